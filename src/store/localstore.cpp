@@ -1,0 +1,358 @@
+#include "store/localstore.h"
+#include "store/pagenames.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+struct StoreState
+{
+    StoreRole role = StoreRole::Client;
+    QString dataDirectory;
+    QString currentHost;
+    QString currentFolderName;
+};
+
+StoreState &state()
+{
+    static StoreState s;
+    return s;
+}
+
+const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
+
+// A page name split into the directory part (the name without its companion suffix)
+// and the file inside the page directory.
+struct SplitName
+{
+    QString pageName;
+    QString kind;      // "talk", "meta", "contrib" or empty
+    QString filePart;  // "log", "old3", "talk.log", ... or empty for "main"
+};
+
+SplitName splitName(const QString &name)
+{
+    SplitName split;
+    split.pageName = withoutLeadingSlash(name);
+    int last = split.pageName.lastIndexOf(QLatin1Char('>'));
+    if (last >= 0) {
+        const QString tail = split.pageName.mid(last);
+        if (tail == PageNames::logSuffix || tail.startsWith(PageNames::oldSuffix)) {
+            split.filePart = tail.mid(1);
+            split.pageName.truncate(last);
+        }
+    }
+    last = split.pageName.lastIndexOf(QLatin1Char('>'));
+    if (last >= 0) {
+        const QString tail = split.pageName.mid(last);
+        if (tail == PageNames::talkSuffix || tail == PageNames::metaSuffix
+            || (tail == QLatin1String(">contrib") && split.filePart == QLatin1String("log"))) {
+            split.kind = tail.mid(1);
+            split.filePart = split.filePart.isEmpty() ? split.kind
+                                                      : split.kind + QLatin1Char('.') + split.filePart;
+            split.pageName.truncate(last);
+        }
+    }
+    return split;
+}
+
+QString withoutTrailingSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path.left(path.size() - 1) : path;
+}
+
+QString sanitizedField(const QString &text)
+{
+    // A line break inside a field would end the entry early and forge the next one.
+    QString field = text;
+    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return field;
+}
+
+QByteArray entryLine(const QStringList &fields)
+{
+    QStringList clean;
+    for (const QString &field : fields)
+        clean << sanitizedField(field);
+    return (clean.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8();
+}
+
+void appendToFile(const QString &filePath, const QByteArray &bytes)
+{
+    QFile file(filePath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+bool readWholeFile(const QString &filePath, QByteArray *content)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *content = file.readAll();
+    return true;
+}
+
+// Cuts the first line (with its line feed) off the front of text and returns it.
+QByteArray takeLine(QByteArray *text)
+{
+    const int end = text->indexOf('\n');
+    const int length = end < 0 ? text->size() : end + 1;
+    const QByteArray line = text->left(length);
+    text->remove(0, length);
+    return line;
+}
+
+void addRecentChange(const QByteArray &entry)
+{
+    const QString path = localPath(PageNames::recentChangesLog, CreatePath);
+    QByteArray content;
+    if (!readWholeFile(path, &content))
+        return;
+    const bool overLimit = content.size() > recentChangesLimit;
+    takeLine(&content);
+    takeLine(&content);
+    QByteArray nameLine = takeLine(&content);
+    if (nameLine.isEmpty())
+        nameLine = PageNames::recentChangesName.toUtf8();
+    if (!nameLine.endsWith('\n'))
+        nameLine += '\n';
+    if (overLimit)
+        takeLine(&content);
+    writeFileAtomically(path, revisionFileHeader + nameLine + content + entry);
+}
+
+QString currentTime()
+{
+    return QString::number(QDateTime::currentSecsSinceEpoch());
+}
+
+int movePageDirectory(const QString &from, const QString &to)
+{
+    const QString source = withoutTrailingSlash(localPath(from, DirectoryPath));
+    const QString target = withoutTrailingSlash(localPath(to, DirectoryPath));
+    if (!QFileInfo::exists(source) || QFileInfo::exists(target))
+        return StoreFailed;
+    return QDir().rename(source, target) ? StoreDone : StoreFailed;
+}
+
+} // namespace
+
+void initStore(StoreRole role)
+{
+    StoreState &s = state();
+    s = StoreState();
+    s.role = role;
+    const QString folder = role == StoreRole::Server ? QStringLiteral("tavikServerData")
+                                                     : QStringLiteral(".tavikData");
+    QDir home = QDir::home();
+    if (!home.cd(folder))
+        home.mkdir(folder);
+    s.dataDirectory = QDir::homePath() + QLatin1Char('/') + folder;
+    if (role == StoreRole::Server)
+        localPath(PageNames::recentChangesLog, CreatePath);
+}
+
+StoreRole storeRole()
+{
+    return state().role;
+}
+
+bool isServerStore()
+{
+    return state().role == StoreRole::Server;
+}
+
+QString dataDirectory()
+{
+    return state().dataDirectory;
+}
+
+QString localPath(const QString &name, int mode)
+{
+    const SplitName split = splitName(name);
+    QString relative = sha1Hex(split.pageName) + QLatin1Char('/');
+    if (!state().currentFolderName.isEmpty())
+        relative = state().currentFolderName + QLatin1Char('/') + relative;
+    QString directory = QDir(state().dataDirectory).filePath(relative);
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+
+    if (mode == CreatePath) {
+        QDir().mkpath(directory);
+        if (isServerStore()) {
+            const QString log = split.kind.isEmpty() ? QStringLiteral("log")
+                                                     : split.kind + QLatin1String(".log");
+            createRevisionFile(directory + log, split.kind.isEmpty() ? split.pageName : split.kind);
+        }
+    }
+    if (mode == DirectoryPath)
+        return directory;
+    return directory + (split.filePart.isEmpty() ? QStringLiteral("main") : split.filePart);
+}
+
+QString sha1HexOfBytes(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+QString storedFileHash(const QString &name)
+{
+    QFile file(localPath(withoutLeadingSlash(name), PathOnly));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString sha1Hex(const QString &text)
+{
+    return sha1HexOfBytes(text.toUtf8());
+}
+
+QString md5Hex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+void setCurrentServer(const QString &host)
+{
+    StoreState &s = state();
+    if (s.role != StoreRole::Client)
+        return;
+    s.currentHost = host;
+    s.currentFolderName = host.isEmpty() ? QString() : md5Hex(host);
+}
+
+QString currentServerHost()
+{
+    return state().currentHost;
+}
+
+QString currentServerFolder()
+{
+    const StoreState &s = state();
+    if (!s.currentFolderName.isEmpty()) {
+        const QString folder = QDir(s.dataDirectory).filePath(s.currentFolderName);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return s.dataDirectory;
+}
+
+bool hasLocalCopy(const QString &name)
+{
+    return QFile::exists(localPath(name, PathOnly));
+}
+
+QString temporaryFilePath()
+{
+    return localPath(QStringLiteral("protected/temporaryFile.tvk"), CreatePath);
+}
+
+void createRevisionFile(const QString &filePath, const QString &nameLine)
+{
+    if (QFile::exists(filePath))
+        return;
+    writeFileAtomically(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
+}
+
+bool addRevision(const QString &name, const QString &comment, const QString &user)
+{
+    if (!isServerStore())
+        return false;
+    const QString page = cleanPageName(name);
+    const QString mainPath = localPath(page, CreatePath);
+    int revision = 0;
+    while (QFile::exists(localPath(oldRevisionName(page, revision), PathOnly)))
+        ++revision;
+    // A revision whose content could not be kept is not logged: the log would point
+    // at a file that does not exist, and the next commit would reuse its number.
+    if (!copyFileAtomically(mainPath, localPath(oldRevisionName(page, revision), PathOnly)))
+        return false;
+
+    const QString number = QString::number(revision);
+    const QString time = currentTime();
+    appendToFile(localPath(logName(page), CreatePath), entryLine({number, time, user, comment}));
+    const QByteArray entry = entryLine({page, number, time, user, comment});
+    appendToFile(localPath(contributionsLogName(user), CreatePath), entry);
+    addRecentChange(entry);
+    return true;
+}
+
+void setLogPageName(const QString &name)
+{
+    if (!isServerStore())
+        return;
+    const QString path = localPath(logName(withoutLeadingSlash(name)), PathOnly);
+    QByteArray content;
+    if (!readWholeFile(path, &content))
+        return;
+    const QByteArray header = takeLine(&content) + takeLine(&content);
+    takeLine(&content);
+    writeFileAtomically(path, header + withoutLeadingSlash(name).toUtf8() + '\n' + content);
+}
+
+int revertPage(const QString &name, int revision, const QString &comment, const QString &user)
+{
+    if (!isServerStore())
+        return StoreFailed;
+    const QString page = withoutLeadingSlash(name);
+    const QString oldPath = localPath(oldRevisionName(page, revision), PathOnly);
+    if (!QFile::exists(oldPath) || !copyFileAtomically(oldPath, localPath(page, PathOnly)))
+        return StoreFailed;
+    addRevision(page, QStringLiteral("Reverted to revision %1. ").arg(revision) + comment, user);
+    return StoreDone;
+}
+
+int renamePage(const QString &oldName, const QString &newName, const QString &comment,
+               const QString &user)
+{
+    if (!isServerStore())
+        return StoreFailed;
+    const QString from = withoutLeadingSlash(oldName);
+    const QString to = withoutLeadingSlash(newName);
+    if (movePageDirectory(from, to) != StoreDone)
+        return StoreFailed;
+    setLogPageName(to);
+    addRevision(to, QStringLiteral("Renamed %1 to %2. ").arg(from, to) + comment, user);
+    return StoreDone;
+}
+
+int deletePage(const QString &name, const QString &comment, const QString &user)
+{
+    if (!isServerStore())
+        return StoreFailed;
+    const QString page = withoutLeadingSlash(name);
+    const QString target = PageNames::trashPrefix + page;
+    if (movePageDirectory(page, target) != StoreDone)
+        return StoreFailed;
+    setLogPageName(target);
+    addRevision(target, QStringLiteral("Deleted %1. ").arg(page) + comment, user);
+    return StoreDone;
+}
+
+bool writeFileAtomically(const QString &filePath, const QByteArray &content)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool copyFileAtomically(const QString &sourcePath, const QString &targetPath)
+{
+    QByteArray content;
+    return readWholeFile(sourcePath, &content) && writeFileAtomically(targetPath, content);
+}

@@ -1,0 +1,45 @@
+#ifndef TAVIK_PAGENAMES_H
+#define TAVIK_PAGENAMES_H
+
+#include <QString>
+
+// Page names are "/"-separated paths, written with or without one leading "/".
+// Companions of a page (log, old revisions, talk, meta) are addressed by a suffix
+// after the separator ">".
+
+namespace PageNames {
+inline const QString statusPage = QStringLiteral("virtual/status");
+inline const QString allPagesPage = QStringLiteral("virtual/allpages");
+inline const QString recentChangesLog = QStringLiteral("virtual/recent>log");
+inline const QString recentChangesName = QStringLiteral("virtual/recent");
+inline const QString notFixedHash = QStringLiteral("notFixed");
+inline const QString notFoundHash = QStringLiteral("notFound");
+inline const QString invalidHash = QStringLiteral("invalidHash");
+inline const QString userPrefix = QStringLiteral("user/");
+inline const QString trashPrefix = QStringLiteral("trash/");
+inline const QString protectedPrefix = QStringLiteral("protected/");
+inline const QString langPrefix = QStringLiteral("lang/");
+inline const QString virtualPrefix = QStringLiteral("virtual/");
+inline const QString valuePrefix = QStringLiteral("value/");
+inline const QString logSuffix = QStringLiteral(">log");
+inline const QString oldSuffix = QStringLiteral(">old");
+inline const QString talkSuffix = QStringLiteral(">talk");
+inline const QString metaSuffix = QStringLiteral(">meta");
+inline const QString contribLogSuffix = QStringLiteral(">contrib>log");
+}
+
+// The name without one leading "/", if it has one.
+QString withoutLeadingSlash(const QString &name);
+
+QString cleanPageName(const QString &name);
+QString spacesToUnderscores(const QString &name);
+QString logName(const QString &name);
+QString oldRevisionName(const QString &name, int revision);
+QString contributionsLogName(const QString &user);
+bool isVirtualPage(const QString &name);
+bool isOldRevision(const QString &name);
+bool isEditablePage(const QString &name);
+bool hasValidSuffix(const QString &name);
+QString canonicalUserName(const QString &name);
+
+#endif

@@ -1,0 +1,347 @@
+#include "store/localstore.h"
+#include "store/pagenames.h"
+#include "temporaryhome.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QList<QByteArray> lines(const QString &path)
+{
+    QList<QByteArray> result = readAll(path).split('\n');
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+QString pageDirectory(const QString &name)
+{
+    return dataDirectory() + QLatin1Char('/') + sha1Hex(name) + QLatin1Char('/');
+}
+
+// Writes a page's new content and records it as a revision, as a commit does.
+void commit(const QString &name, const QByteArray &content, const QString &user = "Anna",
+            const QString &comment = "a change")
+{
+    writeAll(localPath(name, CreatePath), content);
+    QVERIFY(addRevision(name, comment, user));
+}
+
+} // namespace
+
+class TestLocalStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void hashes();
+    void paths_data();
+    void paths();
+    void clientCacheFolders();
+    void clientCreatesNoLogs();
+    void serverStartCreatesRecentChanges();
+    void firstCommit();
+    void revisionNumberFillsGap();
+    void revert();
+    void revertToMissingRevision();
+    void rename();
+    void deleteToTrash();
+    void recentChangesLimit_data();
+    void recentChangesLimit();
+    void lineBreaksStayInsideEntries();
+    void replacedFileKeepsOpenReadersWhole();
+    void failedWriteLeavesNothing();
+
+private:
+    std::unique_ptr<TemporaryHome> home;
+};
+
+void TestLocalStore::init()
+{
+    home = std::make_unique<TemporaryHome>();
+    QVERIFY(home->isValid());
+    initStore(StoreRole::Server);
+}
+
+void TestLocalStore::cleanup()
+{
+    home.reset();
+}
+
+void TestLocalStore::hashes()
+{
+    QCOMPARE(sha1Hex("abc"), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    QCOMPARE(md5Hex("abc"), QString("900150983cd24fb0d6963f7d28e17f72"));
+    QCOMPARE(sha1Hex(QString::fromUtf8("é")), sha1HexOfBytes("\xc3\xa9"));
+
+    QCOMPARE(storedFileHash("en/A"), QString());
+    writeAll(localPath("en/A", CreatePath), "abc");
+    QCOMPARE(storedFileHash("en/A"), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    QCOMPARE(storedFileHash("/en/A"), storedFileHash("en/A"));
+    QVERIFY(hasLocalCopy("/en/A"));
+    QVERIFY(!hasLocalCopy("en/A>talk"));
+}
+
+void TestLocalStore::paths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("directoryOf");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("page") << "en/A" << "en/A" << "main";
+    QTest::newRow("leading slash") << "/en/A" << "en/A" << "main";
+    QTest::newRow("log") << "en/A>log" << "en/A" << "log";
+    QTest::newRow("old") << "/en/A>old3" << "en/A" << "old3";
+    QTest::newRow("talk") << "en/A>talk" << "en/A" << "talk";
+    QTest::newRow("talk log") << "en/A>talk>log" << "en/A" << "talk.log";
+    QTest::newRow("talk old") << "en/A>talk>old0" << "en/A" << "talk.old0";
+    QTest::newRow("meta") << "en/pic.png>meta" << "en/pic.png" << "meta";
+    QTest::newRow("meta old") << "en/A>meta>old2" << "en/A" << "meta.old2";
+    QTest::newRow("contributions") << "user/Anna>contrib>log" << "user/Anna" << "contrib.log";
+    QTest::newRow("contrib without log") << "user/Anna>contrib" << "user/Anna>contrib" << "main";
+    QTest::newRow("unknown suffix") << "en/A>foo" << "en/A>foo" << "main";
+    QTest::newRow("recent changes") << "virtual/recent>log" << "virtual/recent" << "log";
+}
+
+void TestLocalStore::paths()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, directoryOf);
+    QFETCH(QString, file);
+    QCOMPARE(localPath(name, PathOnly), pageDirectory(directoryOf) + file);
+    QCOMPARE(localPath(name, DirectoryPath), pageDirectory(directoryOf));
+    QVERIFY(!QFileInfo::exists(pageDirectory(directoryOf)) || directoryOf == "virtual/recent");
+    QCOMPARE(localPath(name, CreatePath), pageDirectory(directoryOf) + file);
+    QVERIFY(QFileInfo(pageDirectory(directoryOf)).isDir());
+}
+
+void TestLocalStore::clientCacheFolders()
+{
+    initStore(StoreRole::Client);
+    QCOMPARE(dataDirectory(), home->path() + "/.tavikData");
+    QVERIFY(QFileInfo(dataDirectory()).isDir());
+
+    setCurrentServer("tavik.example.org");
+    const QString folder = dataDirectory() + "/" + md5Hex("tavik.example.org");
+    QCOMPARE(currentServerFolder(), dataDirectory());
+    QCOMPARE(localPath("en/A", CreatePath), folder + "/" + sha1Hex("en/A") + "/main");
+    QCOMPARE(currentServerFolder(), folder);
+
+    setCurrentServer(QString());
+    QCOMPARE(localPath("en/A"), dataDirectory() + "/" + sha1Hex("en/A") + "/main");
+    QCOMPARE(currentServerFolder(), dataDirectory());
+}
+
+void TestLocalStore::clientCreatesNoLogs()
+{
+    initStore(StoreRole::Client);
+    QVERIFY(!QFileInfo::exists(localPath(PageNames::recentChangesLog)));
+    writeAll(localPath("en/A", CreatePath), "text");
+    QVERIFY(!QFileInfo::exists(localPath("en/A>log")));
+    QVERIFY(!addRevision("en/A", "comment", "Anna"));
+    QVERIFY(!QFileInfo::exists(localPath("en/A>old0")));
+    QCOMPARE(QDir(pageDirectory("en/A")).entryList(QDir::Files), QStringList{"main"});
+
+    const QString temporary = temporaryFilePath();
+    QCOMPARE(temporary, localPath("protected/temporaryFile.tvk"));
+    QVERIFY(QFileInfo(temporary).dir().exists());
+}
+
+void TestLocalStore::serverStartCreatesRecentChanges()
+{
+    QCOMPARE(dataDirectory(), home->path() + "/tavikServerData");
+    QCOMPARE(readAll(localPath(PageNames::recentChangesLog)),
+             QByteArray("[Tavik Revision File]\n0\nvirtual/recent\n"));
+    setCurrentServer("ignored.example.org");
+    QCOMPARE(currentServerFolder(), dataDirectory());
+
+    localPath("en/A>talk", CreatePath);
+    QCOMPARE(readAll(localPath("en/A>talk>log")), QByteArray("[Tavik Revision File]\n0\ntalk\n"));
+    QVERIFY(!QFileInfo::exists(localPath("en/A>log")));
+}
+
+void TestLocalStore::firstCommit()
+{
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    commit("/en/New page", "first text", "Anna", "my first page");
+    const QString directory = pageDirectory("en/New page");
+    QStringList files = QDir(directory).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, (QStringList{"log", "main", "old0"}));
+    QCOMPARE(readAll(directory + "old0"), QByteArray("first text"));
+
+    const QList<QByteArray> log = lines(directory + "log");
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[0], QByteArray("[Tavik Revision File]"));
+    QCOMPARE(log[1], QByteArray("0"));
+    QCOMPARE(log[2], QByteArray("en/New page"));
+    const QList<QByteArray> entry = log[3].split(' ');
+    QCOMPARE(entry.size(), 6);
+    QCOMPARE(entry[0], QByteArray("0"));
+    QVERIFY(entry[1].toLongLong() >= before && entry[1].toLongLong() <= before + 60);
+    QCOMPARE(entry[2], QByteArray("Anna"));
+    QCOMPARE(entry.mid(3).join(' '), QByteArray("my first page"));
+
+    const QByteArray listed = "en/New page 0 " + entry[1] + " Anna my first page";
+    const QList<QByteArray> contributions = lines(localPath("user/Anna>contrib>log"));
+    QCOMPARE(contributions.size(), 4);
+    QCOMPARE(contributions[2], QByteArray("contrib"));
+    QCOMPARE(contributions[3], listed);
+    QCOMPARE(lines(localPath(PageNames::recentChangesLog)).last(), listed);
+}
+
+void TestLocalStore::revisionNumberFillsGap()
+{
+    commit("en/A", "r0");
+    commit("en/A", "r1");
+    commit("en/A", "r2");
+    QVERIFY(QFile::remove(localPath("en/A>old1")));
+    commit("en/A", "r3");
+    QCOMPARE(readAll(localPath("en/A>old1")), QByteArray("r3"));
+    QVERIFY(lines(localPath("en/A>log")).last().startsWith("1 "));
+    commit("en/A", "r4");
+    QCOMPARE(readAll(localPath("en/A>old3")), QByteArray("r4"));
+}
+
+void TestLocalStore::revert()
+{
+    for (int r = 0; r < 5; ++r)
+        commit("en/A", "content " + QByteArray::number(r));
+    QCOMPARE(revertPage("/en/A", 2, "back", "Bob"), int(StoreDone));
+    QCOMPARE(readAll(localPath("en/A")), QByteArray("content 2"));
+    QCOMPARE(readAll(localPath("en/A>old5")), QByteArray("content 2"));
+    const QList<QByteArray> entry = lines(localPath("en/A>log")).last().split(' ');
+    QCOMPARE(entry[0], QByteArray("5"));
+    QCOMPARE(entry[2], QByteArray("Bob"));
+    QCOMPARE(entry.mid(3).join(' '), QByteArray("Reverted to revision 2. back"));
+}
+
+void TestLocalStore::revertToMissingRevision()
+{
+    commit("en/A", "only");
+    const QByteArray logBefore = readAll(localPath("en/A>log"));
+    QCOMPARE(revertPage("en/A", 3, "back", "Bob"), int(StoreFailed));
+    QCOMPARE(revertPage("en/A", -1, "back", "Bob"), int(StoreFailed));
+    QCOMPARE(revertPage("en/Missing", 0, "back", "Bob"), int(StoreFailed));
+    QCOMPARE(readAll(localPath("en/A")), QByteArray("only"));
+    QCOMPARE(readAll(localPath("en/A>log")), logBefore);
+}
+
+void TestLocalStore::rename()
+{
+    commit("en/A", "text");
+    commit("en/A>talk", "talk text");
+    QCOMPARE(renamePage("/en/A", "/en/B", "better name", "Anna"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
+    QCOMPARE(readAll(localPath("en/B")), QByteArray("text"));
+    QCOMPARE(readAll(localPath("en/B>talk")), QByteArray("talk text"));
+    const QList<QByteArray> log = lines(localPath("en/B>log"));
+    QCOMPARE(log[2], QByteArray("en/B"));
+    QCOMPARE(log.size(), 5);
+    QVERIFY(log[4].startsWith("1 "));
+    QVERIFY(log[4].endsWith(" Anna Renamed en/A to en/B. better name"));
+
+    commit("en/C", "other");
+    QCOMPARE(renamePage("en/B", "en/C", "clash", "Anna"), int(StoreFailed));
+    QCOMPARE(readAll(localPath("en/C")), QByteArray("other"));
+    QCOMPARE(readAll(localPath("en/B")), QByteArray("text"));
+    QCOMPARE(renamePage("en/Missing", "en/D", "none", "Anna"), int(StoreFailed));
+}
+
+void TestLocalStore::deleteToTrash()
+{
+    commit("en/A", "text");
+    QCOMPARE(deletePage("/en/A", "spam", "Anna"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
+    QCOMPARE(readAll(localPath("trash/en/A")), QByteArray("text"));
+    const QList<QByteArray> log = lines(localPath("trash/en/A>log"));
+    QCOMPARE(log[2], QByteArray("trash/en/A"));
+    QVERIFY(log.last().endsWith(" Anna Deleted en/A. spam"));
+    QVERIFY(lines(localPath(PageNames::recentChangesLog)).last().startsWith("trash/en/A 1 "));
+
+    commit("en/A", "again");
+    QCOMPARE(deletePage("en/A", "spam", "Anna"), int(StoreFailed));
+    QCOMPARE(readAll(localPath("en/A")), QByteArray("again"));
+}
+
+void TestLocalStore::recentChangesLimit_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("oldestKept");
+    QTest::newRow("at the limit") << 20000 << true;
+    QTest::newRow("one byte over") << 20001 << false;
+}
+
+void TestLocalStore::recentChangesLimit()
+{
+    QFETCH(int, size);
+    QFETCH(bool, oldestKept);
+    const QByteArray header = "[Tavik Revision File]\n0\nvirtual/recent\n";
+    const QByteArray oldest = "en/Oldest 0 1000 Anna first\n";
+    const QByteArray second = "en/Second 0 1001 Anna second\n";
+    QByteArray filler = "en/Filler 0 1002 Anna ";
+    filler += QByteArray(size - header.size() - oldest.size() - second.size() - filler.size() - 1, 'x');
+    filler += '\n';
+    const QByteArray log = header + oldest + second + filler;
+    QCOMPARE(log.size(), size);
+    writeAll(localPath(PageNames::recentChangesLog), log);
+
+    commit("en/New", "text");
+    const QByteArray after = readAll(localPath(PageNames::recentChangesLog));
+    const QByteArray expectedStart = oldestKept ? header + oldest + second : header + second;
+    QVERIFY(after.startsWith(expectedStart + filler));
+    QVERIFY(after.endsWith(" Anna a change\n"));
+    QCOMPARE(lines(localPath(PageNames::recentChangesLog)).size(), oldestKept ? 7 : 6);
+}
+
+void TestLocalStore::lineBreaksStayInsideEntries()
+{
+    commit("en/A", "text", "Anna", "two\nlines\r\n9 0 Eve forged");
+    const QList<QByteArray> log = lines(localPath("en/A>log"));
+    QCOMPARE(log.size(), 4);
+    QVERIFY(log[3].endsWith(" Anna two lines  9 0 Eve forged"));
+}
+
+void TestLocalStore::replacedFileKeepsOpenReadersWhole()
+{
+    commit("en/A", QByteArray(100000, 'a'));
+    commit("en/A", QByteArray(10, 'b'));
+    QFile reader(localPath("en/A"));
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QCOMPARE(revertPage("en/A", 0, "", "Anna"), int(StoreDone));
+    // The reader holds the file that was replaced: it must still see all of it, untouched.
+    QCOMPARE(reader.readAll(), QByteArray(10, 'b'));
+    QCOMPARE(readAll(localPath("en/A")), QByteArray(100000, 'a'));
+}
+
+void TestLocalStore::failedWriteLeavesNothing()
+{
+    const QString missingDirectory = home->path() + "/no/such/dir/file";
+    QVERIFY(!writeFileAtomically(missingDirectory, "x"));
+    QVERIFY(!QFileInfo::exists(missingDirectory));
+
+    writeAll(localPath("en/A", CreatePath), "kept");
+    QVERIFY(!copyFileAtomically(home->path() + "/missing", localPath("en/A")));
+    QCOMPARE(readAll(localPath("en/A")), QByteArray("kept"));
+    QCOMPARE(QDir(pageDirectory("en/A")).entryList(QDir::Files), (QStringList{"log", "main"}));
+}
+
+QTEST_GUILESS_MAIN(TestLocalStore)
+#include "tst_localstore.moc"
