@@ -1,0 +1,295 @@
+#include "level/level.h"
+
+#include "store/localstore.h"
+#include "store/pagenames.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QTextStream>
+
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+const QString levelFileHeader = QStringLiteral("[Tavik File]");
+const int levelFileVersion = 0;
+// A test game started less than this far into the level plays it unchanged.
+const double testShiftThreshold = 10.0;
+
+void printNotAKindIndex(const char *operation, int index)
+{
+    std::cout << operation << ": " << index << " is not an existing sprite index" << std::endl;
+}
+
+void printKindMessage(int index)
+{
+    printNotAKindIndex("Level::getSpriteKindParameter", index);
+}
+
+void appendPage(QStringList &pages, const QString &name, bool withMeta)
+{
+    pages.append(name);
+    if (withMeta)
+        pages.append(name + PageNames::metaSuffix);
+}
+
+void appendPageIfMissing(QStringList &pages, const QString &name, bool withMeta)
+{
+    if (!pages.contains(name))
+        appendPage(pages, name, withMeta);
+}
+
+}
+
+Level::Level(const Level &other)
+    : instances(other.instances),
+      data(other.data),
+      scrollPos(other.scrollPos),
+      levelEnd(other.levelEnd),
+      nextInstance(std::next(instances.begin(), other.cursorOffset())),
+      filePath(other.filePath)
+{
+}
+
+Level &Level::operator=(const Level &other)
+{
+    if (this != &other) {
+        instances = other.instances;
+        nextInstance = std::next(instances.begin(), other.cursorOffset());
+        data = other.data;
+        scrollPos = other.scrollPos;
+        levelEnd = other.levelEnd;
+        filePath = other.filePath;
+    }
+    return *this;
+}
+
+SpriteKind Level::getSpriteKindParameter(int index) const
+{
+    if (!isKindIndex(index)) {
+        printKindMessage(index);
+        return SpriteKind();
+    }
+    return data.kinds.at(index);
+}
+
+void Level::setSpriteKindParameter(int index, const SpriteKind &kind)
+{
+    if (!isKindIndex(index)) {
+        printKindMessage(index);
+        return;
+    }
+    data.kinds[index] = kind;
+}
+
+SpriteParameter Level::getSpriteDefaultParameters(int index) const
+{
+    if (!isKindIndex(index)) {
+        printNotAKindIndex("Level::getSpriteDefaultParameters", index);
+        return SpriteParameter();
+    }
+    return data.kinds.at(index).defaults;
+}
+
+QString Level::getSpriteKindPixmapName(int index) const
+{
+    if (!isKindIndex(index)) {
+        printKindMessage(index);
+        return QString();
+    }
+    return QString::fromLatin1(data.kinds.at(index).pixmapName);
+}
+
+int Level::getSpriteKindWidth(int index) const
+{
+    if (!isKindIndex(index)) {
+        printKindMessage(index);
+        return 0;
+    }
+    return data.kinds.at(index).pixmapWidth;
+}
+
+int Level::getSpriteKindHeight(int index) const
+{
+    if (!isKindIndex(index)) {
+        printKindMessage(index);
+        return 0;
+    }
+    return data.kinds.at(index).pixmapHeight;
+}
+
+QString Level::getAnimationFileName(int kindIndex, int frame) const
+{
+    if (!isKindIndex(kindIndex))
+        return QString();
+    QString name = QString::fromLatin1(data.kinds.at(kindIndex).animationName);
+    const int pointPosition = name.indexOf(QLatin1Char('.'));
+    if (pointPosition >= 0)
+        name.insert(pointPosition, QString::number(frame));
+    return name;
+}
+
+int Level::addSpriteKindCopy(int index)
+{
+    if (data.kinds.isEmpty()) {
+        data.kinds.append(SpriteKind());
+        return 0;
+    }
+    const int count = kindCount();
+    if (!isKindIndex(index))
+        index = count - 1;
+    SpriteKind copy = data.kinds.at(index);
+    copy.id = count;
+    copy.defaults.shapeIndex = count;
+    data.kinds.append(copy);
+    return count;
+}
+
+SpriteParameter *Level::addSprite(const SpriteParameter &parameter)
+{
+    SpriteParameter stored = parameter;
+    stored.instanceId = data.nextInstanceId++;
+    const InstanceKey key = keyFor(stored);
+    // The hint lower_bound places the new instance before those with an equal key.
+    const auto position = instances.emplace_hint(instances.lower_bound(key), key, stored);
+    return &position->second;
+}
+
+void Level::setInstancesFromItems(const QList<SpriteParameter> &items)
+{
+    clearInstances();
+    for (const SpriteParameter &item : items)
+        addSprite(item);
+}
+
+void Level::setInstancesForTest(const QList<SpriteParameter> &items, double viewTop)
+{
+    clearInstances();
+    const double shift = gameViewTop - viewTop;
+    const bool shifted = shift > testShiftThreshold;
+    for (SpriteParameter item : items) {
+        const bool isPlayer = item.shapeIndex == 0;
+        if (isPlayer || !shifted) {
+            addSprite(item);
+        } else if (item.y < viewTop || item.collisionPolicy == 0) {
+            item.y += shift;
+            addSprite(item);
+        }
+    }
+    levelEnd = shifted ? data.levelLength + shift : data.levelLength;
+}
+
+void Level::startPlay()
+{
+    nextInstance = instances.begin();
+    scrollPos = gameViewTop;
+}
+
+bool Level::readFile(const QString &path)
+{
+    filePath = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::System);
+
+    if (!in.atEnd() && in.readLine() != levelFileHeader)
+        return false;
+    if (in.atEnd() || in.readLine().toInt() != levelFileVersion)
+        return false;
+    if (!in.atEnd())
+        data.fromLine(in.readLine().toLatin1());
+
+    clearInstances();
+    // Deliberately not reset between lines: a short line keeps the previous values.
+    SpriteParameter parameter;
+    while (!in.atEnd()) {
+        parameter.fromText(in.readLine().toLatin1());
+        addSprite(parameter);
+    }
+    return true;
+}
+
+bool Level::writeFile(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::System);
+    out << levelFileText();
+    out.flush();
+    return out.status() == QTextStream::Ok && file.commit();
+}
+
+QStringList Level::soundFilePaths() const
+{
+    QStringList paths;
+    for (const QByteArray &soundFile : data.soundFiles)
+        paths.append(localPath(QString::fromLatin1(soundFile), PathOnly));
+    return paths;
+}
+
+QStringList Level::neededFiles(bool withMeta) const
+{
+    QStringList pages;
+    for (int index = 0; index < kindCount(); ++index) {
+        const SpriteKind &kind = data.kinds.at(index);
+        appendPage(pages, QString::fromLatin1(kind.pixmapName), withMeta);
+        for (int frame = 1; frame <= kind.animationLength; ++frame)
+            appendPageIfMissing(pages, getAnimationFileName(index, frame), withMeta);
+    }
+    for (const QByteArray &soundFile : data.soundFiles)
+        appendPageIfMissing(pages, QString::fromLatin1(soundFile), withMeta);
+    return pages;
+}
+
+QString Level::nextLevelName() const
+{
+    return QString::fromLatin1(data.nextLevel);
+}
+
+bool Level::hasNextLevel() const
+{
+    return !data.nextLevel.isEmpty();
+}
+
+Level::InstanceMap::difference_type Level::cursorOffset() const
+{
+    return std::distance(instances.cbegin(), InstanceMap::const_iterator(nextInstance));
+}
+
+int Level::kindCount() const
+{
+    return static_cast<int>(data.kinds.size());
+}
+
+bool Level::isKindIndex(int index) const
+{
+    return index >= 0 && index < kindCount();
+}
+
+InstanceKey Level::keyFor(const SpriteParameter &parameter) const
+{
+    return InstanceKey{parameter.x, -parameter.y - getSpriteKindHeight(parameter.shapeIndex)};
+}
+
+void Level::clearInstances()
+{
+    instances.clear();
+    nextInstance = instances.end();
+    data.nextInstanceId = 0;
+}
+
+QString Level::levelFileText() const
+{
+    QString text = levelFileHeader + QLatin1Char('\n');
+    text += QString::number(levelFileVersion) + QLatin1Char('\n');
+    text += QString::fromLatin1(data.toLine()) + QLatin1Char('\n');
+    for (const auto &instance : instances)
+        text += QString::fromLatin1(instance.second.toText()) + QLatin1Char('\n');
+    return text;
+}

@@ -1,0 +1,84 @@
+#ifndef TAVIK_LEVEL_H
+#define TAVIK_LEVEL_H
+
+#include "level/instancekey.h"
+#include "level/leveldata.h"
+#include "level/spritekind.h"
+#include "level/spriteparameter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+// One level in memory: its global data and kinds, and its sprite instances in the
+// order in which scrolling reveals them. Read from and written to a level file.
+class Level
+{
+public:
+    using InstanceMap = std::multimap<InstanceKey, SpriteParameter>;
+
+    // Top of the game view when play starts, in scene pixels.
+    static constexpr double gameViewTop = -300.0;
+
+    Level() = default;
+    // A copy's play cursor points at the same position in the copy's own instances.
+    Level(const Level &other);
+    Level &operator=(const Level &other);
+
+    // Kinds. An index outside the kinds prints a line to standard output and gives
+    // a default value.
+    SpriteKind getSpriteKindParameter(int index) const;
+    void setSpriteKindParameter(int index, const SpriteKind &kind);
+    SpriteParameter getSpriteDefaultParameters(int index) const;
+    QString getSpriteKindPixmapName(int index) const;
+    int getSpriteKindWidth(int index) const;
+    int getSpriteKindHeight(int index) const;
+    // The animationName of the kind with frame inserted before its first '.'; null
+    // for an index outside the kinds.
+    QString getAnimationFileName(int kindIndex, int frame) const;
+    // Appends a copy of the kind at index (the last kind if index is outside) that
+    // takes its new position as id and shapeIndex; returns that position.
+    int addSpriteKindCopy(int index);
+
+    // Instances.
+    // Stores a copy numbered with the next instance id, ahead of instances with an
+    // equal key.
+    SpriteParameter *addSprite(const SpriteParameter &parameter);
+    void setInstancesFromItems(const QList<SpriteParameter> &items);
+    // Instances of a test game started with the edit view's top at viewTop: what is
+    // above the view moves down to the game's start view; colliding sprites already
+    // in or below the view are left out.
+    void setInstancesForTest(const QList<SpriteParameter> &items, double viewTop);
+    void startPlay();
+
+    // Files. A file that cannot be opened or is not a level file leaves the level
+    // unchanged (filePath excepted) and returns false.
+    bool readFile(const QString &path);
+    // Replaces the file as a whole; returns false if it could not be written.
+    bool writeFile(const QString &path) const;
+    QStringList soundFilePaths() const;
+    // Page names the level needs: images, animation frames and sounds, each followed
+    // by its meta page when withMeta is set.
+    QStringList neededFiles(bool withMeta) const;
+    QString nextLevelName() const;
+    bool hasNextLevel() const;
+
+    InstanceMap instances;
+    LevelData data;
+    double scrollPos = gameViewTop;
+    double levelEnd = data.levelLength;
+    InstanceMap::iterator nextInstance = instances.end();
+    QString filePath;
+
+private:
+    InstanceMap::difference_type cursorOffset() const;
+    int kindCount() const;
+    bool isKindIndex(int index) const;
+    InstanceKey keyFor(const SpriteParameter &parameter) const;
+    void clearInstances();
+    QString levelFileText() const;
+};
+
+#endif
