@@ -1,9 +1,44 @@
+#include "server/serverobject.h"
+#include "server/serverwidget.h"
+
+#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <QTime>
 
-#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
+
+enum class Mode { Client, ConsoleServer, WindowServer, Help, Invalid };
+
+struct StartChoice
+{
+    Mode mode = Mode::Client;
+    bool master = false;
+};
+
+StartChoice chooseMode(int argc, char *argv[])
+{
+    if (argc < 2)
+        return {Mode::Client, false};
+    if (argc > 2)
+        return {Mode::Invalid, false};
+    const QString option = QString::fromLocal8Bit(argv[1]);
+    if (option == QLatin1String("-gs") || option == QLatin1String("--graphicserver"))
+        return {Mode::WindowServer, false};
+    if (option == QLatin1String("-s") || option == QLatin1String("--server"))
+        return {Mode::ConsoleServer, false};
+    if (option == QLatin1String("-mgs") || option == QLatin1String("--mastergraphicserver"))
+        return {Mode::WindowServer, true};
+    if (option == QLatin1String("-ms") || option == QLatin1String("--masterserver"))
+        return {Mode::ConsoleServer, true};
+    if (option == QLatin1String("-h") || option == QLatin1String("--help"))
+        return {Mode::Help, false};
+    return {Mode::Invalid, false};
+}
 
 void printLines(const QStringList &lines)
 {
@@ -36,21 +71,61 @@ void printInvalidParameter()
     });
 }
 
+// Seeds the generator with the seconds since midnight, local time; this seed is the one
+// in force while the program runs.
+void seedWithTimeOfDay()
+{
+    std::srand(unsigned(QTime(0, 0).secsTo(QTime::currentTime())));
+}
+
+void runConsoleServer(int argc, char *argv[], bool master)
+{
+    QCoreApplication application(argc, argv);
+    seedWithTimeOfDay();
+    auto *server = new ServerObject(master);
+    server->activateCommandLineDisplay();
+    server->launchServer();
+    application.exec();
+}
+
+void runWindowServer(int argc, char *argv[], bool master)
+{
+    QApplication application(argc, argv);
+    seedWithTimeOfDay();
+    auto *window = new ServerWidget(master);
+    window->show();
+    window->exec();
+}
+
+void runClient(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    seedWithTimeOfDay();
+    printLines({QStringLiteral("The client is not part of this build yet; start a server with -s.")});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2) {
-        const QString option = QString::fromLocal8Bit(argv[1]);
-        if (option == QLatin1String("-h") || option == QLatin1String("--help")) {
-            printHelp();
-            return 0;
-        }
-    }
-    if (argc > 1) {
+    std::srand(unsigned(std::time(nullptr)));
+    const StartChoice choice = chooseMode(argc, argv);
+    switch (choice.mode) {
+    case Mode::Client:
+        runClient(argc, argv);
+        break;
+    case Mode::ConsoleServer:
+        runConsoleServer(argc, argv, choice.master);
+        break;
+    case Mode::WindowServer:
+        runWindowServer(argc, argv, choice.master);
+        break;
+    case Mode::Help:
+        printHelp();
+        break;
+    case Mode::Invalid:
         printInvalidParameter();
-        return 0;
+        break;
     }
-    printLines({QStringLiteral("The client and the servers are not part of this build yet.")});
     return 0;
 }

@@ -1,0 +1,200 @@
+#include "net/connection.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QHostAddress>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+
+quint32 Connection::receivedBytes = 0;
+quint32 Connection::sentBytes = 0;
+
+namespace {
+
+// Magic number and length; the length counts the bytes after the length field.
+constexpr qint64 frameHeaderSize = 8;
+// The frame status is the least a frame body holds.
+constexpr quint32 minimumBlockSize = 2;
+
+} // namespace
+
+Connection::Connection(QObject *parent, QTcpSocket *givenSocket) : QObject(parent)
+{
+    qRegisterMetaType<Message>();
+    qRegisterMetaType<Connection *>();
+    isConnected = givenSocket != nullptr;
+    attachSocket(givenSocket ? givenSocket : new QTcpSocket(this));
+    // An accepted socket may hold bytes whose readyRead() went by before it was handed in.
+    if (isConnected && socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &Connection::receiveData, Qt::QueuedConnection);
+}
+
+QString Connection::addressText(const QHostAddress &address)
+{
+    // A server listening on every address sees IPv4 peers as ::ffff:a.b.c.d.
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+void Connection::attachSocket(QTcpSocket *newSocket)
+{
+    socket = newSocket;
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &Connection::receiveData);
+    connect(socket, &QTcpSocket::errorOccurred, this, &Connection::processError);
+    connect(socket, &QTcpSocket::errorOccurred, this, &Connection::error);
+    connect(socket, &QTcpSocket::connected, this, &Connection::socketConnected);
+    connect(socket, &QTcpSocket::disconnected, this, &Connection::socketDisconnected);
+    connect(socket, &QObject::destroyed, this, &Connection::socketDestroyed);
+}
+
+void Connection::connectToHost(const QString &hostName, quint16 port)
+{
+    if (!socket)
+        attachSocket(new QTcpSocket(this));
+    {
+        // Dropping an earlier conversation is no disconnection of this one.
+        const QSignalBlocker blocker(socket);
+        socket->abort();
+    }
+    socket->connectToHost(hostName, port, QIODevice::ReadWrite);
+    initWaitState();
+    isConnected = true;
+}
+
+void Connection::disconnect()
+{
+    if (socket)
+        socket->disconnectFromHost();
+}
+
+void Connection::sendData(const Message &message)
+{
+    if (!isConnected || !socket)
+        return;
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << magicNumber << quint32(0) << qint16(0) << message;
+    out.device()->seek(4);
+    out << quint32(frame.size() - frameHeaderSize);
+    sentBytes += quint32(frame.size());
+    socket->write(frame);
+}
+
+void Connection::initWaitState()
+{
+    blockSize = 0;
+    headerRead = false;
+}
+
+void Connection::receiveData()
+{
+    // Frames that came together are all delivered now, not when more bytes arrive.
+    while (isConnected && socket && receiveFrame()) {
+    }
+}
+
+bool Connection::receiveFrame()
+{
+    if (!headerRead && !readMagicNumber())
+        return false;
+    if (blockSize == 0 && !readBlockSize())
+        return false;
+    if (socket->bytesAvailable() < qint64(blockSize))
+        return false;
+    const QByteArray body = socket->read(blockSize);
+    receivedBytes += blockSize + frameHeaderSize;
+    return deliverFrame(body);
+}
+
+bool Connection::readMagicNumber()
+{
+    quint32 magic = 0;
+    if (!readWord(&magic))
+        return false;
+    headerRead = true;
+    if (magic != magicNumber) {
+        dropConnection();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::readBlockSize()
+{
+    quint32 length = 0;
+    if (!readWord(&length))
+        return false;
+    blockSize = length;
+    if (blockSize < minimumBlockSize || blockSize > maximumBlockSize) {
+        dropConnection();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::readWord(quint32 *word)
+{
+    if (socket->bytesAvailable() < qint64(sizeof(quint32)))
+        return false;
+    QDataStream in(socket);
+    in.setVersion(QDataStream::Qt_4_0);
+    in >> *word;
+    return in.status() == QDataStream::Ok;
+}
+
+bool Connection::deliverFrame(QByteArray body)
+{
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_4_0);
+    in >> frameStatus;
+    if (frameStatus != 0) {
+        dropConnection();
+        return false;
+    }
+    Message message;
+    // An anonymous sender is known by its address; a user header replaces it.
+    message.userName = addressText(socket->peerAddress());
+    in >> message;
+    if (in.status() != QDataStream::Ok || message.authenticationFailed) {
+        dropConnection();
+        return false;
+    }
+    initWaitState();
+    Q_EMIT messageReceived(message, this);
+    return true;
+}
+
+void Connection::dropConnection()
+{
+    socket->abort();
+    disconnect();
+}
+
+void Connection::processError(QAbstractSocket::SocketError)
+{
+    disconnect();
+}
+
+void Connection::socketConnected()
+{
+    isConnected = true;
+    Q_EMIT messageReceived(Message(Message::connectionOpened), this);
+}
+
+void Connection::socketDisconnected()
+{
+    if (socket)
+        socket->deleteLater();
+    isConnected = false;
+    Q_EMIT disconnected();
+}
+
+void Connection::socketDestroyed()
+{
+    socket = nullptr;
+}

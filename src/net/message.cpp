@@ -1,0 +1,321 @@
+#include "net/message.h"
+
+#include "store/creationtemplate.h"
+#include "store/localstore.h"
+#include "store/pagenames.h"
+#include "store/rights.h"
+#include "store/usertable.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIODevice>
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+bool isPageOperation(qint16 type)
+{
+    return type == Message::deleteFile || type == Message::renameFile
+           || type == Message::revertFile;
+}
+
+bool carriesFileNameOnly(qint16 type)
+{
+    return type == Message::askFile
+           || (type >= Message::fileNotFound && type <= Message::writingFailed);
+}
+
+// The texts of one message type, one per status column: asked, done, already exists
+// and any other status.
+struct StatusTexts
+{
+    const char *asked;
+    const char *done;
+    const char *alreadyExists;
+    const char *other;
+};
+
+StatusTexts sameForEveryStatus(const char *text)
+{
+    return {text, text, text, text};
+}
+
+StatusTexts statusTexts(qint16 type)
+{
+    switch (type) {
+    case Message::askFile:
+        return sameForEveryStatus(QT_TRANSLATE_NOOP("QObject", "Downloading %1 ..."));
+    case Message::fileData:
+        return sameForEveryStatus(QT_TRANSLATE_NOOP("QObject", "%1 downloaded."));
+    case Message::fileNotFound:
+        return sameForEveryStatus(QT_TRANSLATE_NOOP("QObject", "%1 not found."));
+    case Message::fileReceived:
+        return sameForEveryStatus(QT_TRANSLATE_NOOP("QObject", "%1 received."));
+    case Message::writingForbidden:
+        return sameForEveryStatus(QT_TRANSLATE_NOOP("QObject", "%1 writing forbidden."));
+    case Message::writingFailed:
+        return sameForEveryStatus(QT_TRANSLATE_NOOP("QObject", "%1 writing failed."));
+    case Message::deleteFile:
+        return {QT_TRANSLATE_NOOP("QObject", "Deleting %1 ..."),
+                QT_TRANSLATE_NOOP("QObject", "%1 deleted."),
+                QT_TRANSLATE_NOOP("QObject", "%1 delete failed."),
+                QT_TRANSLATE_NOOP("QObject", "%1 delete failed.")};
+    case Message::renameFile:
+        return {QT_TRANSLATE_NOOP("QObject", "Renaming %1 ..."),
+                QT_TRANSLATE_NOOP("QObject", "%1 renamed."),
+                QT_TRANSLATE_NOOP("QObject", "%1 rename failed."),
+                QT_TRANSLATE_NOOP("QObject", "%1 rename failed.")};
+    case Message::revertFile:
+        return {QT_TRANSLATE_NOOP("QObject", "Reverting %1 ..."),
+                QT_TRANSLATE_NOOP("QObject", "%1 reverted."),
+                QT_TRANSLATE_NOOP("QObject", "%1 revert failed."),
+                QT_TRANSLATE_NOOP("QObject", "%1 revert failed.")};
+    case Message::createUser:
+        return {QT_TRANSLATE_NOOP("QObject", "Creating user %1 ..."),
+                QT_TRANSLATE_NOOP("QObject", "User %1 created."),
+                QT_TRANSLATE_NOOP("QObject", "User %1 already exists."),
+                QT_TRANSLATE_NOOP("QObject", "User %1 creation failed.")};
+    default:
+        return {QT_TRANSLATE_NOOP("QObject", "Checking password of user %1 ..."),
+                QT_TRANSLATE_NOOP("QObject", "User %1 authenticated."),
+                QT_TRANSLATE_NOOP("QObject", "User %1 authentication failed."),
+                QT_TRANSLATE_NOOP("QObject", "User %1 authentication failed.")};
+    }
+}
+
+const char *pickText(const StatusTexts &texts, qint16 status)
+{
+    switch (status) {
+    case Message::asked:
+        return texts.asked;
+    case Message::done:
+        return texts.done;
+    case Message::alreadyExists:
+        return texts.alreadyExists;
+    default:
+        return texts.other;
+    }
+}
+
+bool namesFile(qint16 type)
+{
+    return type >= Message::askFile && type <= Message::revertFile
+           && type != Message::unassignedType;
+}
+
+// What %1 stands for: the file, or for the user messages the user, whom the answers
+// name in their comment.
+QString statusArgument(const Message &message)
+{
+    if (namesFile(message.type))
+        return message.fileName;
+    return message.status == Message::asked ? message.userName : message.comment;
+}
+
+QString hashCheckText(const QStringList &names)
+{
+    if (names.size() == 1)
+        return translated(QT_TRANSLATE_NOOP("QObject", "Checking hash of %1 ..."))
+            .arg(names.first());
+    return translated(QT_TRANSLATE_NOOP("QObject", "Checking hash of dependencies"));
+}
+
+QByteArray outgoingContent(const Message &message)
+{
+    if (!message.fileContent.isEmpty())
+        return message.fileContent.toUtf8();
+    QFile file(message.localFileName);
+    if (message.localFileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void writeBody(QDataStream &out, const Message &message)
+{
+    if (message.status != Message::asked && isPageOperation(message.type)) {
+        out << message.fileName;
+        return;
+    }
+    switch (message.type) {
+    case Message::fileData: {
+        out << message.fileName << message.comment << message.fileHash;
+        const QByteArray content = outgoingContent(message);
+        out.writeRawData(content.constData(), int(content.size()));
+        return;
+    }
+    case Message::fileHashList:
+        out << message.fileNames << message.fileHashes;
+        return;
+    case Message::deleteFile:
+        out << message.fileName << message.comment;
+        return;
+    case Message::renameFile:
+        out << message.fileName << message.newFileName << message.comment;
+        return;
+    case Message::revertFile:
+        out << message.fileName << message.revision << message.comment;
+        return;
+    case Message::askFileHash:
+        out << message.fileNames;
+        return;
+    default:
+        break;
+    }
+    if (carriesFileNameOnly(message.type))
+        out << message.fileName;
+    else if (message.type == Message::createUser && message.status == Message::asked)
+        out << message.passwordHash;
+    else
+        out << message.comment;
+}
+
+// The rest of the frame: a fileData content has no length of its own.
+QByteArray restOfFrame(QDataStream &in)
+{
+    return in.device() ? in.device()->readAll() : QByteArray();
+}
+
+// A commit to "value/..." changes a value such as a user's rights level; only the
+// server has such values.
+bool readValuePage(QDataStream &in, Message &message)
+{
+    const QString name = withoutLeadingSlash(message.fileName);
+    if (!isServerStore() || !name.startsWith(PageNames::valuePrefix))
+        return false;
+    message.fileContent = QString::fromUtf8(restOfFrame(in));
+    message.writeResult = qint16(setUserLevel(name, message.fileContent, message.userName));
+    return true;
+}
+
+// The commit must be based on the copy the server has now; an empty hash asks for no
+// comparison.
+bool baseMatches(const Message &message)
+{
+    if (message.fileHash.isEmpty())
+        return true;
+    const QString storedHash = storedFileHash(message.fileName);
+    if (!storedHash.isEmpty())
+        return storedHash == message.fileHash;
+    // A missing page was served with its creation template, and the client's copy,
+    // the base of this edit, is that template.
+    return isServerStore() && creationTemplateHash(message.fileName) == message.fileHash;
+}
+
+bool mayWrite(const Message &message)
+{
+    return canWrite(message.fileName, message.userName) && baseMatches(message);
+}
+
+void readFileData(QDataStream &in, Message &message)
+{
+    in >> message.fileName >> message.comment >> message.fileHash;
+    if (in.status() != QDataStream::Ok || readValuePage(in, message))
+        return;
+    message.localFileName = localPath(message.fileName, PathOnly);
+    if (!mayWrite(message)) {
+        restOfFrame(in);
+        message.writeResult = Message::writingForbidden;
+        return;
+    }
+    message.localFileName = localPath(message.fileName, CreatePath);
+    // Replaced as a whole, so an interrupted transfer never leaves a torn page.
+    if (!writeFileAtomically(message.localFileName, restOfFrame(in))) {
+        message.writeResult = Message::writingFailed;
+        return;
+    }
+    addRevision(message.fileName, message.comment, message.userName);
+    message.writeResult = Message::fileReceived;
+}
+
+void readPageOperation(QDataStream &in, Message &message)
+{
+    in >> message.fileName;
+    message.localFileName = localPath(message.fileName, PathOnly);
+    if (message.type == Message::renameFile)
+        in >> message.newFileName;
+    else if (message.type == Message::revertFile)
+        in >> message.revision;
+    in >> message.comment;
+}
+
+void readBody(QDataStream &in, Message &message)
+{
+    if (message.status != Message::asked && isPageOperation(message.type)) {
+        in >> message.fileName;
+        return;
+    }
+    if (message.type == Message::fileData)
+        readFileData(in, message);
+    else if (message.type == Message::fileHashList)
+        in >> message.fileNames >> message.fileHashes;
+    else if (isPageOperation(message.type))
+        readPageOperation(in, message);
+    else if (carriesFileNameOnly(message.type))
+        in >> message.fileName;
+    else if (message.type == Message::askFileHash)
+        in >> message.fileNames;
+    else if (message.type == Message::createUser && message.status == Message::asked)
+        in >> message.passwordHash;
+    else
+        in >> message.comment;
+}
+
+bool failsUserCheck(const Message &message)
+{
+    if (!message.hasUser || message.type == Message::createUser
+        || message.type == Message::authenticateUser)
+        return false;
+    return checkPassword(message.userName, message.passwordHash) != AccountDone;
+}
+
+} // namespace
+
+void Message::setUser(const QString &name, const QString &password)
+{
+    userName = name;
+    hasUser = true;
+    passwordHash = sha1Hex(password);
+}
+
+void Message::setFileHash(const QString &name)
+{
+    fileHash = storedFileHash(name);
+}
+
+QString Message::statusText() const
+{
+    if (type == askFileHash)
+        return hashCheckText(fileNames);
+    return translated(pickText(statusTexts(type), status)).arg(statusArgument(*this));
+}
+
+QDataStream &operator<<(QDataStream &out, const Message &message)
+{
+    out << message.hasUser;
+    if (message.hasUser)
+        out << message.userName << message.passwordHash;
+    out << message.type << message.status;
+    writeBody(out, message);
+    return out;
+}
+
+QDataStream &operator>>(QDataStream &in, Message &message)
+{
+    message.authenticationFailed = false;
+    in >> message.hasUser;
+    if (message.hasUser)
+        in >> message.userName >> message.passwordHash;
+    in >> message.type >> message.status;
+    if (in.status() != QDataStream::Ok)
+        return in;
+    if (failsUserCheck(message)) {
+        message.authenticationFailed = true;
+        return in;
+    }
+    readBody(in, message);
+    return in;
+}

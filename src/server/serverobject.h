@@ -1,0 +1,49 @@
+#ifndef TAVIK_SERVEROBJECT_H
+#define TAVIK_SERVEROBJECT_H
+
+#include "net/message.h"
+
+#include <QObject>
+
+class Connection;
+class QTcpServer;
+
+// The server: listens for clients, wraps each accepted socket in a Connection and
+// answers every request with exactly one message on the same connection.
+class ServerObject : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ServerObject(bool master, QObject *parent = nullptr);
+
+    bool isMaster() const { return master; }
+    qint64 startTime() const { return started; }
+    int openConnections() const { return connectionCount; }
+    // The port listened on, 0 before a successful launchServer.
+    quint16 serverPort() const;
+
+Q_SIGNALS:
+    void statusChanged(const QString &status);
+
+public Q_SLOTS:
+    void launchServer();
+    void activateCommandLineDisplay();
+    void commandLineDisplay(const QString &status);
+    void newConnection();
+    void endConnection();
+    void processMessage(Message message, Connection *connection);
+
+private:
+    Message hashListAnswer(const Message &request) const;
+    Message fileAnswer(const Message &request) const;
+    Message pageOperationAnswer(const Message &request) const;
+    static QString shownAddress();
+
+    QTcpServer *tcpServer = nullptr;
+    bool master = false;
+    qint64 started = 0;
+    int connectionCount = 0;
+};
+
+#endif

@@ -1,0 +1,13 @@
+#ifndef TAVIK_VIRTUALPAGES_H
+#define TAVIK_VIRTUALPAGES_H
+
+#include <QString>
+
+// Pages the server generates when they are asked for, as wiki text.
+
+// The status page of a server started at startTime (seconds since the epoch), as seen at now.
+QString serverStatusPage(qint64 startTime, qint64 now);
+// Every page with at least one revision on this server, deleted ones included.
+QString allPagesList();
+
+#endif
