@@ -1,0 +1,209 @@
+#include "client/clientobject.h"
+
+#include "client/serveraddress.h"
+#include "net/connection.h"
+#include "store/localstore.h"
+
+#include <QFile>
+
+namespace {
+
+QString withoutSpaces(const QString &text)
+{
+    QString result = text;
+    return result.remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+ClientObject::ClientObject(QObject *parent) : QObject(parent) {}
+
+void ClientObject::download(const QString &fileName, const QString &serverName)
+{
+    download(QStringList{fileName}, serverName);
+}
+
+void ClientObject::download(const QStringList &fileNames, const QString &serverName)
+{
+    missingNames.clear();
+    namesToCheck.clear();
+    for (const QString &name : fileNames)
+        namesToCheck << withoutSpaces(name);
+    connectToServer(withoutSpaces(serverName));
+}
+
+void ClientObject::addMessageAndConnect(const Message &message, const QString &serverName)
+{
+    messageQueue << message;
+    connectToServer(withoutSpaces(serverName));
+}
+
+void ClientObject::setUser(const QString &userName_init, const QString &password_init)
+{
+    userName = userName_init;
+    password = password_init;
+    userIsSet = true;
+}
+
+void ClientObject::userLogout()
+{
+    userName.clear();
+    password.clear();
+    userIsSet = false;
+}
+
+void ClientObject::connectToServer(const QString &serverName)
+{
+    auto *connection = new Connection(this);
+    connect(connection, &Connection::disconnected, connection, &QObject::deleteLater);
+    connect(connection, &Connection::messageReceived, this, &ClientObject::processMessage);
+    connect(connection, &Connection::error, this, &ClientObject::processError);
+    const ServerAddress address = ServerAddress::fromName(serverName);
+    connection->connectToHost(address.host, address.port);
+}
+
+void ClientObject::processMessage(Message message, Connection *connection)
+{
+    switch (message.type) {
+    case Message::connectionOpened:
+        if (messageQueue.isEmpty())
+            downloadNextFileWith(connection);
+        else
+            sendQueuedMessage(connection);
+        break;
+    case Message::fileHashList:
+        compareHashes(message);
+        downloadNextFileWith(connection);
+        break;
+    case Message::fileData:
+        Q_EMIT temporaryStatusMessage(message.statusText());
+        downloadNextFileWith(connection);
+        break;
+    case Message::fileNotFound:
+        Q_EMIT temporaryStatusMessage(message.statusText());
+        missingNames << message.fileName;
+        downloadNextFileWith(connection);
+        break;
+    default:
+        if (isAnswerToQueuedMessage(message)) {
+            connection->disconnect();
+            Q_EMIT temporaryStatusMessage(message.statusText());
+            Q_EMIT networkMessage(message);
+        }
+        break;
+    }
+}
+
+bool ClientObject::isAnswerToQueuedMessage(const Message &message)
+{
+    return message.status == Message::done || message.status == Message::failed
+           || message.status == Message::alreadyExists || message.type == Message::fileReceived
+           || message.type == Message::writingForbidden || message.type == Message::writingFailed;
+}
+
+void ClientObject::sendQueuedMessage(Connection *connection)
+{
+    Message message = messageQueue.takeFirst();
+    if (userIsSet)
+        message.setUser(userName, password);
+    if (message.type == Message::fileData) {
+        if (!QFile::exists(message.localFileName)) {
+            reportVanishedFile(message, connection);
+            return;
+        }
+        Q_EMIT permanentStatusMessage(tr("Sending %1 ...").arg(message.localFileName));
+    } else {
+        Q_EMIT permanentStatusMessage(message.statusText());
+    }
+    connection->sendData(message);
+}
+
+// The file of a commit disappeared before it could be sent: the commit is answered
+// here as a failed write, so that the dialog waiting for it can tell the user.
+void ClientObject::reportVanishedFile(const Message &commit, Connection *connection)
+{
+    Message failure(Message::writingFailed);
+    failure.fileName = commit.fileName;
+    connection->disconnect();
+    Q_EMIT temporaryStatusMessage(failure.statusText());
+    Q_EMIT networkMessage(failure);
+}
+
+void ClientObject::compareHashes(const Message &answer)
+{
+    for (int i = 0; i < answer.fileNames.size(); ++i) {
+        const QString &name = answer.fileNames.at(i);
+        const bool upToDate = QFile::exists(localPath(name, PathOnly)) && i < answer.fileHashes.size()
+                              && storedFileHash(name) == answer.fileHashes.at(i);
+        if (upToDate)
+            Q_EMIT temporaryStatusMessage(tr("%1 is uptodate.").arg(name));
+        else
+            namesToDownload << name;
+    }
+}
+
+void ClientObject::send(Message message, Connection *connection)
+{
+    if (userIsSet)
+        message.setUser(userName, password);
+    Q_EMIT permanentStatusMessage(message.statusText());
+    connection->sendData(message);
+}
+
+void ClientObject::askFileToServer(const QString &fileName, Connection *connection)
+{
+    Message message(Message::askFile);
+    message.fileName = fileName;
+    send(message, connection);
+}
+
+void ClientObject::askFileHashToServer(const QStringList &fileNames, Connection *connection)
+{
+    Message message(Message::askFileHash);
+    message.fileNames = fileNames;
+    send(message, connection);
+}
+
+void ClientObject::downloadNextFileWith(Connection *connection)
+{
+    if (!namesToCheck.isEmpty()) {
+        QStringList cached;
+        for (const QString &name : std::as_const(namesToCheck)) {
+            if (hasLocalCopy(name))
+                cached << name;
+            else
+                namesToDownload << name;
+        }
+        namesToCheck.clear();
+        if (!cached.isEmpty()) {
+            askFileHashToServer(cached, connection);
+            return;
+        }
+    }
+    if (namesToDownload.isEmpty()) {
+        connection->disconnect();
+        Q_EMIT downloadEnd(missingNames);
+        return;
+    }
+    askFileToServer(namesToDownload.takeFirst(), connection);
+}
+
+void ClientObject::processError(QAbstractSocket::SocketError socketError)
+{
+    switch (socketError) {
+    case QAbstractSocket::RemoteHostClosedError:
+        return;
+    case QAbstractSocket::ConnectionRefusedError:
+        Q_EMIT connectionError(Message::connectionRefused);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        Q_EMIT connectionError(Message::hostNotFound);
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        Q_EMIT connectionError(Message::connectionTimedOut);
+        break;
+    default:
+        Q_EMIT connectionError(Message::otherSocketError);
+        break;
+    }
+}

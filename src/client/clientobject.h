@@ -1,0 +1,60 @@
+#ifndef TAVIK_CLIENTOBJECT_H
+#define TAVIK_CLIENTOBJECT_H
+
+#include "net/message.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class Connection;
+
+
+// The client's only way to talk to servers. Each download or queued message opens a
+// connection for one short conversation of alternating requests and answers; pages
+// already cached are only fetched again when the server reports another hash.
+class ClientObject : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClientObject(QObject *parent = nullptr);
+
+    QStringList namesToCheck;
+    QStringList namesToDownload;
+    QList<Message> messageQueue;
+    QStringList missingNames;
+    bool userIsSet = false;
+    QString userName;
+    QString password;
+
+Q_SIGNALS:
+    void downloadEnd(QStringList missing);
+    void connectionError(Message::errors error);
+    void networkMessage(Message message);
+    void permanentStatusMessage(QString status);
+    void temporaryStatusMessage(QString status);
+
+public Q_SLOTS:
+    void download(const QString &fileName, const QString &serverName);
+    void download(const QStringList &fileNames, const QString &serverName);
+    void addMessageAndConnect(const Message &message, const QString &serverName);
+    void setUser(const QString &userName_init, const QString &password_init);
+    void userLogout();
+    void connectToServer(const QString &serverName);
+    void processMessage(Message message, Connection *connection);
+    void askFileToServer(const QString &fileName, Connection *connection);
+    void askFileHashToServer(const QStringList &fileNames, Connection *connection);
+    void downloadNextFileWith(Connection *connection);
+    void processError(QAbstractSocket::SocketError socketError);
+
+private:
+    void sendQueuedMessage(Connection *connection);
+    void reportVanishedFile(const Message &commit, Connection *connection);
+    void compareHashes(const Message &answer);
+    void send(Message message, Connection *connection);
+    static bool isAnswerToQueuedMessage(const Message &message);
+};
+
+#endif

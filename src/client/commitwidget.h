@@ -1,0 +1,92 @@
+#ifndef TAVIK_COMMITWIDGET_H
+#define TAVIK_COMMITWIDGET_H
+
+#include "net/message.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The modal dialog through which every change goes to the server: it collects the
+// comment (and, for an upload, the name, author and licence), emits the commit and
+// waits for the server's answer, closing on success and showing the failure otherwise.
+// An upload is two commits: the file, then its meta page once the file is stored.
+class CommitWidget : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum DialogPossibleKind {
+        saveDialog = 0,
+        renameDialog = 1,
+        deleteDialog = 2,
+        uploadDialog = 3,
+        revertDialog = 4
+    };
+    Q_ENUM(DialogPossibleKind)
+
+    explicit CommitWidget(QWidget *parent = nullptr);
+
+    // The page name proposed for an uploaded file: the file's name without its folder.
+    static QString proposedPageName(const QString &filePath);
+    // Takes a file picked for upload as chooseFile does after its file dialog.
+    void useChosenFile(const QString &filePath);
+
+    // The folder of the last file chosen for upload, shared by every dialog of the process.
+    static QString lastUploadFolder;
+
+    QLineEdit *const targetNameEdit;
+    Message message;
+    QLineEdit *const fileToUploadEdit;
+    QPushButton *const chooseFileButton;
+    QLineEdit *const commentEdit;
+    QLineEdit *const authorEdit;
+    QLineEdit *const licenseEdit;
+    QLineEdit *const sourceLinkEdit;
+    QPushButton *const commitButton;
+    QLabel *const fileToUploadLabel;
+    QLabel *const targetNameLabel;
+    QLabel *const infoLabel;
+    QLabel *const licenceInfoLabel;
+    QLabel *const authorLabel;
+    QLabel *const licenseLabel;
+    QLabel *const sourceLinkLabel;
+    QLabel *const errorLabel;
+    bool busy = false;
+    bool metaSent = false;
+    DialogPossibleKind dialogKind = saveDialog;
+
+Q_SIGNALS:
+    void askCommit(const Message &commit);
+
+public Q_SLOTS:
+    void setDialogType(CommitWidget::DialogPossibleKind dialogKindInit, bool userIsLoggedInit);
+    void setTargetFile(const QString &targetFileName);
+    void chooseFile();
+    void commitValidation();
+    void networkMessage(const Message &answer);
+
+private:
+    void setUpTexts();
+    void setUpLayout();
+    void setUpConnections();
+    void moveFocusOnReturn(QLineEdit *from, QWidget *to);
+    void showKindTexts(const QString &warning);
+    void showTexts(const QString &title, const QString &targetLabel, const QString &explanation,
+                   const QString &button, QWidget *focus);
+    void wireCommentReturn();
+    void showKindFields();
+    QList<QLineEdit *> requiredFields() const;
+    void prepareMessage();
+    void sendCommit();
+    void sendMetaPage();
+    QString metaPageText() const;
+    QString failureText(qint16 answerType) const;
+    void showError(const QString &text);
+};
+
+#endif

@@ -1,0 +1,288 @@
+#include "client/clientobject.h"
+#include "client/serveraddress.h"
+#include "serverprocess.h"
+#include "store/localstore.h"
+#include "temporaryhome.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList result;
+    for (const QList<QVariant> &arguments : spy)
+        result << arguments.first().toString();
+    return result;
+}
+
+// Everything one ClientObject conversation reports.
+struct Conversation
+{
+    explicit Conversation(ClientObject &client)
+        : ended(&client, &ClientObject::downloadEnd),
+          answers(&client, &ClientObject::networkMessage),
+          errors(&client, &ClientObject::connectionError),
+          permanent(&client, &ClientObject::permanentStatusMessage),
+          temporary(&client, &ClientObject::temporaryStatusMessage)
+    {
+    }
+    QStringList missing() const { return ended.first().first().toStringList(); }
+    QStringList asked() const { return texts(permanent); }
+    QStringList outcomes() const { return texts(temporary); }
+    Message answer() const { return answers.first().first().value<Message>(); }
+
+    QSignalSpy ended, answers, errors, permanent, temporary;
+};
+
+} // namespace
+
+class TestClientObject : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void serverAddresses_data();
+    void serverAddresses();
+    void cachedUnchangedPageIsNotFetchedAgain();
+    void missingPageIsReported();
+    void dependenciesAskOneHashRequest();
+    void generatedPagesAreAlwaysFetched();
+    void spacesAreRemovedFromNames();
+    void commitsCarryTheUserUntilLogout();
+    void refusedCommitIsPassedOn();
+    void vanishedCommitFileIsReported();
+    void refusedConnection();
+
+private:
+    void commitDirectly(const QString &name, const QByteArray &content);
+    QString serverName() const { return QString("127.0.0.1:%1").arg(server->port()); }
+    QByteArray recentChanges() const;
+
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ClientObject> client;
+};
+
+void TestClientObject::initTestCase()
+{
+    home = std::make_unique<TemporaryHome>();
+    initStore(StoreRole::Client);
+    server = std::make_unique<ServerProcess>();
+    QVERIFY2(server->start(), qPrintable(server->output()));
+    setCurrentServer(serverName());
+    for (const char *name : {"en/A", "en/B", "en/C", "en/D", "en/E", "en/MyPage"})
+        commitDirectly(name, QByteArray("content of ") + name);
+}
+
+void TestClientObject::init()
+{
+    client = std::make_unique<ClientObject>();
+}
+
+void TestClientObject::commitDirectly(const QString &name, const QByteArray &content)
+{
+    FrameClient peer;
+    QVERIFY(peer.connectTo(server->port()));
+    Message commit(Message::fileData);
+    commit.fileName = name;
+    commit.fileContent = QString::fromUtf8(content);
+    QCOMPARE(peer.ask(commit).type, qint16(Message::fileReceived));
+}
+
+QByteArray TestClientObject::recentChanges() const
+{
+    return readFile(server->home() + "/tavikServerData/" + sha1Hex("virtual/recent") + "/log");
+}
+
+void TestClientObject::serverAddresses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("host") << "tavik.example.org" << "tavik.example.org" << 8042;
+    QTest::newRow("host and port") << "localhost:9000" << "localhost" << 9000;
+    QTest::newRow("IPv4 and port") << "127.0.0.1:1234" << "127.0.0.1" << 1234;
+    QTest::newRow("bare IPv6") << "::1" << "::1" << 8042;
+    QTest::newRow("bracketed IPv6") << "[::1]:77" << "::1" << 77;
+    QTest::newRow("port out of range") << "host:70000" << "host:70000" << 8042;
+    QTest::newRow("not a port") << "host:abc" << "host:abc" << 8042;
+}
+
+void TestClientObject::serverAddresses()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    const ServerAddress address = ServerAddress::fromName(name);
+    QCOMPARE(address.host, host);
+    QCOMPARE(int(address.port), port);
+}
+
+void TestClientObject::cachedUnchangedPageIsNotFetchedAgain()
+{
+    Conversation first(*client);
+    client->download("en/A", serverName());
+    QVERIFY(first.ended.wait(10000));
+    QCOMPARE(first.missing(), QStringList());
+    QCOMPARE(first.asked(), QStringList{"Downloading en/A ..."});
+    QCOMPARE(first.outcomes(), QStringList{"en/A downloaded."});
+    QCOMPARE(readFile(localPath("en/A")), QByteArray("content of en/A"));
+
+    Conversation second(*client);
+    client->download("/en/A", serverName());
+    QVERIFY(second.ended.wait(10000));
+    QCOMPARE(second.missing(), QStringList());
+    QCOMPARE(second.asked(), QStringList{"Checking hash of /en/A ..."});
+    QCOMPARE(second.outcomes(), QStringList{"/en/A is uptodate."});
+    QCOMPARE(second.errors.count(), 0);
+}
+
+void TestClientObject::missingPageIsReported()
+{
+    Conversation conversation(*client);
+    client->download("en/Nowhere", serverName());
+    QVERIFY(conversation.ended.wait(10000));
+    QCOMPARE(conversation.missing(), QStringList{"en/Nowhere"});
+    QCOMPARE(conversation.outcomes(), QStringList{"en/Nowhere not found."});
+    QVERIFY(!hasLocalCopy("en/Nowhere"));
+}
+
+void TestClientObject::dependenciesAskOneHashRequest()
+{
+    // en/B is cached and current, en/C is cached but outdated, the others are not cached.
+    Conversation warmUp(*client);
+    client->download(QStringList{"en/B", "en/C"}, serverName());
+    QVERIFY(warmUp.ended.wait(10000));
+    commitDirectly("en/C", "changed on the server");
+
+    Conversation conversation(*client);
+    client->download(QStringList{"en/B", "en/D", "en/C", "en/E", "en/Missing"}, serverName());
+    QVERIFY(conversation.ended.wait(10000));
+    QCOMPARE(conversation.asked(),
+             (QStringList{"Checking hash of dependencies", "Downloading en/D ...",
+                          "Downloading en/E ...", "Downloading en/Missing ...",
+                          "Downloading en/C ..."}));
+    QVERIFY(conversation.outcomes().contains("en/B is uptodate."));
+    QCOMPARE(conversation.missing(), QStringList{"en/Missing"});
+    QCOMPARE(readFile(localPath("en/C")), QByteArray("changed on the server"));
+}
+
+void TestClientObject::generatedPagesAreAlwaysFetched()
+{
+    for (int round = 0; round < 2; ++round) {
+        Conversation conversation(*client);
+        client->download("virtual/status", serverName());
+        QVERIFY(conversation.ended.wait(10000));
+        QVERIFY(conversation.asked().contains("Downloading virtual/status ..."));
+    }
+    QVERIFY(readFile(localPath("virtual/status")).startsWith("== OS Server status =="));
+}
+
+void TestClientObject::spacesAreRemovedFromNames()
+{
+    Conversation conversation(*client);
+    client->download("en/My Page", " " + serverName());
+    QVERIFY(conversation.ended.wait(10000));
+    QCOMPARE(conversation.asked(), QStringList{"Downloading en/MyPage ..."});
+    QCOMPARE(conversation.missing(), QStringList());
+}
+
+void TestClientObject::commitsCarryTheUserUntilLogout()
+{
+    Message account(Message::createUser);
+    account.setUser("Anna", "anna secret");
+    Conversation created(*client);
+    client->addMessageAndConnect(account, serverName());
+    QVERIFY(created.answers.wait(10000));
+    QCOMPARE(created.answer().status, qint16(Message::done));
+    QCOMPARE(created.asked(), QStringList{"Creating user Anna ..."});
+    QCOMPARE(created.outcomes(), QStringList{"User Anna created."});
+
+    const auto commit = [&](const QString &name, const QString &comment) {
+        writeFile(temporaryFilePath(), "committed text");
+        Message message(Message::fileData);
+        message.fileName = name;
+        message.comment = comment;
+        message.localFileName = temporaryFilePath();
+        Conversation conversation(*client);
+        client->addMessageAndConnect(message, serverName());
+        if (!conversation.answers.wait(10000))
+            return qint16(-1);
+        if (conversation.asked() != QStringList{"Sending " + temporaryFilePath() + " ..."})
+            return qint16(-2);
+        return conversation.answer().type;
+    };
+    client->setUser("Anna", "anna secret");
+    QCOMPARE(commit("user/Anna", "as Anna"), qint16(Message::fileReceived));
+    client->userLogout();
+    QVERIFY(!client->userIsSet);
+    QCOMPARE(commit("en/Anonymous", "as nobody"), qint16(Message::fileReceived));
+
+    const QByteArray recent = recentChanges();
+    QVERIFY(recent.contains("user/Anna 0 "));
+    QVERIFY(recent.contains(" Anna as Anna\n"));
+    QVERIFY(recent.contains(" 127.0.0.1 as nobody\n"));
+    QCOMPARE(readFile(server->home() + "/tavikServerData/" + sha1Hex("user/Anna") + "/main"),
+             QByteArray("committed text"));
+}
+
+void TestClientObject::refusedCommitIsPassedOn()
+{
+    writeFile(temporaryFilePath(), "x");
+    Message message(Message::fileData);
+    message.fileName = "en/A";
+    message.fileHash = sha1HexOfBytes("not the current content");
+    message.localFileName = temporaryFilePath();
+    Conversation conversation(*client);
+    client->addMessageAndConnect(message, serverName());
+    QVERIFY(conversation.answers.wait(10000));
+    QCOMPARE(conversation.answer().type, qint16(Message::writingForbidden));
+    QCOMPARE(conversation.outcomes(), QStringList{"en/A writing forbidden."});
+}
+
+void TestClientObject::vanishedCommitFileIsReported()
+{
+    Message message(Message::fileData);
+    message.fileName = "en/Gone";
+    message.localFileName = home->path() + "/no such file";
+    Conversation conversation(*client);
+    client->addMessageAndConnect(message, serverName());
+    QVERIFY(conversation.answers.wait(10000));
+    QCOMPARE(conversation.answer().type, qint16(Message::writingFailed));
+    QCOMPARE(conversation.answer().fileName, QString("en/Gone"));
+}
+
+void TestClientObject::refusedConnection()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    Conversation conversation(*client);
+    client->download("en/A", QString("127.0.0.1:%1").arg(closedPort));
+    QVERIFY(conversation.errors.wait(10000));
+    QCOMPARE(conversation.errors.first().first().value<Message::errors>(), Message::connectionRefused);
+    QCOMPARE(conversation.ended.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestClientObject)
+#include "tst_clientobject.moc"

@@ -1,0 +1,209 @@
+#include "client/clientobject.h"
+#include "client/commitwidget.h"
+#include "client/loginwidget.h"
+#include "serverprocess.h"
+#include "store/localstore.h"
+#include "store/pagenames.h"
+#include "temporaryhome.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The dialogs wired to a real transfer object and a real server, as the main window
+// wires them: askCommit goes to the server, the server's answers come back.
+class TestDialogsOnServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void uploadSendsFileThenMetaPage();
+    void refusedSaveCanBeCorrected();
+    void accountCreationThenLogin();
+    void wrongPasswordReenablesLogin();
+
+private:
+    template <typename Dialog>
+    void wire(Dialog &dialog, int *sent = nullptr);
+    QString serverFile(const QString &name) const;
+    QString serverName() const { return QString("127.0.0.1:%1").arg(server->port()); }
+
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ClientObject> client;
+};
+
+void TestDialogsOnServer::initTestCase()
+{
+    home = std::make_unique<TemporaryHome>();
+    initStore(StoreRole::Client);
+    server = std::make_unique<ServerProcess>();
+    QVERIFY2(server->start(), qPrintable(server->output()));
+}
+
+void TestDialogsOnServer::init()
+{
+    client = std::make_unique<ClientObject>();
+}
+
+template <typename Dialog>
+void TestDialogsOnServer::wire(Dialog &dialog, int *sent)
+{
+    connect(&dialog, &Dialog::askCommit, client.get(), [this, sent](Message message) {
+        message.fileName = spacesToUnderscores(message.fileName);
+        if (sent)
+            ++*sent;
+        client->addMessageAndConnect(message, serverName());
+    });
+    connect(client.get(), &ClientObject::networkMessage, &dialog, &Dialog::networkMessage);
+}
+
+QString TestDialogsOnServer::serverFile(const QString &name) const
+{
+    const QString path = QString::fromLatin1("/tavikServerData/");
+    return server->home() + path + sha1Hex(name) + "/";
+}
+
+void TestDialogsOnServer::uploadSendsFileThenMetaPage()
+{
+    const QString picture = home->path() + "/ship.final.png";
+    {
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not really a png");
+    }
+    CommitWidget dialog;
+    int sent = 0;
+    wire(dialog, &sent);
+    dialog.setDialogType(CommitWidget::uploadDialog, false);
+    dialog.useChosenFile(picture);
+    QCOMPARE(dialog.targetNameEdit->text(), QString("ship.final.png"));
+    dialog.commentEdit->setText("my ship");
+    dialog.authorEdit->setText("Anna Artist");
+    dialog.licenseEdit->setText("CC-BY-SA");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
+    QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+    QCOMPARE(sent, 2);
+    QCOMPARE(readFile(serverFile("ship.final.png") + "main"), QByteArray("not really a png"));
+    QCOMPARE(readFile(serverFile("ship.final.png") + "meta"),
+             QByteArray("my ship\n\n#AUTHOR: Anna Artist\n#LICENSE: CC-BY-SA\n"));
+    QVERIFY(readFile(serverFile("ship.final.png") + "meta.log").contains(" 127.0.0.1 my ship\n"));
+}
+
+void TestDialogsOnServer::refusedSaveCanBeCorrected()
+{
+    // The cached copy is older than the server's page: the save is refused, then the
+    // user fetches the page again and the second save goes through.
+    setCurrentServer(serverName());
+    QSignalSpy ended(client.get(), &ClientObject::downloadEnd);
+    Message first(Message::fileData);
+    first.fileName = "en/Edited";
+    first.fileContent = "version one";
+    {
+        FrameClient peer;
+        QVERIFY(peer.connectTo(server->port()));
+        QCOMPARE(peer.ask(first).type, qint16(Message::fileReceived));
+    }
+    client->download("en/Edited", serverName());
+    QVERIFY(ended.wait(10000));
+    {
+        FrameClient peer;
+        QVERIFY(peer.connectTo(server->port()));
+        first.fileContent = "version two";
+        QCOMPARE(peer.ask(first).type, qint16(Message::fileReceived));
+    }
+
+    CommitWidget dialog;
+    wire(dialog);
+    dialog.setDialogType(CommitWidget::saveDialog, false);
+    dialog.setTargetFile("en/Edited");
+    QFile temporary(temporaryFilePath());
+    QVERIFY(temporary.open(QIODevice::WriteOnly));
+    temporary.write("my edit");
+    temporary.close();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.errorLabel->text(), QString("The changes could not be saved."), 10000);
+    QVERIFY(dialog.commitButton->isEnabled());
+    QVERIFY(dialog.isVisible());
+
+    client->download("en/Edited", serverName());
+    QVERIFY(ended.wait(10000));
+    QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+    QCOMPARE(readFile(serverFile("en/Edited") + "main"), QByteArray("my edit"));
+}
+
+void TestDialogsOnServer::accountCreationThenLogin()
+{
+    {
+        LoginWidget creation;
+        int sent = 0;
+        wire(creation, &sent);
+        creation.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&creation));
+        QTest::mouseClick(creation.createAccountButton, Qt::LeftButton);
+        QTest::keyClicks(creation.userNameEdit, "anna");
+        QTest::keyClick(creation.userNameEdit, Qt::Key_Return);
+        QTest::keyClicks(creation.passwordEdit, "secret1");
+        QTest::keyClick(creation.passwordEdit, Qt::Key_Return);
+        QTest::keyClicks(creation.confirmationEdit, "secret1");
+        QTest::keyClick(creation.confirmationEdit, Qt::Key_Return);
+        QTest::mouseClick(creation.loginButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(creation.result(), int(QDialog::Accepted), 10000);
+        QCOMPARE(sent, 1);
+        QCOMPARE(creation.userName(), QString("Anna"));
+        QVERIFY(creation.isCreationMode());
+    }
+    LoginWidget login;
+    wire(login);
+    login.promptUserName("Anna");
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QVERIFY(login.passwordEdit->hasFocus());
+    QTest::keyClicks(login.passwordEdit, "secret1");
+    QTest::keyClick(login.passwordEdit, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(login.result(), int(QDialog::Accepted), 10000);
+    QVERIFY(!login.isCreationMode());
+}
+
+void TestDialogsOnServer::wrongPasswordReenablesLogin()
+{
+    LoginWidget login;
+    int sent = 0;
+    wire(login, &sent);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    login.userNameEdit->setText("Anna");
+    login.passwordEdit->setText("wrongpassword");
+    QTest::mouseClick(login.loginButton, Qt::LeftButton);
+    QTest::mouseClick(login.loginButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(login.passwordErrorLabel->text(), QString("Wrong password."), 10000);
+    QCOMPARE(sent, 1);
+    QVERIFY(login.loginButton->isEnabled());
+    QCOMPARE(login.passwordEdit->text(), QString("wrongpassword"));
+    QVERIFY(login.isVisible());
+}
+
+QTEST_MAIN(TestDialogsOnServer)
+#include "tst_dialogsonserver.moc"
