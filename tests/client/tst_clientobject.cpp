@@ -3,6 +3,7 @@
 #include "serverprocess.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -10,19 +11,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QStringList texts(const QSignalSpy &spy)
 {
@@ -110,7 +98,7 @@ void TestClientObject::commitDirectly(const QString &name, const QByteArray &con
 
 QByteArray TestClientObject::recentChanges() const
 {
-    return readFile(server->home() + "/tavikServerData/" + sha1Hex("virtual/recent") + "/log");
+    return readWholeFile(server->home() + "/tavikServerData/" + sha1Hex("virtual/recent") + "/log");
 }
 
 void TestClientObject::serverAddresses_data()
@@ -145,7 +133,7 @@ void TestClientObject::cachedUnchangedPageIsNotFetchedAgain()
     QCOMPARE(first.missing(), QStringList());
     QCOMPARE(first.asked(), QStringList{"Downloading en/A ..."});
     QCOMPARE(first.outcomes(), QStringList{"en/A downloaded."});
-    QCOMPARE(readFile(localPath("en/A")), QByteArray("content of en/A"));
+    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("content of en/A"));
 
     Conversation second(*client);
     client->download("/en/A", serverName());
@@ -183,7 +171,7 @@ void TestClientObject::dependenciesAskOneHashRequest()
                           "Downloading en/C ..."}));
     QVERIFY(conversation.outcomes().contains("en/B is uptodate."));
     QCOMPARE(conversation.missing(), QStringList{"en/Missing"});
-    QCOMPARE(readFile(localPath("en/C")), QByteArray("changed on the server"));
+    QCOMPARE(readWholeFile(localPath("en/C")), QByteArray("changed on the server"));
 }
 
 void TestClientObject::generatedPagesAreAlwaysFetched()
@@ -194,7 +182,7 @@ void TestClientObject::generatedPagesAreAlwaysFetched()
         QVERIFY(conversation.ended.wait(10000));
         QVERIFY(conversation.asked().contains("Downloading virtual/status ..."));
     }
-    QVERIFY(readFile(localPath("virtual/status")).startsWith("== OS Server status =="));
+    QVERIFY(readWholeFile(localPath("virtual/status")).startsWith("== OS Server status =="));
 }
 
 void TestClientObject::spacesAreRemovedFromNames()
@@ -218,7 +206,8 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
     QCOMPARE(created.outcomes(), QStringList{"User Anna created."});
 
     const auto commit = [&](const QString &name, const QString &comment) {
-        writeFile(temporaryFilePath(), "committed text");
+        if (!writeWholeFile(temporaryFilePath(), "committed text"))
+            return qint16(-3);
         Message message(Message::fileData);
         message.fileName = name;
         message.comment = comment;
@@ -241,13 +230,13 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
     QVERIFY(recent.contains("user/Anna 0 "));
     QVERIFY(recent.contains(" Anna as Anna\n"));
     QVERIFY(recent.contains(" 127.0.0.1 as nobody\n"));
-    QCOMPARE(readFile(server->home() + "/tavikServerData/" + sha1Hex("user/Anna") + "/main"),
+    QCOMPARE(readWholeFile(server->home() + "/tavikServerData/" + sha1Hex("user/Anna") + "/main"),
              QByteArray("committed text"));
 }
 
 void TestClientObject::refusedCommitIsPassedOn()
 {
-    writeFile(temporaryFilePath(), "x");
+    QVERIFY(writeWholeFile(temporaryFilePath(), "x"));
     Message message(Message::fileData);
     message.fileName = "en/A";
     message.fileHash = sha1HexOfBytes("not the current content");

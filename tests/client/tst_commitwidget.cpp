@@ -2,6 +2,7 @@
 #include "net/message.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 #include "typetext.h"
 
 #include <QApplication>
@@ -24,18 +25,6 @@ namespace {
 const QString anonymousWarning =
     "WARNING : you are not logged as a user.\n"
     "Your contribution will be identified with your IP address.\n\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 Message answer(qint16 type, qint16 status = Message::asked)
 {
@@ -151,7 +140,7 @@ QString TestCommitWidget::makeFile(const QString &relativePath)
 {
     const QString path = home->path() + '/' + relativePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return writeAll(path, "bytes") ? path : QString();
+    return writeWholeFile(path, "bytes") ? path : QString();
 }
 
 void TestCommitWidget::layout()
@@ -416,7 +405,7 @@ void TestCommitWidget::renameReplacesSpaces()
 
 void TestCommitWidget::saveCarriesHashAndTemporaryFile()
 {
-    QVERIFY(writeAll(localPath("en/Page", CreatePath), "abc"));
+    QVERIFY(writeWholeFile(localPath("en/Page", CreatePath), "abc"));
     open(CommitWidget::saveDialog);
     dialog->setTargetFile("en/Page");
     QVERIFY(!dialog->targetNameEdit->isVisible());
@@ -559,7 +548,7 @@ void TestCommitWidget::uploadSendsFileThenMetaPage()
     QFETCH(QString, comment);
     QFETCH(QString, sourceLink);
     QFETCH(QByteArray, metaText);
-    QVERIFY(writeAll(temporaryFilePath(), "a much longer text that must not survive"));
+    QVERIFY(writeWholeFile(temporaryFilePath(), "a much longer text that must not survive"));
     open(CommitWidget::uploadDialog);
     const QString path = makeFile("pics/ship.final.png");
     dialog->useChosenFile(path);
@@ -584,7 +573,7 @@ void TestCommitWidget::uploadSendsFileThenMetaPage()
     QCOMPARE(meta.fileName, QString("ship.final.png>meta"));
     QCOMPARE(meta.comment, comment);
     QCOMPARE(meta.localFileName, temporaryFilePath());
-    QCOMPARE(readAll(temporaryFilePath()), metaText);
+    QCOMPARE(readWholeFile(temporaryFilePath()), metaText);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->busy);
     QVERIFY(dialog->metaSent);

@@ -5,6 +5,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,16 +13,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 // The dialogs wired to a real transfer object and a real server, as the main window
 // wires them: askCommit goes to the server, the server's answers come back.
@@ -103,10 +94,10 @@ void TestDialogsOnServer::uploadSendsFileThenMetaPage()
 
     QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
     QCOMPARE(sent, 2);
-    QCOMPARE(readFile(serverFile("ship.final.png") + "main"), QByteArray("not really a png"));
-    QCOMPARE(readFile(serverFile("ship.final.png") + "meta"),
+    QCOMPARE(readWholeFile(serverFile("ship.final.png") + "main"), QByteArray("not really a png"));
+    QCOMPARE(readWholeFile(serverFile("ship.final.png") + "meta"),
              QByteArray("my ship\n\n#AUTHOR: Anna Artist\n#LICENSE: CC-BY-SA\n"));
-    QVERIFY(readFile(serverFile("ship.final.png") + "meta.log").contains(" 127.0.0.1 my ship\n"));
+    QVERIFY(readWholeFile(serverFile("ship.final.png") + "meta.log").contains(" 127.0.0.1 my ship\n"));
 }
 
 void TestDialogsOnServer::refusedSaveCanBeCorrected()
@@ -151,7 +142,7 @@ void TestDialogsOnServer::refusedSaveCanBeCorrected()
     QVERIFY(ended.wait(10000));
     QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
-    QCOMPARE(readFile(serverFile("en/Edited") + "main"), QByteArray("my edit"));
+    QCOMPARE(readWholeFile(serverFile("en/Edited") + "main"), QByteArray("my edit"));
 }
 
 void TestDialogsOnServer::accountCreationThenLogin()

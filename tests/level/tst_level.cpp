@@ -1,6 +1,7 @@
 #include "level/level.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 #include "text/coutcapture.h"
 
 #include <QPointF>
@@ -17,18 +18,6 @@ const QByteArray exampleFile("[Tavik File]\n"
                              "-1000]0.2]lightgray]music.wav}boom.wav}hit.wav}]level2.tvk]"
                              "0)0;0;0;0;0;0;1;0;0;0;1;)ship.png)32)24)shipExplo.png)5)3)}]\n"
                              "0;-16;120;0;0;0;0;1;0;0;1;\n");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 SpriteKind kindOf(const QByteArray &pixmapName, int height, const QByteArray &animationName = {},
                   int animationLength = 0)
@@ -158,7 +147,7 @@ void TestLevel::newLevel()
 void TestLevel::readExampleFile()
 {
     const QString path = pathInHome("example.tvk");
-    QVERIFY(writeAll(path, exampleFile));
+    QVERIFY(writeWholeFile(path, exampleFile));
 
     Level level;
     QVERIFY(level.readFile(path));
@@ -206,7 +195,7 @@ void TestLevel::writeExampleFile()
 
     const QString path = pathInHome("written.tvk");
     QVERIFY(level.writeFile(path));
-    QCOMPARE(readAll(path), exampleFile);
+    QCOMPARE(readWholeFile(path), exampleFile);
 }
 
 void TestLevel::writeAndReadBack()
@@ -245,7 +234,7 @@ void TestLevel::writeAndReadBack()
 
     // Once rounded, a level writes the same file again.
     QVERIFY(read.writeFile(pathInHome("again.tvk")));
-    QCOMPARE(readAll(pathInHome("again.tvk")), readAll(path));
+    QCOMPARE(readWholeFile(pathInHome("again.tvk")), readWholeFile(path));
 }
 
 void TestLevel::readTolerates_data()
@@ -268,12 +257,12 @@ void TestLevel::readTolerates()
 {
     QFETCH(QByteArray, content);
     const QString path = pathInHome("tolerated.tvk");
-    QVERIFY(writeAll(path, content));
+    QVERIFY(writeWholeFile(path, content));
 
     Level level;
     QVERIFY(level.readFile(path));
     QVERIFY(level.writeFile(pathInHome("clean.tvk")));
-    QCOMPARE(readAll(pathInHome("clean.tvk")), exampleFile);
+    QCOMPARE(readWholeFile(pathInHome("clean.tvk")), exampleFile);
 }
 
 void TestLevel::readIgnoresNonLevelFiles_data()
@@ -303,9 +292,9 @@ void TestLevel::readIgnoresNonLevelFiles()
     QFETCH(QByteArray, content);
     const QString original = pathInHome("original.tvk");
     const QString ignored = pathInHome("ignored.tvk");
-    QVERIFY(writeAll(original, exampleFile));
+    QVERIFY(writeWholeFile(original, exampleFile));
     if (exists)
-        QVERIFY(writeAll(ignored, content));
+        QVERIFY(writeWholeFile(ignored, content));
 
     Level level;
     QVERIFY(level.readFile(original));
@@ -320,7 +309,7 @@ void TestLevel::readIgnoresNonLevelFiles()
 void TestLevel::readHeaderAndVersionOnly()
 {
     const QString path = pathInHome("bare.tvk");
-    QVERIFY(writeAll(path, "[Tavik File]\n0\n"));
+    QVERIFY(writeWholeFile(path, "[Tavik File]\n0\n"));
     Level level;
     level.data.levelLength = -3000;
     level.data.kinds = {kindOf("a.png", 10)};
@@ -336,7 +325,7 @@ void TestLevel::readHeaderAndVersionOnly()
 void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
 {
     const QString path = pathInHome("short.tvk");
-    QVERIFY(writeAll(path, "[Tavik File]\n0\n-1000]0.2]gray]]]0)0;)a.png)0)0))}1)1;)b.png)0)0))}]\n"
+    QVERIFY(writeWholeFile(path, "[Tavik File]\n0\n-1000]0.2]gray]]]0)0;)a.png)0)0))}1)1;)b.png)0)0))}]\n"
                            "0;5;600;0;0;0;0;1;0;0;3;\n"
                            "1;7;\n"
                            "\n"));
@@ -358,10 +347,10 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
 void TestLevel::writeReplacesWholeFile()
 {
     const QString path = pathInHome("replaced.tvk");
-    QVERIFY(writeAll(path, QByteArray(4096, 'x')));
+    QVERIFY(writeWholeFile(path, QByteArray(4096, 'x')));
     Level level;
     QVERIFY(level.writeFile(path));
-    QCOMPARE(readAll(path), QByteArray("[Tavik File]\n0\n-1000]0.2]]]]]\n"));
+    QCOMPARE(readWholeFile(path), QByteArray("[Tavik File]\n0\n-1000]0.2]]]]]\n"));
     QCOMPARE(QDir(home->path()).entryList({"replaced*"}, QDir::Files), QStringList{"replaced.tvk"});
 }
 

@@ -2,6 +2,7 @@
 #include "store/localstore.h"
 #include "store/usertable.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 #include "wirebytes.h"
 
 #include <QHostAddress>
@@ -31,12 +32,6 @@ const QByteArray askFileFrame = QByteArray::fromHex("00011106" "00000013" "0000"
 Message receivedAt(const QSignalSpy &spy, int index)
 {
     return spy.at(index).at(0).value<Message>();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -400,7 +395,7 @@ void TestConnection::fileAnswerReachesClientCache()
     QCOMPARE(received.type, qint16(Message::fileData));
     QCOMPARE(received.writeResult, qint16(Message::fileReceived));
     QCOMPARE(received.localFileName, localPath(QStringLiteral("en/A"), PathOnly));
-    QCOMPARE(readAll(received.localFileName), answer.fileContent.toUtf8());
+    QCOMPARE(readWholeFile(received.localFileName), answer.fileContent.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

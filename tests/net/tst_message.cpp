@@ -3,6 +3,7 @@
 #include "store/pagenames.h"
 #include "store/usertable.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 #include "wirebytes.h"
 
 #include <QBuffer>
@@ -62,23 +63,10 @@ Message commit(const QString &fileName, const QString &content, const QString &f
     return message;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
 // Entries after the three header lines of a revision file.
 QList<QByteArray> logEntries(const QString &name)
 {
-    QList<QByteArray> lines = readAll(localPath(logName(name), PathOnly)).split('\n');
+    QList<QByteArray> lines = readWholeFile(localPath(logName(name), PathOnly)).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines.mid(3);
@@ -209,7 +197,7 @@ void TestMessage::setFileHashUsesStoredCopy()
     message.setFileHash(QStringLiteral("en/A"));
     QVERIFY(message.fileHash.isEmpty());
 
-    writeAll(localPath(QStringLiteral("en/A"), CreatePath), "page text");
+    QVERIFY(writeWholeFile(localPath(QStringLiteral("en/A"), CreatePath), "page text"));
     message.setFileHash(QStringLiteral("/en/A"));
     QCOMPARE(message.fileHash, sha1HexOfBytes("page text"));
 }
@@ -590,7 +578,7 @@ void TestMessage::outgoingContent()
     Message message = commit("en/A", fileContent, QString(), "c");
     message.localFileName = home->path() + "/upload.bin";
     if (fileExists)
-        writeAll(message.localFileName, QByteArray("file\0bytes\r\n", 12));
+        QVERIFY(writeWholeFile(message.localFileName, QByteArray("file\0bytes\r\n", 12)));
     const QByteArray fields =
         (WireBytes() << false << qint16(4) << qint16(0) << QString("en/A") << QString("c") << QString())
             .data();
@@ -604,8 +592,8 @@ void TestMessage::commitWithoutHashIsStored()
     const Message received = parsed(serialised(sent));
     QCOMPARE(received.writeResult, qint16(Message::fileReceived));
     QCOMPARE(received.localFileName, localPath("en/A", PathOnly));
-    QCOMPARE(readAll(localPath("en/A", PathOnly)), QByteArray("first text"));
-    QCOMPARE(readAll(localPath("en/A>old0", PathOnly)), QByteArray("first text"));
+    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("first text"));
+    QCOMPARE(readWholeFile(localPath("en/A>old0", PathOnly)), QByteArray("first text"));
     const QList<QByteArray> entries = logEntries("en/A");
     QCOMPARE(entries.size(), 1);
     const QList<QByteArray> fields = entries.first().split(' ');
@@ -625,7 +613,7 @@ void TestMessage::commitOnCurrentCopyReplacesIt()
     const Message received =
         parsed(serialised(commit("en/A", "short", storedFileHash("en/A"))), anonymousSender);
     QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QCOMPARE(readAll(localPath("en/A", PathOnly)), QByteArray("short"));
+    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("short"));
     const QList<QByteArray> entries = logEntries("en/A");
     QCOMPARE(entries.size(), 2);
     QVERIFY2(entries.last().startsWith("1 "), entries.last().constData());
@@ -657,7 +645,7 @@ void TestMessage::forbiddenCommitStoresNothing()
 
     if (pageExists)
         parsed(serialised(withUser(commit(pageName, "stored"), "Anna", annaPassword)));
-    const QByteArray before = readAll(localPath(pageName, PathOnly));
+    const QByteArray before = readWholeFile(localPath(pageName, PathOnly));
     const int entriesBefore = logEntries(pageName).size();
 
     QDataStream::Status status;
@@ -669,7 +657,7 @@ void TestMessage::forbiddenCommitStoresNothing()
     QVERIFY(atEnd);  // the content is consumed even though it is not stored
     QVERIFY(!received.authenticationFailed);
     QCOMPARE(received.writeResult, qint16(Message::writingForbidden));
-    QCOMPARE(readAll(localPath(pageName, PathOnly)), before);
+    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), before);
     QCOMPARE(logEntries(pageName).size(), entriesBefore);
     QCOMPARE(QFileInfo::exists(localPath(pageName, PathOnly)), pageExists);
 }
@@ -701,8 +689,8 @@ void TestMessage::commitOnCreationTemplate()
     QFETCH(QByteArray, base);
     QFETCH(int, writeResult);
 
-    writeAll(localPath("en/create.html", CreatePath), "english template");
-    writeAll(localPath("create.html", CreatePath), "general template");
+    QVERIFY(writeWholeFile(localPath("en/create.html", CreatePath), "english template"));
+    QVERIFY(writeWholeFile(localPath("create.html", CreatePath), "general template"));
     if (!existingContent.isEmpty())
         parsed(serialised(commit(pageName, existingContent)), anonymousSender);
 
@@ -710,7 +698,7 @@ void TestMessage::commitOnCreationTemplate()
         parsed(serialised(commit(pageName, "edited", sha1HexOfBytes(base))), anonymousSender);
     QCOMPARE(int(received.writeResult), writeResult);
     const QByteArray expected = writeResult == 6 ? QByteArray("edited") : existingContent.toUtf8();
-    QCOMPARE(readAll(localPath(pageName, PathOnly)), expected);
+    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), expected);
 }
 
 void TestMessage::emptyContentStoresEmptyFile()
@@ -718,7 +706,7 @@ void TestMessage::emptyContentStoresEmptyFile()
     parsed(serialised(commit("en/A", "not empty yet")), anonymousSender);
     Message sent = commit("en/A", QString(), storedFileHash("en/A"));
     sent.localFileName = home->path() + "/empty.txt";
-    writeAll(sent.localFileName, QByteArray());
+    QVERIFY(writeWholeFile(sent.localFileName, QByteArray()));
     const QByteArray bytes = serialised(sent);
     QCOMPARE(bytes.size(), 1 + 2 + 2 + (4 + 8) + (4 + 16) + (4 + 80));
 
@@ -797,7 +785,7 @@ void TestMessage::clientStoresAnswerInCache()
 {
     initStore(StoreRole::Client);
     setCurrentServer("example.org");
-    writeAll(localPath("value/user/Bob/rights", CreatePath), "an older and longer cached copy");
+    QVERIFY(writeWholeFile(localPath("value/user/Bob/rights", CreatePath), "an older and longer cached copy"));
 
     // In the client a value page is an ordinary cached file, written whole.
     Message answer = commit("value/user/Bob/rights", "1", QString(), QString());
@@ -805,7 +793,7 @@ void TestMessage::clientStoresAnswerInCache()
     QCOMPARE(received.writeResult, qint16(Message::fileReceived));
     QCOMPARE(received.localFileName, localPath("value/user/Bob/rights", PathOnly));
     QVERIFY(received.localFileName.contains(md5Hex("example.org")));
-    QCOMPARE(readAll(received.localFileName), QByteArray("1"));
+    QCOMPARE(readWholeFile(received.localFileName), QByteArray("1"));
     QVERIFY(received.fileContent.isEmpty());
     QCOMPARE(QDir(localPath("value/user/Bob/rights", DirectoryPath)).entryList(QDir::Files),
              QStringList{"main"});

@@ -2,6 +2,7 @@
 
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -38,12 +39,6 @@ Message pageOperation(qint16 type, const QString &fileName)
     message.fileName = fileName;
     message.comment = QStringLiteral("because");
     return message;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -107,7 +102,7 @@ QString TestServer::fetched(const QString &name)
 {
     if (ask(request(Message::askFile, name)).type != Message::fileData)
         return QStringLiteral("<not found>");
-    return QString::fromUtf8(readFile(localPath(name)));
+    return QString::fromUtf8(readWholeFile(localPath(name)));
 }
 
 QString TestServer::serverPagePath(const QString &name) const
@@ -142,7 +137,7 @@ void TestServer::frameInPieces()
     const Message answer = client.receive();
     QCOMPARE(answer.type, qint16(Message::fileData));
     QVERIFY(answer.fileContent.isEmpty());
-    QVERIFY(readFile(localPath("virtual/status")).startsWith("== OS Server status =="));
+    QVERIFY(readWholeFile(localPath("virtual/status")).startsWith("== OS Server status =="));
     // A second request on the same connection gets its own answer, nothing left over.
     const Message second = client.ask(request(Message::askFile, "en/Nothing"));
     QCOMPARE(second.type, qint16(Message::fileNotFound));
@@ -226,7 +221,7 @@ void TestServer::accounts()
     QCOMPARE(login("Anna", adminPassword).status, qint16(Message::failed));
     QCOMPARE(login("Nobody", annaPassword).status, qint16(Message::failed));
 
-    const QByteArray userFile = readFile(server->home() + "/tavikServerData/"
+    const QByteArray userFile = readWholeFile(server->home() + "/tavikServerData/"
                                          + sha1Hex("protected/usersPasswords.txt") + "/main");
     QVERIFY(userFile.startsWith("[Tavik User File]\n0\nAdmin "));
     QVERIFY(!userFile.contains(sha1Hex(adminPassword).toLatin1()));
@@ -252,7 +247,7 @@ void TestServer::generatedPages()
 {
     const Message status = ask(request(Message::askFile, "virtual/status"));
     QCOMPARE(status.type, qint16(Message::fileData));
-    const QString page = QString::fromUtf8(readFile(localPath("virtual/status")));
+    const QString page = QString::fromUtf8(readWholeFile(localPath("virtual/status")));
     QVERIFY2(page.startsWith("== OS Server status ==\n\nLinux platform\n== Tavik Server status ==\n"
                              "Uptime: 0 days 0:"), qPrintable(page));
     QVERIFY(page.contains(QRegularExpression("\nReceived bytes during uptime: [1-9]\\d*\n"
@@ -262,7 +257,7 @@ void TestServer::generatedPages()
     QCOMPARE(ask(commitMessage("en/Listed", "x")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(commitMessage("en/Listed>talk", "x")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(request(Message::askFile, "/virtual/allpages")).type, qint16(Message::fileData));
-    const QString list = QString::fromUtf8(readFile(localPath("virtual/allpages")));
+    const QString list = QString::fromUtf8(readWholeFile(localPath("virtual/allpages")));
     QVERIFY(list.startsWith("== List of all pages ==\n"));
     QVERIFY(list.contains("* [[/en/Listed]]\n"));
     QVERIFY(!list.contains("talk"));
@@ -305,7 +300,7 @@ void TestServer::creationTemplates()
         return;
     }
     QCOMPARE(answer.type, qint16(Message::fileData));
-    QCOMPARE(QString::fromUtf8(readFile(localPath(asked))), content);
+    QCOMPARE(QString::fromUtf8(readWholeFile(localPath(asked))), content);
 }
 
 void TestServer::commitsToTemplatePages()
@@ -314,7 +309,7 @@ void TestServer::commitsToTemplatePages()
     const QString templateHash = sha1HexOfBytes("english template");
     QCOMPARE(ask(commitMessage("en/Fresh.html", "new page", templateHash)).type,
              qint16(Message::fileReceived));
-    QCOMPARE(readFile(serverPagePath("en/Fresh.html")), QByteArray("new page"));
+    QCOMPARE(readWholeFile(serverPagePath("en/Fresh.html")), QByteArray("new page"));
     // Once the page exists, the template's hash no longer matches it.
     QCOMPARE(ask(commitMessage("en/Fresh.html", "stale edit", templateHash)).type,
              qint16(Message::writingForbidden));
@@ -332,7 +327,7 @@ void TestServer::commitsAndHashes()
              qint16(Message::fileReceived));
     QCOMPARE(ask(commitMessage("en/Edited", "three", sha1HexOfBytes("one"))).type,
              qint16(Message::writingForbidden));
-    QCOMPARE(readFile(serverPagePath("en/Edited")), QByteArray("two"));
+    QCOMPARE(readWholeFile(serverPagePath("en/Edited")), QByteArray("two"));
     QCOMPARE(ask(commitMessage("virtual/status", "x")).type, qint16(Message::writingForbidden));
     QCOMPARE(ask(commitMessage("protected/usersPasswords.txt", "x")).type,
              qint16(Message::writingForbidden));
@@ -341,7 +336,7 @@ void TestServer::commitsAndHashes()
     // Anonymous commits are logged under the sender's address, user commits under the name.
     QCOMPARE(ask(asUser(commitMessage("user/Anna", "about me"), "Anna", annaPassword)).type,
              qint16(Message::fileReceived));
-    const QByteArray recent = readFile(server->home() + "/tavikServerData/"
+    const QByteArray recent = readWholeFile(server->home() + "/tavikServerData/"
                                        + sha1Hex("virtual/recent") + "/log");
     QVERIFY(recent.contains("en/Edited 1 "));
     QVERIFY(recent.contains(" 127.0.0.1 test commit\n"));
@@ -389,7 +384,7 @@ void TestServer::pageOperations()
     QCOMPARE(answer.type, qint16(Message::revertFile));
     QCOMPARE(answer.status, qint16(Message::done));
     QCOMPARE(answer.fileName, QString("en/Ops"));
-    QCOMPARE(readFile(serverPagePath("en/Ops")), QByteArray("r1"));
+    QCOMPARE(readWholeFile(serverPagePath("en/Ops")), QByteArray("r1"));
     revert.revision = 9;
     QCOMPARE(ask(revert).status, qint16(Message::failed));
     revert.fileName = "en/NoSuchPage";
@@ -403,16 +398,16 @@ void TestServer::pageOperations()
     answer = ask(asUser(rename, "Admin", adminPassword));
     QCOMPARE(answer.type, qint16(Message::renameFile));
     QCOMPARE(answer.status, qint16(Message::done));
-    QCOMPARE(readFile(serverPagePath("en/Renamed")), QByteArray("r1"));
+    QCOMPARE(readWholeFile(serverPagePath("en/Renamed")), QByteArray("r1"));
     ask(request(Message::askFile, "virtual/allpages"));
-    QVERIFY(readFile(localPath("virtual/allpages")).contains("* [[/en/Renamed]]\n"));
+    QVERIFY(readWholeFile(localPath("virtual/allpages")).contains("* [[/en/Renamed]]\n"));
 
     const Message remove = pageOperation(Message::deleteFile, "en/Renamed");
     QCOMPARE(ask(asUser(remove, "Anna", annaPassword)).status, qint16(Message::failed));
     QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::done));
     QCOMPARE(ask(commitMessage("en/Renamed", "again")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::failed));
-    QCOMPARE(readFile(serverPagePath("en/Renamed")), QByteArray("again"));
+    QCOMPARE(readWholeFile(serverPagePath("en/Renamed")), QByteArray("again"));
 }
 
 void TestServer::unknownTypesGetNoAnswer()

@@ -1,6 +1,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -8,22 +9,9 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 QList<QByteArray> lines(const QString &path)
 {
-    QList<QByteArray> result = readAll(path).split('\n');
+    QList<QByteArray> result = readWholeFile(path).split('\n');
     if (!result.isEmpty() && result.last().isEmpty())
         result.removeLast();
     return result;
@@ -38,7 +26,7 @@ QString pageDirectory(const QString &name)
 void commit(const QString &name, const QByteArray &content, const QString &user = "Anna",
             const QString &comment = "a change")
 {
-    writeAll(localPath(name, CreatePath), content);
+    QVERIFY(writeWholeFile(localPath(name, CreatePath), content));
     QVERIFY(addRevision(name, comment, user));
 }
 
@@ -93,7 +81,7 @@ void TestLocalStore::hashes()
     QCOMPARE(sha1Hex(QString::fromUtf8("é")), sha1HexOfBytes("\xc3\xa9"));
 
     QCOMPARE(storedFileHash("en/A"), QString());
-    writeAll(localPath("en/A", CreatePath), "abc");
+    QVERIFY(writeWholeFile(localPath("en/A", CreatePath), "abc"));
     QCOMPARE(storedFileHash("en/A"), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
     QCOMPARE(storedFileHash("/en/A"), storedFileHash("en/A"));
     QVERIFY(hasLocalCopy("/en/A"));
@@ -153,7 +141,7 @@ void TestLocalStore::clientCreatesNoLogs()
 {
     initStore(StoreRole::Client);
     QVERIFY(!QFileInfo::exists(localPath(PageNames::recentChangesLog)));
-    writeAll(localPath("en/A", CreatePath), "text");
+    QVERIFY(writeWholeFile(localPath("en/A", CreatePath), "text"));
     QVERIFY(!QFileInfo::exists(localPath("en/A>log")));
     QVERIFY(!addRevision("en/A", "comment", "Anna"));
     QVERIFY(!QFileInfo::exists(localPath("en/A>old0")));
@@ -167,13 +155,13 @@ void TestLocalStore::clientCreatesNoLogs()
 void TestLocalStore::serverStartCreatesRecentChanges()
 {
     QCOMPARE(dataDirectory(), home->path() + "/tavikServerData");
-    QCOMPARE(readAll(localPath(PageNames::recentChangesLog)),
+    QCOMPARE(readWholeFile(localPath(PageNames::recentChangesLog)),
              QByteArray("[Tavik Revision File]\n0\nvirtual/recent\n"));
     setCurrentServer("ignored.example.org");
     QCOMPARE(currentServerFolder(), dataDirectory());
 
     localPath("en/A>talk", CreatePath);
-    QCOMPARE(readAll(localPath("en/A>talk>log")), QByteArray("[Tavik Revision File]\n0\ntalk\n"));
+    QCOMPARE(readWholeFile(localPath("en/A>talk>log")), QByteArray("[Tavik Revision File]\n0\ntalk\n"));
     QVERIFY(!QFileInfo::exists(localPath("en/A>log")));
 }
 
@@ -185,7 +173,7 @@ void TestLocalStore::firstCommit()
     QStringList files = QDir(directory).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"log", "main", "old0"}));
-    QCOMPARE(readAll(directory + "old0"), QByteArray("first text"));
+    QCOMPARE(readWholeFile(directory + "old0"), QByteArray("first text"));
 
     const QList<QByteArray> log = lines(directory + "log");
     QCOMPARE(log.size(), 4);
@@ -214,10 +202,10 @@ void TestLocalStore::revisionNumberFillsGap()
     commit("en/A", "r2");
     QVERIFY(QFile::remove(localPath("en/A>old1")));
     commit("en/A", "r3");
-    QCOMPARE(readAll(localPath("en/A>old1")), QByteArray("r3"));
+    QCOMPARE(readWholeFile(localPath("en/A>old1")), QByteArray("r3"));
     QVERIFY(lines(localPath("en/A>log")).last().startsWith("1 "));
     commit("en/A", "r4");
-    QCOMPARE(readAll(localPath("en/A>old3")), QByteArray("r4"));
+    QCOMPARE(readWholeFile(localPath("en/A>old3")), QByteArray("r4"));
 }
 
 void TestLocalStore::revert()
@@ -225,8 +213,8 @@ void TestLocalStore::revert()
     for (int r = 0; r < 5; ++r)
         commit("en/A", "content " + QByteArray::number(r));
     QCOMPARE(revertPage("/en/A", 2, "back", "Bob"), int(StoreDone));
-    QCOMPARE(readAll(localPath("en/A")), QByteArray("content 2"));
-    QCOMPARE(readAll(localPath("en/A>old5")), QByteArray("content 2"));
+    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("content 2"));
+    QCOMPARE(readWholeFile(localPath("en/A>old5")), QByteArray("content 2"));
     const QList<QByteArray> entry = lines(localPath("en/A>log")).last().split(' ');
     QCOMPARE(entry[0], QByteArray("5"));
     QCOMPARE(entry[2], QByteArray("Bob"));
@@ -236,12 +224,12 @@ void TestLocalStore::revert()
 void TestLocalStore::revertToMissingRevision()
 {
     commit("en/A", "only");
-    const QByteArray logBefore = readAll(localPath("en/A>log"));
+    const QByteArray logBefore = readWholeFile(localPath("en/A>log"));
     QCOMPARE(revertPage("en/A", 3, "back", "Bob"), int(StoreFailed));
     QCOMPARE(revertPage("en/A", -1, "back", "Bob"), int(StoreFailed));
     QCOMPARE(revertPage("en/Missing", 0, "back", "Bob"), int(StoreFailed));
-    QCOMPARE(readAll(localPath("en/A")), QByteArray("only"));
-    QCOMPARE(readAll(localPath("en/A>log")), logBefore);
+    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("only"));
+    QCOMPARE(readWholeFile(localPath("en/A>log")), logBefore);
 }
 
 void TestLocalStore::rename()
@@ -250,8 +238,8 @@ void TestLocalStore::rename()
     commit("en/A>talk", "talk text");
     QCOMPARE(renamePage("/en/A", "/en/B", "better name", "Anna"), int(StoreDone));
     QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
-    QCOMPARE(readAll(localPath("en/B")), QByteArray("text"));
-    QCOMPARE(readAll(localPath("en/B>talk")), QByteArray("talk text"));
+    QCOMPARE(readWholeFile(localPath("en/B")), QByteArray("text"));
+    QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk text"));
     const QList<QByteArray> log = lines(localPath("en/B>log"));
     QCOMPARE(log[2], QByteArray("en/B"));
     QCOMPARE(log.size(), 5);
@@ -260,8 +248,8 @@ void TestLocalStore::rename()
 
     commit("en/C", "other");
     QCOMPARE(renamePage("en/B", "en/C", "clash", "Anna"), int(StoreFailed));
-    QCOMPARE(readAll(localPath("en/C")), QByteArray("other"));
-    QCOMPARE(readAll(localPath("en/B")), QByteArray("text"));
+    QCOMPARE(readWholeFile(localPath("en/C")), QByteArray("other"));
+    QCOMPARE(readWholeFile(localPath("en/B")), QByteArray("text"));
     QCOMPARE(renamePage("en/Missing", "en/D", "none", "Anna"), int(StoreFailed));
 }
 
@@ -270,7 +258,7 @@ void TestLocalStore::deleteToTrash()
     commit("en/A", "text");
     QCOMPARE(deletePage("/en/A", "spam", "Anna"), int(StoreDone));
     QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
-    QCOMPARE(readAll(localPath("trash/en/A")), QByteArray("text"));
+    QCOMPARE(readWholeFile(localPath("trash/en/A")), QByteArray("text"));
     const QList<QByteArray> log = lines(localPath("trash/en/A>log"));
     QCOMPARE(log[2], QByteArray("trash/en/A"));
     QVERIFY(log.last().endsWith(" Anna Deleted en/A. spam"));
@@ -278,7 +266,7 @@ void TestLocalStore::deleteToTrash()
 
     commit("en/A", "again");
     QCOMPARE(deletePage("en/A", "spam", "Anna"), int(StoreFailed));
-    QCOMPARE(readAll(localPath("en/A")), QByteArray("again"));
+    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("again"));
 }
 
 void TestLocalStore::recentChangesLimit_data()
@@ -301,10 +289,10 @@ void TestLocalStore::recentChangesLimit()
     filler += '\n';
     const QByteArray log = header + oldest + second + filler;
     QCOMPARE(log.size(), size);
-    writeAll(localPath(PageNames::recentChangesLog), log);
+    QVERIFY(writeWholeFile(localPath(PageNames::recentChangesLog), log));
 
     commit("en/New", "text");
-    const QByteArray after = readAll(localPath(PageNames::recentChangesLog));
+    const QByteArray after = readWholeFile(localPath(PageNames::recentChangesLog));
     const QByteArray expectedStart = oldestKept ? header + oldest + second : header + second;
     QVERIFY(after.startsWith(expectedStart + filler));
     QVERIFY(after.endsWith(" Anna a change\n"));
@@ -328,7 +316,7 @@ void TestLocalStore::replacedFileKeepsOpenReadersWhole()
     QCOMPARE(revertPage("en/A", 0, "", "Anna"), int(StoreDone));
     // The reader holds the file that was replaced: it must still see all of it, untouched.
     QCOMPARE(reader.readAll(), QByteArray(10, 'b'));
-    QCOMPARE(readAll(localPath("en/A")), QByteArray(100000, 'a'));
+    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray(100000, 'a'));
 }
 
 void TestLocalStore::failedWriteLeavesNothing()
@@ -337,9 +325,9 @@ void TestLocalStore::failedWriteLeavesNothing()
     QVERIFY(!writeFileAtomically(missingDirectory, "x"));
     QVERIFY(!QFileInfo::exists(missingDirectory));
 
-    writeAll(localPath("en/A", CreatePath), "kept");
+    QVERIFY(writeWholeFile(localPath("en/A", CreatePath), "kept"));
     QVERIFY(!copyFileAtomically(home->path() + "/missing", localPath("en/A")));
-    QCOMPARE(readAll(localPath("en/A")), QByteArray("kept"));
+    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("kept"));
     QCOMPARE(QDir(pageDirectory("en/A")).entryList(QDir::Files), (QStringList{"log", "main"}));
 }
 

@@ -1,0 +1,21 @@
+#ifndef TAVIK_TESTFILES_H
+#define TAVIK_TESTFILES_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// The whole content of a file, or nothing when it cannot be read.
+inline QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeWholeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+#endif
