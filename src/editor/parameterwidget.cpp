@@ -1,0 +1,206 @@
+#include "editor/parameterwidget.h"
+
+#include "text/tokenstring.h"
+
+#include <QBrush>
+#include <QCloseEvent>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int nameColumn = 0;
+constexpr int typeColumn = 1;
+constexpr int valueColumn = 2;
+
+const Qt::ItemFlags readOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+
+QString typeWord(ParameterType type)
+{
+    switch (type) {
+    case ParameterType::boolean:
+        return ParameterWidget::tr("boolean");
+    case ParameterType::integer:
+        return ParameterWidget::tr("integer");
+    case ParameterType::real:
+        return ParameterWidget::tr("real");
+    case ParameterType::string:
+        break;
+    }
+    return ParameterWidget::tr("string");
+}
+
+QString initialValue(ParameterType type)
+{
+    switch (type) {
+    case ParameterType::boolean:
+        return QStringLiteral("true");
+    case ParameterType::integer:
+    case ParameterType::real:
+        return QStringLiteral("0");
+    case ParameterType::string:
+        break;
+    }
+    return QString();
+}
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(readOnlyFlags);
+    return item;
+}
+
+QTableWidgetItem *valueItem(const ParameterDescriptor &descriptor)
+{
+    auto *item = new QTableWidgetItem(initialValue(descriptor.type));
+    item->setToolTip(descriptor.description);
+    if (!descriptor.editable) {
+        item->setFlags(readOnlyFlags);
+        item->setBackground(QBrush(Qt::lightGray));
+    }
+    return item;
+}
+
+bool isKeptInString(QChar character)
+{
+    const char16_t code = character.unicode();
+    return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z')
+           || (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'#';
+}
+
+// Keeps the token delimiters out of string values.
+QByteArray filteredString(const QString &text)
+{
+    QString kept;
+    for (const QChar character : text) {
+        if (isKeptInString(character))
+            kept.append(character);
+    }
+    return kept.toLatin1();
+}
+
+} // namespace
+
+ParameterWidget::ParameterWidget(QWidget *parent) : QWidget(parent), table(new QTableWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(table);
+    table->setMinimumSize(400, 300);
+    connect(table, &QTableWidget::itemChanged, this, &ParameterWidget::itemHasChanged);
+}
+
+void ParameterWidget::setParameters(const QString &title,
+                                    const QList<ParameterDescriptor> &newDescriptors,
+                                    const QByteArray &newOptionString)
+{
+    setWindowTitle(title);
+    acceptEdits = false;
+    optionString = newOptionString;
+    descriptors = newDescriptors;
+
+    table->clear();
+    table->setRowCount(descriptors.size());
+    table->setColumnCount(3);
+    setUpHeaders();
+    for (int row = 0; row < descriptors.size(); ++row)
+        addRow(row, descriptors.at(row));
+}
+
+void ParameterWidget::setUpHeaders()
+{
+    table->setHorizontalHeaderLabels({tr("Parameter"), tr("Type"), tr("Value")});
+    table->setColumnWidth(nameColumn, 160);
+    table->setColumnWidth(typeColumn, 70);
+}
+
+void ParameterWidget::addRow(int row, const ParameterDescriptor &descriptor)
+{
+    table->setItem(row, nameColumn, readOnlyItem(descriptor.name));
+    table->setItem(row, typeColumn, readOnlyItem(typeWord(descriptor.type)));
+    table->setItem(row, valueColumn, valueItem(descriptor));
+}
+
+void ParameterWidget::setContent(const QByteArray &text)
+{
+    if (!isVisible())
+        showAtSavedGeometry();
+    acceptEdits = false;
+    TokenString values = tokens();
+    values.internalString = text;
+    for (int row = 0; row < descriptors.size(); ++row)
+        readRow(values, row);
+    acceptEdits = true;
+}
+
+void ParameterWidget::showAtSavedGeometry()
+{
+    show();
+    if (!geometrySaved)
+        return;
+    resize(savedSize);
+    move(savedPosition);
+}
+
+TokenString ParameterWidget::tokens() const
+{
+    TokenString text;
+    text << TokenOption("UT") << TokenOption(optionString);
+    return text;
+}
+
+void ParameterWidget::readRow(TokenString &text, int row)
+{
+    QTableWidgetItem *item = table->item(row, valueColumn);
+    if (descriptors.at(row).type == ParameterType::boolean) {
+        bool value = false;
+        text >> value;
+        item->setText(value ? QStringLiteral("true") : QStringLiteral("false"));
+    } else {
+        QByteArray value;
+        text >> value;
+        item->setText(QString::fromLatin1(value));
+    }
+}
+
+void ParameterWidget::itemHasChanged(QTableWidgetItem *senderItem)
+{
+    Q_UNUSED(senderItem)
+    if (!acceptEdits)
+        return;
+    TokenString text = tokens();
+    for (int row = 0; row < descriptors.size(); ++row)
+        writeRow(text, row);
+    emit contentChanged(text.internalString);
+}
+
+void ParameterWidget::writeRow(TokenString &text, int row) const
+{
+    const QString cell = table->item(row, valueColumn)->text();
+    switch (descriptors.at(row).type) {
+    case ParameterType::boolean:
+        text << (cell == QLatin1String("true"));
+        break;
+    case ParameterType::integer:
+        // Not QVariant::toInt: in Qt 6 it wraps numbers beyond the int range instead of
+        // giving 0. Both agree on every other text.
+        text << cell.toInt();
+        break;
+    case ParameterType::real:
+        text << cell.toDouble();
+        break;
+    case ParameterType::string:
+        text << filteredString(cell);
+        break;
+    }
+}
+
+void ParameterWidget::closeEvent(QCloseEvent *event)
+{
+    savedPosition = pos();
+    savedSize = size();
+    geometrySaved = true;
+    hide();
+    event->ignore();
+}

@@ -1,0 +1,62 @@
+#ifndef TAVIK_PARAMETERWIDGET_H
+#define TAVIK_PARAMETERWIDGET_H
+
+#include "level/parameterdescriptor.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QCloseEvent;
+class QTableWidget;
+class QTableWidgetItem;
+class TokenString;
+
+// A three-column table (name, type, value) of the values of one parameter text. The
+// descriptors say what each row is; the option string sets the value end character.
+// A user edit turns the whole table back into a parameter text and emits it. Closing
+// the widget only hides it; the next setContent shows it again where it was.
+class ParameterWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ParameterWidget(QWidget *parent = nullptr);
+
+    // Rebuilds the table; edits are ignored until the next setContent.
+    void setParameters(const QString &title, const QList<ParameterDescriptor> &descriptors,
+                       const QByteArray &optionString);
+    // Shows the values of a parameter text without emitting contentChanged.
+    void setContent(const QByteArray &text);
+
+    QTableWidget *const table;
+
+Q_SIGNALS:
+    void contentChanged(const QByteArray &text);
+
+public Q_SLOTS:
+    void itemHasChanged(QTableWidgetItem *senderItem);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setUpHeaders();
+    void addRow(int row, const ParameterDescriptor &descriptor);
+    void showAtSavedGeometry();
+    TokenString tokens() const;
+    void readRow(TokenString &text, int row);
+    void writeRow(TokenString &text, int row) const;
+
+    bool acceptEdits = false;
+    QByteArray optionString;
+    QList<ParameterDescriptor> descriptors;
+    QPoint savedPosition;
+    QSize savedSize{-1, -1};
+    bool geometrySaved = false;
+};
+
+#endif
