@@ -1,0 +1,61 @@
+#include "audio/soundengine.h"
+
+#include "audio/audiobuffer.h"
+#include "audio/audiobufferplayinstance.h"
+#include "audio/audioout.h"
+
+SoundEngine::SoundEngine(QObject *parent)
+    : QObject(parent),
+      output(new GE::AudioOut(&mixer, this))
+{
+}
+
+SoundEngine::~SoundEngine()
+{
+    delete output;
+    unloadFiles();
+}
+
+GE::AudioBuffer *SoundEngine::buffer(int index) const
+{
+    return index >= 0 && index < bufferCount() ? buffers[index].get() : nullptr;
+}
+
+void SoundEngine::playSound(int index, int repeateTimes)
+{
+    GE::AudioBuffer *sound = buffer(index);
+    if (!sound)
+        return;
+    if (GE::AudioBufferPlayInstance *instance = sound->play(&mixer))
+        instance->setLoopCount(repeateTimes);
+}
+
+void SoundEngine::stopAllSounds()
+{
+    mixer.clearSources();
+}
+
+void SoundEngine::loadWavFiles(const QStringList &filesList)
+{
+    unloadFiles();
+    buffers.reserve(filesList.size());
+    for (const QString &filePath : filesList)
+        buffers.emplace_back(GE::AudioBuffer::fromWaveFile(filePath));
+}
+
+void SoundEngine::unloadFiles()
+{
+    stopAllSounds();
+    buffers.clear();
+}
+
+void SoundEngine::enableSound(bool enable)
+{
+    if (enable) {
+        output->setRunning(true);
+        mixer.setAbsoluteVolume(enabledVolume);
+    } else {
+        mixer.setAbsoluteVolume(0.0f);
+        output->setRunning(false);
+    }
+}
