@@ -1,0 +1,141 @@
+#include "browser/revisiondiff.h"
+
+#include "browser/runsplitter.h"
+#include "browser/whitespace.h"
+#include "store/pagenames.h"
+
+#include <algorithm>
+
+namespace {
+
+const QChar runStart(u'>');
+const QChar runEnd(u'<');
+
+int commonPrefixLength(QStringView a, QStringView b)
+{
+    const int shorter = int(std::min(a.size(), b.size()));
+    int length = 0;
+    while (length < shorter && a[length] == b[length])
+        ++length;
+    return length;
+}
+
+int commonSuffixLength(QStringView a, QStringView b, int limit)
+{
+    int length = 0;
+    while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length])
+        ++length;
+    return length;
+}
+
+void escape(QString &text)
+{
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+}
+
+void colourRuns(QString &text)
+{
+    const QStringView view(text);
+    QString coloured;
+    coloured.reserve(text.size() + 64);
+    int copied = 0;
+    for (int i = 0; i < view.size(); ++i) {
+        const QChar c = view[i];
+        if (c != runStart && c != runEnd)
+            continue;
+        coloured += view.mid(copied, i - copied);
+        coloured += c == runStart ? QLatin1String("<FONT color=#FF0000>") : QLatin1String("</FONT>");
+        copied = i + 1;
+    }
+    coloured += view.mid(copied);
+    text = coloured;
+}
+
+// Replaces every run of white space that holds a line feed (or, for blank lines, two line
+// feeds in a row) as a whole, which is what "\s*\n\s*" and "\s*\n\n\s*" match.
+void replaceBreakRuns(QString &text, bool blankLines)
+{
+    const QStringView view(text);
+    QString result;
+    bool changed = false;
+    int copied = 0;
+    int scanned = 0;
+    for (int lineFeed = int(view.indexOf(u'\n')); lineFeed >= 0; lineFeed = int(view.indexOf(u'\n', scanned))) {
+        int start = lineFeed;
+        while (start > scanned && isWhiteSpace(view[start - 1]))
+            --start;
+        int end = lineFeed + 1;
+        while (end < view.size() && isWhiteSpace(view[end]))
+            ++end;
+        scanned = end;
+        // No line feed comes before the first one in the run.
+        if (blankLines && !view.mid(lineFeed, end - lineFeed).contains(u"\n\n"))
+            continue;
+        if (!changed)
+            result.reserve(text.size());
+        changed = true;
+        result += view.mid(copied, start - copied);
+        result += blankLines ? QLatin1String("<br /><br />") : QLatin1String("<br />");
+        copied = end;
+    }
+    if (!changed)
+        return;
+    result += view.mid(copied);
+    text = result;
+}
+
+} // namespace
+
+void markDifferences(QString &older, QString &newer, int lengthCap)
+{
+    const QString a = older;
+    const QString b = newer;
+    const int shorter = int(std::min(a.size(), b.size()));
+    const int prefix = commonPrefixLength(a, b);
+    const int suffixLimit = prefix >= 1 ? shorter - prefix - 1 : shorter - 3;
+    const int suffix = suffixLimit >= 1 ? commonSuffixLength(a, b, suffixLimit) : 0;
+
+    older.clear();
+    newer.clear();
+    older.reserve(a.size() + 16);
+    newer.reserve(b.size() + 16);
+    if (prefix >= 1) {
+        const QStringView beginning = QStringView(a).left(prefix);
+        for (QString *text : {&older, &newer}) {
+            *text += QLatin1String("><");
+            *text += beginning;
+        }
+    }
+    RunSplitter splitter(a, b, lengthCap);
+    splitter.split(prefix, int(a.size()) - prefix - suffix, prefix, int(b.size()) - prefix - suffix, older, newer);
+    if (suffix >= 1) {
+        const QStringView end = QStringView(a).right(suffix);
+        for (QString *text : {&older, &newer}) {
+            *text += end;
+            *text += QLatin1String("><");
+        }
+    }
+}
+
+void diffTexts(QString &older, QString &newer)
+{
+    escape(older);
+    escape(newer);
+    markDifferences(older, newer);
+    colourRuns(older);
+    colourRuns(newer);
+    for (QString *text : {&older, &newer}) {
+        replaceBreakRuns(*text, true);
+        replaceBreakRuns(*text, false);
+    }
+}
+
+int revisionOfPage(const QString &name)
+{
+    const QString page = withoutLeadingSlash(name);
+    const int at = page.lastIndexOf(PageNames::oldSuffix);
+    if (at < 0)
+        return -1;
+    return page.mid(at + PageNames::oldSuffix.size()).toInt();
+}

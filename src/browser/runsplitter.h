@@ -1,0 +1,51 @@
+#ifndef TAVIK_RUNSPLITTER_H
+#define TAVIK_RUNSPLITTER_H
+
+#include "browser/commonsubstring.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// Splits a pair of changed runs of an older and a newer text around their common
+// substring, and the runs on either side of it again, until no pair has a common
+// substring long enough; writes the marked runs ('>' ... '<') and the unchanged
+// passages between them.
+class RunSplitter
+{
+public:
+    RunSplitter(QStringView older, QStringView newer, int lengthCap);
+
+    // Splits older[olderStart, +olderLength) against newer[newerStart, +newerLength) and
+    // appends the result to the two outputs.
+    void split(int olderStart, int olderLength, int newerStart, int newerLength, QString &olderOut,
+               QString &newerOut);
+
+private:
+    // A pair of runs still to be split, or an unchanged passage.
+    struct Piece
+    {
+        bool common;
+        int olderStart;
+        int olderLength;
+        int newerStart;
+        int newerLength;
+        // No common substring of the runs is longer (as far as the cap).
+        int bound = 0;
+        // One exactly that long is likely: the pair the runs were cut from had one too.
+        bool tiesLikely = false;
+    };
+
+    void splitOnce(const Piece &run, QString &olderOut, QString &newerOut);
+
+    QStringView older;
+    QStringView newer;
+    int lengthCap;
+    CommonSubstringFinder finder;
+    // The pieces wait on a stack, the part before a common substring on top, so that
+    // they come out in text order.
+    std::vector<Piece> pending;
+};
+
+#endif

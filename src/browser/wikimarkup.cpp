@@ -1,0 +1,47 @@
+#include "browser/wikimarkup.h"
+
+#include "browser/markupblocks.h"
+#include "browser/markuplinks.h"
+#include "browser/metafields.h"
+
+QString extractLanguageLinks(QString &text, const QMap<QString, QString> &languageNames)
+{
+    const QStringView view(text);
+    NamespacedLinkScanner scanner(view);
+    QString block;
+    QString rest;
+    int copied = 0;
+    for (NamespacedLink link = scanner.next(0); link.isValid();) {
+        const QString code = link.prefix(view).toString();
+        if (code == QLatin1String("Image")) {
+            link = scanner.next(link.start + 1);
+            continue;
+        }
+        block += QLatin1String("<a href=\"/") + code + QLatin1Char('/');
+        block += link.rest(view);
+        block += QLatin1String("\">") + languageNames.value(code, code) + QLatin1String("</a><br/>");
+        rest += view.mid(copied, link.start - copied);
+        copied = link.end();
+        // Once the link is cut out, the search goes on where the text after it now starts.
+        link = scanner.next(copied);
+    }
+    if (copied > 0) {
+        rest += view.mid(copied);
+        text = rest;
+    }
+    return block;
+}
+
+void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels)
+{
+    joinListItems(text);
+    wrapLists(text);
+    replaceHeadings(text, 3);
+    replaceHeadings(text, 2);
+    replaceParagraphBreaks(text);
+    replaceLineBreaks(text);
+    replaceImages(text);
+    replacePlainLinks(text);
+    replaceLabelledLinks(text);
+    replaceMetaFields(text, metaFieldKeys, metaFieldLabels);
+}
