@@ -1,0 +1,403 @@
+#include "browser/browserwidget.h"
+
+#include "audio/soundengine.h"
+#include "browser/diffpage.h"
+#include "browser/historypage.h"
+#include "browser/languagenames.h"
+#include "browser/metafields.h"
+#include "browser/pageframe.h"
+#include "browser/wikimarkup.h"
+#include "store/localstore.h"
+#include "store/pagenames.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTextStream>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString tvkScheme = QStringLiteral("tvk");
+const QString diffWithItem = QStringLiteral("diffWith");
+
+QString readUtf8(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    return in.readAll();
+}
+
+// Addresses on the web leave the program exactly as they were written.
+bool isWebLink(const QUrl &link)
+{
+    const QString scheme = link.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QUrl withUnderscores(const QUrl &link)
+{
+    return QUrl(spacesToUnderscores(link.toString()));
+}
+
+// The path with a first "trash/" component taken out, its leading "/" kept.
+QString outsideTrash(const QString &path)
+{
+    if (path.startsWith(PageNames::trashPrefix))
+        return path.mid(PageNames::trashPrefix.size() - 1);
+    if (path.startsWith(QLatin1Char('/') + PageNames::trashPrefix))
+        return path.mid(PageNames::trashPrefix.size());
+    return path;
+}
+
+// The name that tells what a page is: an old revision is the kind of its page.
+QString kindPathOf(const QString &path)
+{
+    return isOldRevision(path) ? path.left(path.lastIndexOf(QLatin1Char('>'))) : path;
+}
+
+bool isImageName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg"));
+}
+
+bool isSoundName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".wav")) || name.endsWith(QLatin1String(".ogg"));
+}
+
+// Revision n of a page, or of the page an old revision belongs to.
+QString oldRevisionPageName(const QString &path, int revision)
+{
+    const int old = path.indexOf(PageNames::oldSuffix);
+    const QString stem = old >= 0 ? path.left(old + PageNames::oldSuffix.size()) : path + PageNames::oldSuffix;
+    return QDir::cleanPath(stem + QString::number(revision));
+}
+
+// The server images shown by a page text; built-in resources (":/...") are left out.
+QStringList imageTargets(const QString &text)
+{
+    static const QRegularExpression imageLink(QStringLiteral("\\[\\[Image:(?!:)([^]]*)\\]\\]"));
+    QStringList targets;
+    QRegularExpressionMatchIterator matches = imageLink.globalMatch(text);
+    while (matches.hasNext())
+        targets.append(matches.next().captured(1).section(QLatin1Char('|'), 0, 0));
+    return targets;
+}
+
+} // namespace
+
+BrowserWidget::BrowserWidget(QWidget *parent)
+    : QWidget(parent),
+      viewer(new QTextBrowser(this)),
+      editor(new QTextEdit(this)),
+      metaFieldKeys(::metaFieldKeys()),
+      metaFieldLabels(::metaFieldLabels())
+{
+    setUpWidgets();
+}
+
+void BrowserWidget::setUpWidgets()
+{
+    viewer->setObjectName(QStringLiteral("viewer"));
+    viewer->setReadOnly(true);
+    viewer->setOpenLinks(false);
+    viewer->setMinimumSize(700, 225);
+
+    editor->setObjectName(QStringLiteral("editor"));
+    editor->setReadOnly(false);
+    QFont editorFont = editor->font();
+    editorFont.setPointSize(11);
+    editor->setFont(editorFont);
+    editor->setMinimumSize(700, 225);
+    editor->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(5);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(viewer);
+    layout->addWidget(editor);
+
+    connect(editor, &QTextEdit::textChanged, this, &BrowserWidget::textChanged);
+    connect(viewer, &QTextBrowser::anchorClicked, this, &BrowserWidget::openLink);
+    connect(viewer, &QTextBrowser::highlighted, this, &BrowserWidget::highlightLink);
+}
+
+QUrl BrowserWidget::resolveLink(const QUrl &base, const QUrl &link)
+{
+    QString path = link.path();
+    if (!path.startsWith(QLatin1Char('/'))) {
+        QString folder = outsideTrash(base.path());
+        const int lastSlash = folder.lastIndexOf(QLatin1Char('/'));
+        if (lastSlash >= 0)
+            folder.truncate(lastSlash + 1);
+        path = QDir::cleanPath(folder + path);
+    }
+    // Below a host a path must start with "/", or the address is not valid.
+    if (!base.host().isEmpty() && !path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+
+    QUrl resolved = base;
+    resolved.setPath(path);
+    resolved.setQuery(link.query(QUrl::FullyEncoded));
+    return resolved;
+}
+
+void BrowserWidget::setLevelFiles(const QStringList &files)
+{
+    levelFiles = files;
+}
+
+QStringList BrowserWidget::pageResourceFiles(const QUrl &url) const
+{
+    const QString path = withoutLeadingSlash(url.path());
+    if (path.endsWith(PageNames::logSuffix))
+        return QStringList();
+
+    QStringList files;
+    const QUrlQuery query(url);
+    bool isNumber = false;
+    const int revision = query.queryItemValue(diffWithItem).toInt(&isNumber);
+    if (query.hasQueryItem(diffWithItem) && isNumber)
+        files.append(oldRevisionPageName(path, revision));
+    files.append(imageTargets(readUtf8(localPath(path, PathOnly))));
+    return files;
+}
+
+void BrowserWidget::loadLanguageNames(const QString &pageName)
+{
+    readLanguageNames(localPath(pageName, PathOnly), languageNames);
+}
+
+QString BrowserWidget::creditsText() const
+{
+    QString sounds;
+    QString images;
+    QSet<QString> credited;
+    for (const QString &entry : levelFiles) {
+        // A file used twice is credited once; an empty name names no file.
+        if (entry.isEmpty() || entry.endsWith(PageNames::metaSuffix) || credited.contains(entry))
+            continue;
+        credited.insert(entry);
+        QString credit = QStringLiteral("===") + entry + QStringLiteral("===\n")
+                         + readUtf8(localPath(entry + PageNames::metaSuffix, PathOnly)) + QLatin1Char('\n');
+        if (entry.endsWith(QLatin1String(".png")))
+            credit += QStringLiteral("[[Image:/") + withoutLeadingSlash(entry) + QStringLiteral("]]\n");
+        (isSoundName(entry) ? sounds : images) += credit;
+    }
+
+    QString text = QStringLiteral("Credits of the file used in this level");
+    if (!sounds.isEmpty())
+        text += QStringLiteral("==Music and sounds==\n") + sounds;
+    if (!images.isEmpty())
+        text += QStringLiteral("==Images==\n") + images;
+    return text;
+}
+
+QString BrowserWidget::extractLanguageLinks(QString &text) const
+{
+    return ::extractLanguageLinks(text, languageNames);
+}
+
+void BrowserWidget::wikiToHtml(QString &text) const
+{
+    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels);
+}
+
+void BrowserWidget::framePage(QString &text, const QString &languages, bool isMessagePage) const
+{
+    ::framePage(text, languages, isMessagePage, currentUrl);
+}
+
+QString BrowserWidget::historyPage(const QString &localFile, const QString &path) const
+{
+    return ::historyPage(localFile, path, currentUrl);
+}
+
+QString BrowserWidget::diffPage(const QString &olderLocalFile, const QString &newerLocalFile) const
+{
+    return ::diffPage(olderLocalFile, newerLocalFile, currentUrl, metaFieldKeys, metaFieldLabels);
+}
+
+void BrowserWidget::openLink(const QUrl &link)
+{
+    if (isWebLink(link)) {
+        QDesktopServices::openUrl(link);
+        return;
+    }
+    const QUrl page = withUnderscores(link);
+    if (page.scheme() == tvkScheme)
+        emit askPage(page);
+    else if (page.scheme().isEmpty())
+        emit askPage(resolveLink(currentUrl, page));
+}
+
+void BrowserWidget::highlightLink(const QUrl &link)
+{
+    if (link.toString().isEmpty() || isWebLink(link)) {
+        emit statusMessage(link.toString());
+        return;
+    }
+    const QUrl page = withUnderscores(link);
+    emit statusMessage(page.scheme().isEmpty() ? resolveLink(currentUrl, page).toString() : page.toString());
+}
+
+void BrowserWidget::downloadEnd(const QUrl &url)
+{
+    currentUrl = url;
+    pageExists = true;
+    setContent(url, true);
+}
+
+void BrowserWidget::connectionError(Message::errors errorCode, const QUrl &url, bool isEditable)
+{
+    currentUrl = url;
+    pageExists = false;
+    QString text = errorText(errorCode, url, isEditable);
+    framePage(text, QString(), true);
+    wikiToHtml(text);
+    showHtml(text);
+}
+
+QString BrowserWidget::errorText(Message::errors errorCode, const QUrl &url, bool isEditable) const
+{
+    switch (errorCode) {
+    case Message::unknownError:
+        return tr("Unknown network error.");
+    case Message::hostNotFound:
+        return tr("The host %1 was not found.").arg(url.host());
+    case Message::connectionRefused:
+        return tr("%1 refused the connection.").arg(url.host());
+    case Message::connectionTimedOut:
+        return tr("The connection timed out.");
+    case Message::pageNotFound: {
+        QString text = tr("The page %1 does not exist yet on %2.\n").arg(url.path(), url.host());
+        if (isEditable)
+            text += tr("You can create it by starting the edition.");
+        return text;
+    }
+    default:
+        return QString();
+    }
+}
+
+void BrowserWidget::startEditing()
+{
+    if (pageExists)
+        setContent(currentUrl, false);
+    else
+        showPlainText(QString());
+}
+
+void BrowserWidget::stopEditing()
+{
+    if (pageExists)
+        setContent(currentUrl, true);
+    else
+        connectionError(Message::pageNotFound, currentUrl, true);
+}
+
+void BrowserWidget::startPreview()
+{
+    setContentPreview(currentUrl);
+}
+
+void BrowserWidget::setContentPreview(const QUrl &)
+{
+    const QString html = renderedPage(editor->toPlainText());
+    editor->show();
+    viewer->show();
+    viewer->setHtml(html);
+}
+
+void BrowserWidget::saveTemporaryFile()
+{
+    QFile file(temporaryFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out << editor->toPlainText();
+    out.flush();
+    file.close();
+}
+
+void BrowserWidget::setContent(const QUrl &url, bool htmlActive)
+{
+    const QString content = pageContent(url, htmlActive);
+    if (!htmlActive) {
+        showPlainText(content);
+        return;
+    }
+    viewer->setSearchPaths(QStringList(currentServerFolder()));
+    showHtml(content);
+}
+
+QString BrowserWidget::pageContent(const QUrl &url, bool htmlActive)
+{
+    const QString path = url.path();
+    const QString localFile = localPath(path, PathOnly);
+    if (path.endsWith(PageNames::logSuffix))
+        return historyPage(localFile, path);
+
+    const QString diffWith = QUrlQuery(url).queryItemValue(diffWithItem);
+    if (!diffWith.isEmpty()) {
+        const QString older = oldRevisionPageName(withoutLeadingSlash(path), diffWith.toInt());
+        return diffPage(localPath(older, PathOnly), localFile);
+    }
+
+    const QString text = pageText(url, kindPathOf(path), localFile);
+    return htmlActive ? renderedPage(text) : text;
+}
+
+QString BrowserWidget::pageText(const QUrl &url, const QString &kindPath, const QString &localFile)
+{
+    if (isImageName(kindPath))
+        return QStringLiteral("[[Image:") + url.path() + QStringLiteral("]]\n");
+    if (kindPath.endsWith(QLatin1String(".wav")))
+        return soundPageText(localFile);
+    if (QUrlQuery(url).queryItemValue(QStringLiteral("action")) == QLatin1String("credits"))
+        return creditsText();
+    return readUtf8(localFile);
+}
+
+QString BrowserWidget::soundPageText(const QString &localFile)
+{
+    if (soundEngine) {
+        soundEngine->loadWavFiles(QStringList(localFile));
+        soundEngine->enableSound(true);
+        soundEngine->playSound(0, 1);
+    }
+    return tr("Wav sound file") + QLatin1Char('\n');
+}
+
+QString BrowserWidget::renderedPage(QString text) const
+{
+    const QString languages = extractLanguageLinks(text);
+    framePage(text, languages, false);
+    wikiToHtml(text);
+    return text;
+}
+
+void BrowserWidget::showHtml(const QString &html)
+{
+    editor->hide();
+    viewer->show();
+    viewer->setHtml(html);
+}
+
+void BrowserWidget::showPlainText(const QString &text)
+{
+    viewer->hide();
+    editor->show();
+    editor->setPlainText(text);
+    editor->setFocus();
+}

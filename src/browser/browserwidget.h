@@ -1,0 +1,87 @@
+#ifndef TAVIK_BROWSERWIDGET_H
+#define TAVIK_BROWSERWIDGET_H
+
+#include "net/message.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class QTextBrowser;
+class QTextEdit;
+class SoundEngine;
+
+// The client's page view: a read-only rich-text view for rendered pages above a
+// plain-text editor for page text. It shows what the main window downloaded into the
+// local store (wiki pages, images, sounds, level credits, histories, diffs, error pages)
+// and turns clicked and hovered links into page requests and status texts; it never
+// talks to the network itself.
+class BrowserWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserWidget(QWidget *parent = nullptr);
+
+    // The link's path read against the folder of base's path (a page in the trash
+    // reads as if it were not), on base's server, with the link's query.
+    static QUrl resolveLink(const QUrl &base, const QUrl &link);
+
+    void setLevelFiles(const QStringList &files);
+    // The files to download, besides the page itself, before the page can be shown: the
+    // old revision a diff compares with, then the server images the page text shows.
+    QStringList pageResourceFiles(const QUrl &url) const;
+    // Adds the entries of the language-names file of that page in the local store.
+    void loadLanguageNames(const QString &pageName);
+    // The wiki text of a level's credits page, built from levelFiles and their meta pages.
+    QString creditsText() const;
+
+    // The markup, frame, history and diff builders, with this view's tables and address.
+    QString extractLanguageLinks(QString &text) const;
+    void wikiToHtml(QString &text) const;
+    void framePage(QString &text, const QString &languages, bool isMessagePage) const;
+    QString historyPage(const QString &localFile, const QString &path) const;
+    QString diffPage(const QString &olderLocalFile, const QString &newerLocalFile) const;
+
+    // Not owned; set by the main window right after construction.
+    SoundEngine *soundEngine = nullptr;
+    QTextBrowser *const viewer;
+    QTextEdit *const editor;
+    QUrl currentUrl;
+    const QStringList metaFieldKeys;
+    const QStringList metaFieldLabels;
+    QStringList levelFiles;
+    QMap<QString, QString> languageNames;
+    bool pageExists = false;
+
+Q_SIGNALS:
+    void askPage(const QUrl &url);
+    void textChanged();
+    void statusMessage(const QString &text);
+
+public Q_SLOTS:
+    void openLink(const QUrl &link);
+    void downloadEnd(const QUrl &url);
+    void connectionError(Message::errors errorCode, const QUrl &url, bool isEditable);
+    void startEditing();
+    void stopEditing();
+    void startPreview();
+    void saveTemporaryFile();
+    void setContent(const QUrl &url, bool htmlActive);
+    void setContentPreview(const QUrl &url);
+    void highlightLink(const QUrl &link);
+
+private:
+    void setUpWidgets();
+    QString pageContent(const QUrl &url, bool htmlActive);
+    QString pageText(const QUrl &url, const QString &kindPath, const QString &localFile);
+    QString soundPageText(const QString &localFile);
+    QString renderedPage(QString text) const;
+    QString errorText(Message::errors errorCode, const QUrl &url, bool isEditable) const;
+    void showHtml(const QString &html);
+    void showPlainText(const QString &text);
+};
+
+#endif
