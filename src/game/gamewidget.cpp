@@ -1,0 +1,446 @@
+#include "game/gamewidget.h"
+
+#include "audio/quicktimer.h"
+#include "audio/soundengine.h"
+#include "game/energybar.h"
+#include "game/resultscene.h"
+#include "game/scoreitem.h"
+#include "game/sprite.h"
+#include "game/windowrect.h"
+#include "level/level.h"
+#include "store/localstore.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const int frameInterval = 10;
+const QSize gameViewSize(610, 610);
+enum SoundIndex { musicSound = 0 };
+const int repeatWithoutEnd = -1;
+
+}
+
+GameWidget::GameWidget(QWidget *parent)
+    : QGraphicsView(parent), level(std::make_unique<Level>())
+{
+    createPlayScene();
+    createResultScene();
+    setUpView();
+    createTimer();
+    fillKeyMap();
+}
+
+// The scenes go first: their sprites leave the collision grid as they are deleted.
+GameWidget::~GameWidget()
+{
+    timer->stop();
+    delete playScene;
+    delete resultScene;
+    if (currentLevel == level.get())
+        currentLevel = nullptr;
+}
+
+void GameWidget::openLevel(const QString &pageName)
+{
+    levelName = pageName;
+    level->readFile(localPath(pageName));
+    currentLevel = level.get();
+}
+
+QStringList GameWidget::getLevelFiles(bool withMeta) const
+{
+    return level->neededFiles(withMeta);
+}
+
+void GameWidget::startGameTest(const QList<SpriteParameter> &items, double viewTop)
+{
+    level->setInstancesForTest(items, viewTop);
+    currentLevel = level.get();
+    testMode = true;
+    startGame();
+}
+
+int GameWidget::getGameState() const
+{
+    return gameState;
+}
+
+int GameWidget::getScore() const
+{
+    return score;
+}
+
+bool GameWidget::isTestMode() const
+{
+    return testMode;
+}
+
+Sprite *GameWidget::getPlayerSprite() const
+{
+    return playerSprite;
+}
+
+Level *GameWidget::getLevel() const
+{
+    return level.get();
+}
+
+QGraphicsScene *GameWidget::getPlayScene() const
+{
+    return playScene;
+}
+
+ResultScene *GameWidget::getResultScene() const
+{
+    return resultScene;
+}
+
+ScoreItem *GameWidget::getScoreItem() const
+{
+    return scoreItem;
+}
+
+EnergyBar *GameWidget::getEnergyBar() const
+{
+    return energyBar.get();
+}
+
+QuickTimer *GameWidget::getTimer() const
+{
+    return timer;
+}
+
+// No sprite exists when this returns: the first frame spawns those already in the window.
+void GameWidget::startGame()
+{
+    deleteAllSprites();
+    viewport()->setCursor(Qt::OpenHandCursor);
+    carryOrResetScore();
+    level->startPlay();
+    if (soundEngine)
+        soundEngine->loadWavFiles(level->soundFilePaths());
+    Sprite::resetKeys();
+    playerSprite = nullptr;
+    gameState = running;
+    editMode = false;
+    setSceneRect(windowRect);
+    setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
+    setScene(playScene);
+    setFocus(Qt::OtherFocusReason);
+    resize(gameViewSize);
+    if (soundEngine)
+        soundEngine->enableSound(true);
+    playSound(musicSound, repeatWithoutEnd);
+    timer->start(frameInterval);
+}
+
+void GameWidget::stopGame()
+{
+    if (gameState != running)
+        return;
+    timer->stop();
+    if (soundEngine) {
+        soundEngine->stopAllSounds();
+        soundEngine->enableSound(false);
+    }
+    playerSprite = nullptr;
+    deleteAllSprites();
+}
+
+void GameWidget::deleteAllSprites()
+{
+    const QList<QGraphicsItem *> items = playScene->items();
+    for (QGraphicsItem *item : items)
+        if (Sprite *sprite = dynamic_cast<Sprite *>(item))
+            sprite->deleteLater();
+}
+
+void GameWidget::createFireSprite(SpriteParameter paramFire)
+{
+    auto *shot = new Sprite;
+    const double scrollingSpeed = level->data.scrollingSpeed;
+    // A shot flying with the scrolling direction moves with the world.
+    if ((paramFire.ySpeed > 0) == (scrollingSpeed > 0))
+        paramFire.ySpeed += scrollingSpeed;
+    shot->setParameter(paramFire);
+    connect(shot, &Sprite::destroy, this, &GameWidget::destroySprite);
+    addToPlayScene(shot);
+}
+
+void GameWidget::destroySprite()
+{
+    auto *sprite = qobject_cast<Sprite *>(sender());
+    if (!sprite)
+        return;
+    sprite->deleteLater();
+    if (sprite != playerSprite)
+        return;
+    playerSprite = nullptr;
+    stopGame();
+    gameState = notRunning;
+    displayResult();
+}
+
+void GameWidget::readLevel()
+{
+    if (gameState != running)
+        return;
+    level->scrollPos -= level->data.scrollingSpeed;
+    spawnRevealedInstances();
+    if (level->scrollPos < levelEndPosition())
+        completeLevel();
+}
+
+void GameWidget::playSound(int index, int repeatTimes)
+{
+    if (soundEngine)
+        soundEngine->playSound(index, repeatTimes);
+}
+
+void GameWidget::playSound(int index)
+{
+    playSound(index, 0);
+}
+
+// A test game shows no result screen: the editor takes the view back on gameTestFinished().
+void GameWidget::displayResult()
+{
+    if (testMode) {
+        emit gameTestFinished();
+        return;
+    }
+    updateResultText();
+    updateScoreText();
+    setBackgroundBrush(QBrush(Qt::gray));
+    setScene(resultScene);
+}
+
+void GameWidget::updateResultText()
+{
+    resultScene->setQuitButtonText(tr("Quit"));
+    if (gameState == notRunning) {
+        resultScene->setTitle(tr("  Game over"));
+        resultScene->setPlayButtonText(tr("Try again"));
+        resultScene->setPlayButtonVisible(true);
+    } else if (gameState == levelCompleted && level->hasNextLevel()) {
+        resultScene->setTitle(tr("  Level completed"));
+        resultScene->setPlayButtonText(tr("Next level"));
+        resultScene->setPlayButtonVisible(true);
+    } else if (gameState == levelCompleted) {
+        resultScene->setTitle(tr("  Game completed"));
+        resultScene->setPlayButtonVisible(false);
+    }
+}
+
+void GameWidget::updateScoreText()
+{
+    resultScene->setScoreText(tr("  Score: %1").arg(score));
+}
+
+// From the result screen: try the same level again, or ask for the next one and carry
+// the score into it (and into its retries).
+void GameWidget::playLevel()
+{
+    if (gameState == notRunning) {
+        startGame();
+    } else if (gameState == levelCompleted) {
+        carriedLevelName = level->nextLevelName();
+        carriedScore = score;
+        emit askPage(carriedLevelName);
+    }
+}
+
+void GameWidget::quitGameWidget()
+{
+    emit askPage(QString());
+}
+
+void GameWidget::createScoreSprite()
+{
+    scoreItem = new ScoreItem;
+    score = 0;
+    updateScoreLabel();
+    playScene->addItem(scoreItem);
+}
+
+void GameWidget::setScore(int newScore)
+{
+    score = newScore;
+    updateScoreLabel();
+}
+
+void GameWidget::changeScore(int scoreVariation)
+{
+    score += scoreVariation;
+    updateScoreLabel();
+}
+
+void GameWidget::updateScoreLabel()
+{
+    scoreItem->showScore(score);
+}
+
+void GameWidget::createEnergyBarItem()
+{
+    energyBar = std::make_unique<EnergyBar>(playScene);
+}
+
+void GameWidget::setEnergyBarFull(int fullValue)
+{
+    energyBar->setFull(fullValue);
+}
+
+void GameWidget::setEnergyBarCurrent(int currentValue)
+{
+    energyBar->setCurrent(currentValue);
+}
+
+// Auto-repeated keys and keys outside the map are ignored; the view's own key handling
+// never runs, so the result screen's buttons take no keys.
+void GameWidget::keyPressEvent(QKeyEvent *event)
+{
+    handleKey(event, true);
+}
+
+void GameWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    handleKey(event, false);
+}
+
+void GameWidget::createPlayScene()
+{
+    playScene = new QGraphicsScene(windowRect);
+    playScene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    playerSprite = nullptr;
+    gameState = notRunning;
+    createScoreSprite();
+    createEnergyBarItem();
+}
+
+// Built while the state is notRunning, so it shows "Game over" until the first game.
+void GameWidget::createResultScene()
+{
+    resultScene = new ResultScene;
+    connect(resultScene->playButton(), &QPushButton::clicked, this, &GameWidget::playLevel);
+    connect(resultScene->quitButton(), &QPushButton::clicked, this, &GameWidget::quitGameWidget);
+    updateResultText();
+}
+
+void GameWidget::setUpView()
+{
+    setScene(resultScene);
+    setSceneRect(windowRect);
+    setRenderHint(QPainter::Antialiasing, true);
+    setBackgroundBrush(QBrush(Qt::gray));
+    setCacheMode(QGraphicsView::CacheBackground);
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    resize(gameViewSize);
+}
+
+// Every tick advances the scene first, then scrolls the level.
+void GameWidget::createTimer()
+{
+    timer = new QuickTimer(this);
+    connect(timer, &QuickTimer::timeout, playScene, &QGraphicsScene::advance);
+    connect(timer, &QuickTimer::timeout, this, &GameWidget::readLevel);
+}
+
+void GameWidget::fillKeyMap()
+{
+    keyMap.insert(Qt::Key_Up, Qt::Key_Up);
+    keyMap.insert(Qt::Key_Down, Qt::Key_Down);
+    keyMap.insert(Qt::Key_Left, Qt::Key_Left);
+    keyMap.insert(Qt::Key_Right, Qt::Key_Right);
+    keyMap.insert(Qt::Key_Space, Qt::Key_Space);
+    keyMap.insert(Qt::Key_Z, Qt::Key_Space);
+    keyMap.insert(Qt::Key_Delete, Qt::Key_Delete);
+}
+
+void GameWidget::carryOrResetScore()
+{
+    if (levelName == carriedLevelName) {
+        score = carriedScore;
+    } else {
+        carriedLevelName = QString();
+        score = 0;
+    }
+    updateScoreLabel();
+}
+
+void GameWidget::setBackgroundColor(const QString &colorName)
+{
+    const QColor color = QColor::fromString(colorName);
+    setBackgroundBrush(QBrush(color.isValid() ? color : QColor(Qt::gray)));
+}
+
+// Instances are ordered bottom edge first, so the cursor only moves forward.
+void GameWidget::spawnRevealedInstances()
+{
+    while (level->nextInstance != level->instances.end()
+           && -level->nextInstance->first.sortY > level->scrollPos) {
+        const SpriteParameter instance = level->nextInstance->second;
+        ++level->nextInstance;
+        spawnSprite(instance);
+    }
+}
+
+// Level coordinates become window coordinates, and the world drifts down with the
+// scrolling speed while the player moves freely.
+void GameWidget::spawnSprite(const SpriteParameter &instance)
+{
+    auto *sprite = new Sprite;
+    SpriteParameter parameter = instance;
+    parameter.y = windowRect.top() + parameter.y - level->scrollPos;
+    parameter.ySpeed += level->data.scrollingSpeed;
+    sprite->setParameter(parameter);
+    addToPlayScene(sprite);
+    connect(sprite, &Sprite::fire, this, &GameWidget::createFireSprite);
+    connect(sprite, &Sprite::destroy, this, &GameWidget::destroySprite);
+    connect(sprite, &Sprite::askSound, this, qOverload<int>(&GameWidget::playSound));
+    connect(sprite, &Sprite::changeScore, this, &GameWidget::changeScore);
+    if (parameter.shapeIndex == 0) {
+        playerSprite = sprite;
+        setEnergyBarFull(sprite->getLifePoints());
+        connect(sprite, &Sprite::lifePointsChanged, this, &GameWidget::setEnergyBarCurrent);
+    }
+}
+
+// Sprites enter the collision grid in the order of the scene, which is their stacking
+// order among sprites of equal z.
+void GameWidget::addToPlayScene(Sprite *sprite)
+{
+    playScene->addItem(sprite);
+    collisionGrid.insert(sprite);
+}
+
+double GameWidget::levelEndPosition() const
+{
+    return testMode ? level->levelEnd : level->data.levelLength;
+}
+
+void GameWidget::completeLevel()
+{
+    stopGame();
+    gameState = levelCompleted;
+    displayResult();
+}
+
+void GameWidget::handleKey(QKeyEvent *event, bool pressed)
+{
+    if (event->isAutoRepeat() || !keyMap.contains(event->key())) {
+        event->ignore();
+        return;
+    }
+    const int key = keyMap.value(event->key());
+    if (playerSprite && playerSprite->handleKey(key, pressed))
+        event->accept();
+    else
+        event->ignore();
+}

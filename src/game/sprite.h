@@ -1,0 +1,121 @@
+#ifndef TAVIK_SPRITE_H
+#define TAVIK_SPRITE_H
+
+#include "game/collisiongrid.h"
+#include "level/spriteparameter.h"
+
+#include <QGraphicsPixmapItem>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class Level;
+class PixelMask;
+class QGraphicsSceneMouseEvent;
+
+// The level whose sprite kinds give every sprite its image, explosion and shots.
+extern Level *currentLevel;
+
+// One object of a level on screen: the player's ship (kind 0), an enemy, a shot, scenery.
+// In the game the scene advances it twice per frame: in phase 0 it moves, keeps to or
+// leaves the window, fires, takes and deals damage and explodes; in phase 1 it asks to be
+// removed. It never creates or deletes sprites itself: it emits fire() and destroy().
+// In the editor it reports presses and follows drags.
+class Sprite : public QObject, public QGraphicsPixmapItem
+{
+    Q_OBJECT
+
+public:
+    Sprite();
+    ~Sprite() override;
+
+    // (Re)initialises the sprite: image of the kind, position, stacking value, fire
+    // counter; the player keeps its speeds and fire delay for the keys instead.
+    void setParameter(const SpriteParameter &newParameter);
+    // What the level stores: for the player, the speeds and fire delay of the keys.
+    SpriteParameter getParameter() const;
+    int getShapeIndex() const;
+    int getLifePoints() const;
+    int getWidth() const;
+    int getHeight() const;
+    // 0 while intact; from 1 upwards the frames since the explosion began.
+    int getExplosionStep() const;
+    bool isToDestroy() const;
+
+    void setSelectable(bool selectable);
+    void setMovable(bool movable);
+
+    // The player's controls, keys already translated by the game; true if the key is one
+    // of them and the sprite is not exploding.
+    bool handleKey(int key, bool pressed);
+    static void resetKeys();
+
+    // The sprites of equal z whose shapes (opaque pixels) touch this one, topmost first.
+    QList<Sprite *> collidingSprites() const;
+
+    void advance(int phase) override;
+
+Q_SIGNALS:
+    void fire(SpriteParameter paramFire);
+    void destroy();
+    void changeScore(int variation);
+    void lifePointsChanged(int lifePoints);
+    void askSound(int soundFile);
+    void spriteSelected(SpriteParameter parameter);
+    void spriteMoved(SpriteParameter parameter);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    friend class CollisionGrid;
+
+    bool collidesWith(const Sprite *other) const;
+    bool isPlainItem() const;
+    bool isPlayer() const;
+    bool isExploding() const;
+    void loadPixmap(const QString &name);
+    void placeItem();
+    void updateGridEntry();
+
+    void move();
+    void applyLimitPolicy(double &nx, double &ny);
+    void limitAxis(double &position, double low, double extent, int size);
+    void fireIfDue();
+    void fireShot();
+    void collide();
+    bool counts(const Sprite &other) const;
+    void exchangeDamage(Sprite &other);
+    void takeDamage(int damage);
+    void hurtBy(int damage);
+    void startExplosion();
+    void animate();
+    void showAnimationFrame(int frame);
+
+    SpriteParameter parameter;
+    int width = 0;
+    int height = 0;
+    int fireCounter = 0;
+    bool toDestroy = false;
+    int explosionStep = 0;
+    int scoreValue = 0;
+    CollisionGrid::Entry gridEntry;
+    std::shared_ptr<const PixelMask> mask;
+
+    // Shared by all sprites: there is one player, and one sprite is dragged at a time.
+    static int playerSpeedX;
+    static int playerSpeedY;
+    static int savedFireDelay;
+    static bool leftPressed;
+    static bool rightPressed;
+    static bool upPressed;
+    static bool downPressed;
+    static QPointF pressScenePos;
+    static QPointF pressPos;
+};
+
+#endif
