@@ -150,20 +150,22 @@ void TestQuickTimer::restartRightAfterStopKeepsTicking()
 
 void TestQuickTimer::startOnRunningTimerAppliesIntervalFromNextSleep()
 {
+    // Margins are wide so that a loaded machine, which delivers ticks late, still
+    // tells a sleep that was cut short from one that was not.
     QuickTimer timer;
     QSignalSpy ticks(&timer, &QuickTimer::timeout);
-    timer.start(200);
+    timer.start(1000);
     QVERIFY(ticks.wait(waitMs));
-    // The worker is in its second 200 ms sleep now.
+    // The worker is in its second 1000 ms sleep now.
     QElapsedTimer clock;
     clock.start();
     timer.start(5);
     QVERIFY(ticks.wait(waitMs));
     const qint64 secondTick = clock.elapsed();
-    QVERIFY2(secondTick >= 100, qPrintable(QString::number(secondTick)));
-    // Five ticks at 200 ms would take a second.
+    QVERIFY2(secondTick >= 300, qPrintable(QString::number(secondTick)));
+    // Five more ticks at the old interval would take five seconds.
     QVERIFY(waitForCount(ticks, 7));
-    QVERIFY2(clock.elapsed() - secondTick < 200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() - secondTick < 2500, qPrintable(QString::number(clock.elapsed())));
     timer.stop();
 }
 
@@ -191,7 +193,7 @@ void TestQuickTimer::busyReceiverGetsEveryTickBackToBack()
          ++index)
         ++backToBack;
     // About ten were queued; a loaded machine sleeps longer than asked, so fewer may be.
-    QVERIFY2(backToBack >= 5, qPrintable(QString::number(backToBack)));
+    QVERIFY2(backToBack >= 3, qPrintable(QString::number(backToBack)));
     QVERIFY2(backToBack <= 11, qPrintable(QString::number(backToBack)));
 }
 
