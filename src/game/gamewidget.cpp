@@ -2,6 +2,8 @@
 
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
+#include "editor/parameterwidget.h"
+#include "game/editscene.h"
 #include "game/energybar.h"
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
@@ -15,12 +17,15 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
 const int frameInterval = 10;
 const QSize gameViewSize(610, 610);
+const QSize editViewSize(620, 610);
 enum SoundIndex { musicSound = 0 };
 const int repeatWithoutEnd = -1;
 
@@ -30,6 +35,7 @@ GameWidget::GameWidget(QWidget *parent)
     : QGraphicsView(parent), level(std::make_unique<Level>())
 {
     createPlayScene();
+    createEditScene();
     createResultScene();
     setUpView();
     createTimer();
@@ -40,6 +46,7 @@ GameWidget::GameWidget(QWidget *parent)
 GameWidget::~GameWidget()
 {
     timer->stop();
+    delete editScene;
     delete playScene;
     delete resultScene;
     if (currentLevel == level.get())
@@ -81,6 +88,11 @@ bool GameWidget::isTestMode() const
     return testMode;
 }
 
+bool GameWidget::isEditMode() const
+{
+    return editMode;
+}
+
 Sprite *GameWidget::getPlayerSprite() const
 {
     return playerSprite;
@@ -116,6 +128,42 @@ QuickTimer *GameWidget::getTimer() const
     return timer;
 }
 
+EditScene *GameWidget::getEditScene() const
+{
+    return editScene;
+}
+
+ParameterWidget *GameWidget::getParameterWidget() const
+{
+    return editScene->parameterTable();
+}
+
+void GameWidget::buildSpriteToolBar()
+{
+    editScene->buildSpriteToolBar();
+}
+
+void GameWidget::addSpriteBarAction(const QString &iconName, const QString &text, int id,
+                                    bool checked)
+{
+    editScene->addSpriteBarAction(iconName, text, id, checked);
+}
+
+void GameWidget::updateSpriteBarIcon(const QString &pixmapName, int id)
+{
+    editScene->updateSpriteBarIcon(pixmapName, id);
+}
+
+void GameWidget::setAddCursor(const QString &pixmapName)
+{
+    editScene->setAddCursor(pixmapName);
+}
+
+void GameWidget::updateEditRect()
+{
+    editScene->updateEditRect();
+}
+
 // No sprite exists when this returns: the first frame spawns those already in the window.
 void GameWidget::startGame()
 {
@@ -140,6 +188,21 @@ void GameWidget::startGame()
     timer->start(frameInterval);
 }
 
+// Outside the editor and its test there is no edited level to test.
+void GameWidget::trigGameTest()
+{
+    if (testMode) {
+        stopGame();
+        startEdit();
+        return;
+    }
+    if (!editMode)
+        return;
+    editScene->beginTest();
+    testScrollPosition = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    startGameTest(editScene->spriteRecords(), mapToScene(QPoint(0, 0)).y());
+}
+
 void GameWidget::stopGame()
 {
     if (gameState != running)
@@ -151,6 +214,62 @@ void GameWidget::stopGame()
     }
     playerSprite = nullptr;
     deleteAllSprites();
+}
+
+// Coming back from a test game, the edit scene still holds the sprites as they were
+// before it, and the view returns to where the test started.
+void GameWidget::startEdit()
+{
+    editMode = true;
+    currentLevel = level.get();
+    buildSpriteToolBar();
+    updateEditRect();
+    setMinimumSize(editViewSize);
+    resize(editViewSize);
+    const bool returningFromTest = testMode;
+    if (returningFromTest) {
+        testMode = false;
+        editScene->endTest();
+    } else {
+        editScene->rebuildFromLevel();
+    }
+    editScene->clearCurrentSprite();
+    setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
+    setScene(editScene);
+    if (returningFromTest) {
+        horizontalScrollBar()->setValue(testScrollPosition.x());
+        verticalScrollBar()->setValue(testScrollPosition.y());
+    }
+    editScene->showTools();
+}
+
+// A test still running is ended first, so that the level gets its edited instances back.
+void GameWidget::closeEditMode()
+{
+    if (testMode) {
+        stopGame();
+        testMode = false;
+        editScene->endTest();
+    }
+    editScene->close();
+    setMinimumSize(0, 0);
+    resize(gameViewSize);
+    setSceneRect(windowRect);
+    editMode = false;
+}
+
+// During a test the level holds the test's shifted instances, which the running game
+// still reads: the file is written from a copy.
+bool GameWidget::saveTemporaryFile()
+{
+    if (testMode) {
+        Level edited(*level);
+        edited.setInstancesFromItems(editScene->spriteRecords());
+        return edited.writeFile(temporaryFilePath());
+    }
+    if (editMode)
+        level->setInstancesFromItems(editScene->spriteRecords());
+    return level->writeFile(temporaryFilePath());
 }
 
 void GameWidget::deleteAllSprites()
@@ -208,11 +327,12 @@ void GameWidget::playSound(int index)
     playSound(index, 0);
 }
 
-// A test game shows no result screen: the editor takes the view back on gameTestFinished().
+// A test game shows no result screen: the editor takes the view back.
 void GameWidget::displayResult()
 {
     if (testMode) {
         emit gameTestFinished();
+        startEdit();
         return;
     }
     updateResultText();
@@ -301,6 +421,78 @@ void GameWidget::setEnergyBarCurrent(int currentValue)
     energyBar->setCurrent(currentValue);
 }
 
+void GameWidget::setParameterMode(int mode)
+{
+    editScene->setParameterMode(mode);
+}
+
+void GameWidget::spriteBarClicked(int spriteIndex)
+{
+    editScene->spriteBarClicked(spriteIndex);
+}
+
+void GameWidget::addSpriteToEditScene(SpriteParameter parameter)
+{
+    editScene->addSpriteToEditScene(parameter);
+}
+
+void GameWidget::spriteSelected(SpriteParameter parameter)
+{
+    editScene->showSprite(qobject_cast<Sprite *>(sender()), parameter);
+}
+
+void GameWidget::spriteMoved(SpriteParameter parameter)
+{
+    editScene->showMovedSprite(qobject_cast<Sprite *>(sender()), parameter);
+}
+
+void GameWidget::parameterChanged(const QByteArray &text)
+{
+    editScene->parameterChanged(text);
+}
+
+void GameWidget::removeCurrentSprite()
+{
+    editScene->removeCurrentSprite();
+}
+
+void GameWidget::editSelectionChanged()
+{
+    editScene->editSelectionChanged();
+}
+
+// In adding mode a press adds a sprite of the selected kind and never reaches the view:
+// no selection, no scrolling.
+void GameWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (!editScene->isAddingMode()) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    editScene->addSpriteAt(mapToScene(event->position().toPoint()));
+    event->accept();
+}
+
+void GameWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!editScene->isAddingMode()) {
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    editScene->restoreAddCursor();
+    event->accept();
+}
+
+// The second press of a quick double click adds a sprite like the first one.
+void GameWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!editScene->isAddingMode()) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
+    mousePressEvent(event);
+}
+
 // Auto-repeated keys and keys outside the map are ignored; the view's own key handling
 // never runs, so the result screen's buttons take no keys.
 void GameWidget::keyPressEvent(QKeyEvent *event)
@@ -308,8 +500,14 @@ void GameWidget::keyPressEvent(QKeyEvent *event)
     handleKey(event, true);
 }
 
+// In the editor the Delete key removes the current sprite.
 void GameWidget::keyReleaseEvent(QKeyEvent *event)
 {
+    if (editMode && !event->isAutoRepeat() && keyMap.value(event->key()) == Qt::Key_Delete) {
+        removeCurrentSprite();
+        event->accept();
+        return;
+    }
     handleKey(event, false);
 }
 
@@ -321,6 +519,14 @@ void GameWidget::createPlayScene()
     gameState = notRunning;
     createScoreSprite();
     createEnergyBarItem();
+}
+
+void GameWidget::createEditScene()
+{
+    editScene = new EditScene(level.get(), this);
+    connect(editScene, &EditScene::sceneChanged, this, &GameWidget::sceneChanged);
+    connect(editScene, &EditScene::backgroundColorChanged, this,
+            [this](const QString &colorName) { setBackgroundColor(colorName); });
 }
 
 // Built while the state is notRunning, so it shows "Game over" until the first game.

@@ -5,17 +5,22 @@
 #include "level/spriteparameter.h"
 
 #include <QGraphicsView>
+#include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class EditScene;
 class EnergyBar;
 class Level;
+class ParameterWidget;
 class QGraphicsScene;
 class QKeyEvent;
+class QMouseEvent;
 class QuickTimer;
 class ResultScene;
 class ScoreItem;
@@ -30,6 +35,9 @@ class Sprite;
 //
 // One frame, on every 10 ms tick: the play scene's advance() (the sprites move, fire,
 // collide, explode and ask for removal), then readLevel().
+//
+// In edit mode it shows the level editor's scene (EditScene), whose sprite bar sits over
+// the view's top-left corner and whose parameter table the main window places beside it.
 class GameWidget : public QGraphicsView
 {
     Q_OBJECT
@@ -52,6 +60,7 @@ public:
     int getGameState() const;
     int getScore() const;
     bool isTestMode() const;
+    bool isEditMode() const;
     Sprite *getPlayerSprite() const;
     Level *getLevel() const;
     QGraphicsScene *getPlayScene() const;
@@ -59,6 +68,16 @@ public:
     ScoreItem *getScoreItem() const;
     EnergyBar *getEnergyBar() const;
     QuickTimer *getTimer() const;
+    EditScene *getEditScene() const;
+    // Created without a parent; the main window puts it into its layout.
+    ParameterWidget *getParameterWidget() const;
+
+    // The editor's internal operations, carried out by the edit scene.
+    void buildSpriteToolBar();
+    void addSpriteBarAction(const QString &iconName, const QString &text, int id, bool checked);
+    void updateSpriteBarIcon(const QString &pixmapName, int id);
+    void setAddCursor(const QString &pixmapName);
+    void updateEditRect();
 
     // Set by the main window; not owned. Without it the game is silent.
     SoundEngine *soundEngine = nullptr;
@@ -71,8 +90,14 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void startGame();
+    // Starts a test game of the edited level from the view position, or ends it.
+    void trigGameTest();
     // Stops a running game; the state stays running until the next start.
     void stopGame();
+    void startEdit();
+    void closeEditMode();
+    // Writes the edited level to the store's temporary file; false if it failed.
+    bool saveTemporaryFile();
     void deleteAllSprites();
     void createFireSprite(SpriteParameter paramFire);
     void destroySprite();
@@ -91,13 +116,25 @@ public Q_SLOTS:
     void createEnergyBarItem();
     void setEnergyBarFull(int fullValue);
     void setEnergyBarCurrent(int currentValue);
+    void setParameterMode(int mode);
+    void spriteBarClicked(int spriteIndex);
+    void addSpriteToEditScene(SpriteParameter parameter);
+    void spriteSelected(SpriteParameter parameter);
+    void spriteMoved(SpriteParameter parameter);
+    void parameterChanged(const QByteArray &text);
+    void removeCurrentSprite();
+    void editSelectionChanged();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void createPlayScene();
+    void createEditScene();
     void createResultScene();
     void setUpView();
     void createTimer();
@@ -115,6 +152,7 @@ private:
     std::unique_ptr<Level> level;
     QGraphicsScene *playScene = nullptr;
     ResultScene *resultScene = nullptr;
+    EditScene *editScene = nullptr;
     CollisionGrid collisionGrid;
     QString levelName;
     QString carriedLevelName;
@@ -128,6 +166,8 @@ private:
     int gameState = notRunning;
     bool editMode = false;
     bool testMode = false;
+    // The editor's scroll bar values when the test game began.
+    QPoint testScrollPosition;
 };
 
 #endif

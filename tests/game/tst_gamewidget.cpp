@@ -1,6 +1,7 @@
 #include "audio/audioout.h"
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
+#include "game/editscene.h"
 #include "game/energybar.h"
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
@@ -669,7 +670,9 @@ void TestGameWidget::testGameEndsAtItsOwnLevelEnd()
     QCOMPARE(runUntilStateChanges(2000), endFrame - 1);
     QCOMPARE(widget->getGameState(), int(GameWidget::levelCompleted));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(widget->scene(), widget->getPlayScene());   // no result screen
+    // No result screen: the editor takes the view back.
+    QCOMPARE(widget->scene(), static_cast<QGraphicsScene *>(widget->getEditScene()));
+    QVERIFY(!widget->isTestMode());
 }
 
 void TestGameWidget::testGamePlayerDeathReturnsToTheEditor()
@@ -684,7 +687,7 @@ void TestGameWidget::testGamePlayerDeathReturnsToTheEditor()
     QCOMPARE(runUntilStateChanges(10), 3);
     QCOMPARE(widget->getGameState(), int(GameWidget::notRunning));
     QCOMPARE(finished.size(), 1);
-    QVERIFY(widget->scene() != widget->getResultScene());
+    QCOMPARE(widget->scene(), static_cast<QGraphicsScene *>(widget->getEditScene()));
 }
 
 void TestGameWidget::levelFilesForDownload()

@@ -1,0 +1,497 @@
+#include "game/editscene.h"
+
+#include "editor/parameterwidget.h"
+#include "editor/simpledialogwidget.h"
+#include "game/editrect.h"
+#include "game/gamewidget.h"
+#include "game/localimage.h"
+#include "game/sprite.h"
+#include "game/spritebar.h"
+#include "game/windowrect.h"
+#include "level/level.h"
+#include "level/parameterdescriptor.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QSignalMapper>
+
+#include <iostream>
+
+namespace {
+
+const QByteArray tableOptions("E;");
+
+// The editor's texts belong to the game view's translation context.
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("GameWidget", text);
+}
+
+}
+
+EditScene::EditScene(Level *level, GameWidget *view)
+    : QGraphicsScene(windowRect), level(level), view(view), table(new ParameterWidget)
+{
+    connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
+    setParameterMode(spriteParameters);
+    connect(table, &ParameterWidget::contentChanged, this, &EditScene::parameterChanged);
+    table->hide();
+}
+
+// The sprites go while this object is still whole: removing a selected sprite signals
+// a selection change.
+EditScene::~EditScene()
+{
+    disconnect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
+    clear();
+    delete table.data();
+}
+
+void EditScene::rebuildFromLevel()
+{
+    discardSprites();
+    for (level->nextInstance = level->instances.begin();
+         level->nextInstance != level->instances.end(); ++level->nextInstance)
+        addSpriteToEditScene(level->nextInstance->second);
+}
+
+void EditScene::showTools()
+{
+    if (bar)
+        bar->show();
+    if (table)
+        table->show();
+}
+
+void EditScene::close()
+{
+    discardSprites();
+    currentSprite = nullptr;
+    addingMode = false;
+    if (bar)
+        bar->hide();
+    if (table)
+        table->hide();
+}
+
+void EditScene::beginTest()
+{
+    addingMode = false;
+    if (bar)
+        bar->hide();
+    if (table)
+        table->setEnabled(false);
+}
+
+void EditScene::endTest()
+{
+    if (table)
+        table->setEnabled(true);
+    level->setInstancesFromItems(spriteRecords());
+}
+
+void EditScene::clearCurrentSprite()
+{
+    currentSprite = nullptr;
+}
+
+QList<SpriteParameter> EditScene::spriteRecords() const
+{
+    QList<SpriteParameter> records;
+    const QList<Sprite *> all = sprites();
+    for (const Sprite *sprite : all)
+        records.append(sprite->getParameter());
+    return records;
+}
+
+QList<Sprite *> EditScene::sprites() const
+{
+    QList<Sprite *> result;
+    const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (auto *sprite = dynamic_cast<Sprite *>(item))
+            result.append(sprite);
+    }
+    return result;
+}
+
+void EditScene::buildSpriteToolBar()
+{
+    if (bar) {
+        bar->hide();
+        bar->deleteLater();
+    }
+    bar = new SpriteBar(view);
+    connect(bar->mapper(), &QSignalMapper::mappedInt, this, &EditScene::spriteBarClicked);
+
+    addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
+                       selectAndMove, true);
+    for (int index = 0; index < kindCount(); ++index) {
+        const SpriteKind &kind = level->data.kinds.at(index);
+        const QString name = QString::fromLatin1(kind.pixmapName);
+        const QString text = index == 0 ? translated("Player sprite")
+                                        : translated("Add: %1").arg(name);
+        addSpriteBarAction(name, text, kind.id, false);
+    }
+    addSpriteBarAction(QStringLiteral(":/images/add.png"),
+                       translated("Add a new kind of sprite..."), addNewKind, false);
+    bar->resize(bar->sizeHint());
+}
+
+void EditScene::addSpriteBarAction(const QString &iconName, const QString &text, int id,
+                                   bool checked)
+{
+    if (bar)
+        bar->addSpriteBarAction(iconName, text, id, checked);
+}
+
+void EditScene::updateSpriteBarIcon(const QString &pixmapName, int id)
+{
+    if (bar)
+        bar->updateSpriteBarIcon(pixmapName, id);
+}
+
+void EditScene::setAddCursor(const QString &pixmapName)
+{
+    if (pixmapName.isEmpty())
+        view->viewport()->setCursor(Qt::OpenHandCursor);
+    else
+        view->viewport()->setCursor(QCursor(localImage(pixmapName), -1, -1));
+}
+
+void EditScene::updateEditRect()
+{
+    editRect.left = windowRect.left();
+    editRect.top = level->data.levelLength;
+    editRect.right = windowRect.left() + windowRect.width();
+    editRect.bottom = windowRect.top() + windowRect.height();
+    const QRectF rectangle(editRect.left, editRect.top, editRect.right - editRect.left,
+                           editRect.bottom - editRect.top);
+    setSceneRect(rectangle);
+    view->setSceneRect(rectangle);
+}
+
+// Only the kinds after the player's can be added: a level has one player.
+void EditScene::addSpriteAt(const QPointF &scenePosition)
+{
+    if (selectedKind <= 0 || !isKindIndex(selectedKind))
+        return;
+    const SpriteKind kind = level->getSpriteKindParameter(selectedKind);
+    SpriteParameter parameter = kind.defaults;
+    parameter.x = scenePosition.x() - kind.pixmapWidth / 2;
+    parameter.y = scenePosition.y() - kind.pixmapHeight / 2;
+    clampToEditRect(parameter, kind.pixmapWidth, kind.pixmapHeight);
+    addSpriteToEditScene(parameter);
+    emit sceneChanged();
+}
+
+void EditScene::restoreAddCursor()
+{
+    if (!addCursorPixmapName.isEmpty())
+        setAddCursor(addCursorPixmapName);
+}
+
+void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
+{
+    currentSprite = sprite;
+    setParameterMode(spriteParameters);
+    showInTable(parameter.toText());
+}
+
+void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
+{
+    showSprite(sprite, parameter);
+    emit sceneChanged();
+}
+
+ParameterWidget *EditScene::parameterTable() const
+{
+    return table;
+}
+
+SpriteBar *EditScene::spriteBar() const
+{
+    return bar;
+}
+
+int EditScene::getSelectedKind() const
+{
+    return selectedKind;
+}
+
+bool EditScene::isAddingMode() const
+{
+    return addingMode;
+}
+
+int EditScene::getParameterMode() const
+{
+    return parameterMode;
+}
+
+Sprite *EditScene::getCurrentSprite() const
+{
+    return currentSprite;
+}
+
+QString EditScene::getAddCursorPixmapName() const
+{
+    return addCursorPixmapName;
+}
+
+void EditScene::setParameterMode(int mode)
+{
+    if (mode == parameterMode)
+        return;
+    parameterMode = mode;
+    if (!table)
+        return;
+    switch (mode) {
+    case spriteParameters:
+        table->setParameters(translated("Sprite Parameters"), spriteParameterDescriptors(true),
+                             tableOptions);
+        break;
+    case levelParameters:
+        table->setParameters(translated("Level global Parameters"), levelParameterDescriptors(),
+                             tableOptions);
+        break;
+    case kindParameters:
+        table->setParameters(translated("Sprite Kind Default Parameters"),
+                             spriteKindDescriptors(), tableOptions);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditScene::spriteBarClicked(int spriteIndex)
+{
+    selectedKind = spriteIndex;
+    if (spriteIndex == addNewKind) {
+        if (!addKindFromDialog())
+            return;
+    } else if (spriteIndex < 0) {
+        selectMoveMode();
+    } else {
+        selectKind(spriteIndex);
+    }
+    setAddCursor(addCursorPixmapName);
+}
+
+void EditScene::selectMoveMode()
+{
+    addingMode = false;
+    setParameterMode(levelParameters);
+    showLevelData();
+    addCursorPixmapName = QString();
+}
+
+void EditScene::selectKind(int index)
+{
+    addingMode = true;
+    setParameterMode(kindParameters);
+    const SpriteKind kind = level->getSpriteKindParameter(index);
+    addCursorPixmapName = QString::fromLatin1(kind.pixmapName);
+    shownKind = index;
+    showInTable(kind.toText());
+}
+
+// The new kind's button is checked and triggered, so the editor is then adding it.
+bool EditScene::addKindFromDialog()
+{
+    const int base = askBaseKind();
+    if (!isKindIndex(base))
+        return false;
+    const int index = level->addSpriteKindCopy(base);
+    const QString name = level->getSpriteKindPixmapName(index);
+    addSpriteBarAction(name, QStringLiteral("Add: %1").arg(name), index, true);
+    if (bar)
+        bar->resize(bar->sizeHint());
+    emit sceneChanged();
+    confirmNewKind();
+    addCursorPixmapName = name;
+    return true;
+}
+
+// The index typed in the dialog, or -1 when it was cancelled or is not a number.
+int EditScene::askBaseKind() const
+{
+    SimpleDialogWidget dialog(view);
+    dialog.setTexts(translated("Add a new kind of sprite"),
+                    translated("A copy of an already sprite kind will be added.\n"
+                               "Id of an already existing sprite kind :"));
+    dialog.setText(QString::number(kindCount() - 1));
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    bool isNumber = false;
+    const int base = dialog.text().toInt(&isNumber, 10);
+    return isNumber ? base : -1;
+}
+
+void EditScene::confirmNewKind() const
+{
+    QMessageBox box(QMessageBox::Information, translated("Add a new kind of sprite"),
+                    translated("We have added a copy of the asked sprite kind.\n"
+                               "Please edit the parameters of this new sprite kind."),
+                    QMessageBox::Ok, table);
+    box.exec();
+}
+
+void EditScene::showInTable(const QByteArray &text)
+{
+    if (table)
+        table->setContent(text);
+}
+
+void EditScene::showLevelData()
+{
+    showInTable(level->data.toText());
+}
+
+void EditScene::addSpriteToEditScene(SpriteParameter parameter)
+{
+    auto *sprite = new Sprite;
+    sprite->setSelectable(true);
+    sprite->setMovable(true);
+    sprite->setParameter(parameter);
+    connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
+    connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);
+    addItem(sprite);
+}
+
+void EditScene::spriteSelected(SpriteParameter parameter)
+{
+    showSprite(qobject_cast<Sprite *>(sender()), parameter);
+}
+
+void EditScene::spriteMoved(SpriteParameter parameter)
+{
+    showMovedSprite(qobject_cast<Sprite *>(sender()), parameter);
+}
+
+void EditScene::parameterChanged(const QByteArray &text)
+{
+    emit sceneChanged();
+    switch (parameterMode) {
+    case spriteParameters:
+        editSprite(text);
+        break;
+    case levelParameters:
+        editLevelData(text);
+        break;
+    case kindParameters:
+        editKind(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditScene::editSprite(const QByteArray &text)
+{
+    SpriteParameter parameter;
+    parameter.fromText(text);
+    parameter.validate();
+    clampToEditRect(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
+                    level->getSpriteKindHeight(parameter.shapeIndex));
+    if (currentSprite)
+        currentSprite->setParameter(parameter);
+    else
+        std::cout << "Error : GameWidget::parameterChanged called without any selected sprite"
+                  << std::endl;
+    showInTable(parameter.toText());
+}
+
+void EditScene::editLevelData(const QByteArray &text)
+{
+    LevelData &data = level->data;
+    data.fromText(text);
+    data.validate();
+    emit backgroundColorChanged(QString::fromLatin1(data.backgroundColor));
+    showInTable(data.toText());
+    if (data.levelLength != editRect.top)
+        updateEditRect();
+}
+
+// Stored at the kind the table shows, which is the selected kind unless an add-kind
+// dialog was cancelled since.
+void EditScene::editKind(const QByteArray &text)
+{
+    SpriteKind kind;
+    kind.fromText(text);
+    kind.loadPixmapSize();
+    const QString oldName = level->getSpriteKindPixmapName(shownKind);
+    kind.validate();
+    level->setSpriteKindParameter(shownKind, kind);
+    showInTable(kind.toText());
+    if (QString::fromLatin1(kind.pixmapName) != oldName)
+        updateKindImage(shownKind, kind);
+}
+
+// The sprites of the kind keep their own values; only their image and its size change.
+void EditScene::updateKindImage(int index, const SpriteKind &kind)
+{
+    const QList<Sprite *> all = sprites();
+    for (Sprite *sprite : all) {
+        if (sprite->getShapeIndex() != index)
+            continue;
+        SpriteParameter parameter = sprite->getParameter();
+        clampToEditRect(parameter, kind.pixmapWidth, kind.pixmapHeight);
+        sprite->setParameter(parameter);
+    }
+    const QString name = QString::fromLatin1(kind.pixmapName);
+    updateSpriteBarIcon(name, index);
+    addCursorPixmapName = name;
+    setAddCursor(name);
+}
+
+// Taken out of the scene at once, so that a save or a test right after never sees it.
+void EditScene::removeCurrentSprite()
+{
+    if (!currentSprite || currentSprite->getShapeIndex() == 0)
+        return;
+    Sprite *sprite = currentSprite;
+    currentSprite = nullptr;
+    discardSprite(sprite);
+    emit sceneChanged();
+}
+
+// An empty selection also forgets the current sprite, so that Delete never removes a
+// sprite that is not selected.
+void EditScene::editSelectionChanged()
+{
+    if (addingMode || !view->isEditMode())
+        return;
+    if (!selectedItems().isEmpty())
+        return;
+    currentSprite = nullptr;
+    setParameterMode(levelParameters);
+    showLevelData();
+}
+
+void EditScene::discardSprites()
+{
+    const QSignalBlocker blocker(this);
+    const QList<Sprite *> all = sprites();
+    for (Sprite *sprite : all)
+        discardSprite(sprite);
+}
+
+void EditScene::discardSprite(Sprite *sprite)
+{
+    removeItem(sprite);
+    sprite->deleteLater();
+}
+
+int EditScene::kindCount() const
+{
+    return static_cast<int>(level->data.kinds.size());
+}
+
+bool EditScene::isKindIndex(int index) const
+{
+    return index >= 0 && index < kindCount();
+}

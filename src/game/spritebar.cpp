@@ -1,0 +1,62 @@
+#include "game/spritebar.h"
+
+#include "game/localimage.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QIcon>
+#include <QSignalMapper>
+
+SpriteBar::SpriteBar(QWidget *parent)
+    : QToolBar(QStringLiteral("Sprites"), parent),
+      group(new QActionGroup(this)),
+      signalMapper(new QSignalMapper(this))
+{
+    group->setExclusive(true);
+    hide();
+}
+
+void SpriteBar::addSpriteBarAction(const QString &iconName, const QString &text, int id,
+                                   bool checked)
+{
+    auto *action = new QAction(QIcon(iconImage(iconName)), text, this);
+    action->setData(id);
+    action->setCheckable(true);
+    group->addAction(action);
+    addAction(action);
+    action->setChecked(checked);
+    signalMapper->setMapping(action, id);
+    connect(action, &QAction::triggered, signalMapper, qOverload<>(&QSignalMapper::map));
+    // The checked button of an exclusive group stays checked when triggered.
+    if (checked)
+        action->trigger();
+}
+
+void SpriteBar::updateSpriteBarIcon(const QString &pixmapName, int id)
+{
+    const QList<QAction *> actions = group->actions();
+    for (QAction *action : actions) {
+        if (action->data() == QVariant(id))
+            action->setIcon(QIcon(localImage(pixmapName)));
+    }
+}
+
+QActionGroup *SpriteBar::actionGroup() const
+{
+    return group;
+}
+
+QSignalMapper *SpriteBar::mapper() const
+{
+    return signalMapper;
+}
+
+QAction *SpriteBar::actionOf(int id) const
+{
+    const QList<QAction *> actions = group->actions();
+    for (QAction *action : actions) {
+        if (action->data() == QVariant(id))
+            return action;
+    }
+    return nullptr;
+}
