@@ -1,3 +1,4 @@
+#include "browser/tavikwidget.h"
 #include "server/serverobject.h"
 #include "server/serverwidget.h"
 
@@ -101,7 +102,9 @@ void runClient(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     seedWithTimeOfDay();
-    printLines({QStringLiteral("The client is not part of this build yet; start a server with -s.")});
+    auto *window = new TavikWidget;
+    window->show();
+    application.exec();
 }
 
 } // namespace

@@ -1,0 +1,940 @@
+#include "browser/tavikwidget.h"
+
+#include "audio/soundengine.h"
+#include "browser/browserwidget.h"
+#include "client/clientobject.h"
+#include "client/commitwidget.h"
+#include "client/loginwidget.h"
+#include "editor/parameterwidget.h"
+#include "editor/simpledialogwidget.h"
+#include "game/gamewidget.h"
+#include "resources/resources.h"
+#include "store/localstore.h"
+#include "store/pagenames.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTranslator>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString tvkAddress = QStringLiteral("tvk://%1/");
+const QString levelSuffix = QStringLiteral(".tvk");
+const QString actionItem = QStringLiteral("action");
+const QString createFromItem = QStringLiteral("createFrom");
+const QString revertItem = QStringLiteral("revert");
+const QString englishLanguage = QStringLiteral("en");
+const int temporaryMessageTime = 1000;
+
+QIcon image(const QString &name)
+{
+    return QIcon(QStringLiteral(":/images/") + name + QStringLiteral(".png"));
+}
+
+QPushButton *iconButton(const QString &iconName)
+{
+    auto *button = new QPushButton;
+    button->setIcon(image(iconName));
+    return button;
+}
+
+QString queryValue(const QUrl &url, const QString &item)
+{
+    return QUrlQuery(url).queryItemValue(item, QUrl::FullyDecoded);
+}
+
+bool hasQueryItem(const QUrl &url, const QString &item)
+{
+    return QUrlQuery(url).hasQueryItem(item);
+}
+
+// Pages that have no meta page of their own.
+bool hasNoMetaPage(const QString &path)
+{
+    return path.endsWith(QLatin1String(".html")) || path.endsWith(PageNames::logSuffix)
+           || path.endsWith(PageNames::talkSuffix) || path.endsWith(PageNames::metaSuffix)
+           || isOldRevision(path);
+}
+
+} // namespace
+
+TavikWidget::TavikWidget(QWidget *parent)
+    : QMainWindow(parent),
+      addressBar(new QLineEdit),
+      viewMetaAction(new QAction(this)),
+      saveCopyAction(new QAction(this)),
+      renameAction(new QAction(this)),
+      deleteAction(new QAction(this)),
+      uploadAction(new QAction(this)),
+      backButton(iconButton(QStringLiteral("backwardarrow"))),
+      forwardButton(iconButton(QStringLiteral("forwardarrow"))),
+      toolButton(iconButton(QStringLiteral("tool"))),
+      editButton(iconButton(QStringLiteral("edit"))),
+      saveButton(iconButton(QStringLiteral("save"))),
+      userButton(iconButton(QStringLiteral("anonymous-user"))),
+      refreshButton(iconButton(QStringLiteral("refresh"))),
+      loginAction(new QAction(this)),
+      personalPageAction(new QAction(this)),
+      browser(new BrowserWidget),
+      gameWidget(new GameWidget),
+      clientObject(new ClientObject(this))
+{
+    initResources();
+    initStore(StoreRole::Client);
+    backButton->setEnabled(false);
+    forwardButton->setEnabled(false);
+    saveButton->setEnabled(false);
+    personalPageAction->setEnabled(false);
+    setUpMenus();
+    setUpLayout();
+    setUpConnections();
+    setWindowIcon(QIcon(QStringLiteral(":/images/tavik-24x32.png")));
+    setWindowTitle(QStringLiteral("Tavik ") + versionText());
+
+    setWidgetInitialStrings();
+    statusBar()->clearMessage();
+    setUpSound();
+    resize(700, 650);
+    readSettings();
+    downloadInitFiles();
+}
+
+QString TavikWidget::versionText()
+{
+    return QStringLiteral("0.3");
+}
+
+QString TavikWidget::defaultServerHost()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TAVIK_SERVER").trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const QString fromSettings = settings.value(QStringLiteral("defaultServer")).toString().trimmed();
+    return fromSettings.isEmpty() ? QStringLiteral("localhost") : fromSettings;
+}
+
+QString TavikWidget::settingsFilePath()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("tavikSettings.ini"));
+}
+
+QString TavikWidget::serverName(const QUrl &url)
+{
+    if (url.port() < 0)
+        return url.host();
+    return url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
+QString TavikWidget::systemLanguage()
+{
+    return QLocale().name().left(2);
+}
+
+QString TavikWidget::translationPageName()
+{
+    return PageNames::langPrefix + QStringLiteral("tavik") + versionText() + QLatin1Char('_')
+           + systemLanguage() + QStringLiteral(".qm");
+}
+
+QString TavikWidget::languageNamesPageName()
+{
+    return PageNames::langPrefix + QStringLiteral("languageNames");
+}
+
+void TavikWidget::setUpMenus()
+{
+    auto *toolMenu = new QMenu(this);
+    toolMenu->addAction(viewMetaAction);
+    toolMenu->addAction(saveCopyAction);
+    toolMenu->addSeparator();
+    toolMenu->addAction(renameAction);
+    toolMenu->addAction(deleteAction);
+    toolMenu->addSeparator();
+    toolMenu->addAction(uploadAction);
+    toolButton->setMenu(toolMenu);
+
+    auto *userMenu = new QMenu(this);
+    userMenu->addAction(loginAction);
+    userMenu->addAction(personalPageAction);
+    userButton->setMenu(userMenu);
+}
+
+QHBoxLayout *TavikWidget::toolBarRow()
+{
+    const QList<QWidget *> widgets = {backButton,  forwardButton, addressBar, refreshButton,
+                                      editButton,  saveButton,    toolButton, userButton};
+    auto *row = new QHBoxLayout;
+    for (QWidget *widget : widgets)
+        row->addWidget(widget);
+    return row;
+}
+
+void TavikWidget::setUpLayout()
+{
+    auto *gameRow = new QHBoxLayout;
+    gameRow->addWidget(gameWidget);
+    gameRow->addWidget(gameWidget->getParameterWidget());
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(toolBarRow());
+    layout->addWidget(browser);
+    layout->addLayout(gameRow);
+    setCentralWidget(central);
+    gameWidget->hide();
+}
+
+void TavikWidget::setUpConnections()
+{
+    connect(backButton, &QPushButton::clicked, this, &TavikWidget::goToPreviousPage);
+    connect(forwardButton, &QPushButton::clicked, this, &TavikWidget::goToNextPage);
+    connect(addressBar, &QLineEdit::returnPressed, this, &TavikWidget::adressBarChanged);
+    connect(addressBar, &QLineEdit::textEdited, this, &TavikWidget::AddressBarTextEdited);
+    connect(refreshButton, &QPushButton::clicked, this, &TavikWidget::refreshButtonClicked);
+    connect(editButton, &QPushButton::clicked, this, &TavikWidget::editButtonClicked);
+    connect(saveButton, &QPushButton::clicked, this, &TavikWidget::saveCurrentFile);
+    connect(viewMetaAction, &QAction::triggered, this, &TavikWidget::viewMeta);
+    connect(saveCopyAction, &QAction::triggered, this, &TavikWidget::saveCopy);
+    connect(renameAction, &QAction::triggered, this, &TavikWidget::renameCurrentPage);
+    connect(deleteAction, &QAction::triggered, this, &TavikWidget::deleteCurrentPage);
+    connect(uploadAction, &QAction::triggered, this, &TavikWidget::uploadFile);
+    connect(loginAction, &QAction::triggered, this, &TavikWidget::userLogin);
+    connect(personalPageAction, &QAction::triggered, this, &TavikWidget::userPersonalPage);
+
+    connect(browser, &BrowserWidget::askPage, this, &TavikWidget::pageAsked);
+    connect(browser, &BrowserWidget::textChanged, this, &TavikWidget::fileChanged);
+    connect(browser, &BrowserWidget::statusMessage, this, &TavikWidget::setPermanentStatusMessage);
+    connect(gameWidget, &GameWidget::sceneChanged, this, &TavikWidget::fileChanged);
+    connect(gameWidget, &GameWidget::askPage, this, &TavikWidget::gamePageAsked);
+    connect(gameWidget, &GameWidget::gameTestFinished, this, &TavikWidget::closeGameTestMode);
+
+    connect(clientObject, &ClientObject::downloadEnd, this, &TavikWidget::downloadEnd);
+    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::connectionError);
+    connect(clientObject, &ClientObject::permanentStatusMessage, this,
+            &TavikWidget::setPermanentStatusMessage);
+    connect(clientObject, &ClientObject::temporaryStatusMessage, this,
+            &TavikWidget::setTemporaryStatusMessage);
+}
+
+void TavikWidget::setUpSound()
+{
+    soundEngine = new SoundEngine(this);
+    gameWidget->soundEngine = soundEngine;
+    browser->soundEngine = soundEngine;
+}
+
+// Navigation
+
+void TavikWidget::adressBarChanged()
+{
+    pageAsked(QUrl(addressBar->text()));
+}
+
+void TavikWidget::AddressBarTextEdited()
+{
+    if (!editing)
+        refreshButton->setIcon(image(QStringLiteral("forwardarrow")));
+}
+
+void TavikWidget::pageAsked(const QUrl &url)
+{
+    if (hasQueryItem(url, revertItem)) {
+        // The dialog works on the page named by the address; if it is not accepted,
+        // the window goes on with the page it shows.
+        const QUrl shownUrl = currentUrl;
+        const QString shownPath = currentPath;
+        currentUrl = url;
+        currentPath = withoutLeadingSlash(url.path());
+        revertRevision = queryValue(url, revertItem).toInt();
+        revertCurrentPage();
+        if (currentUrl == url) {
+            currentUrl = shownUrl;
+            currentPath = shownPath;
+        }
+        return;
+    }
+    if (!leaveCurrentMode())
+        return;
+    pushOnHistory(url);
+    setUrl(url);
+}
+
+void TavikWidget::pushOnHistory(const QUrl &url)
+{
+    forwardButton->setEnabled(false);
+    historyIndex += 1;
+    while (history.size() > historyIndex)
+        history.removeLast();
+    history.append(url);
+    if (historyIndex > 0)
+        backButton->setEnabled(true);
+}
+
+void TavikWidget::goToPreviousPage()
+{
+    if (historyIndex <= 0 || !leaveCurrentMode())
+        return;
+    historyIndex -= 1;
+    if (historyIndex == 0)
+        backButton->setEnabled(false);
+    forwardButton->setEnabled(true);
+    setUrl(history.at(historyIndex));
+}
+
+void TavikWidget::goToNextPage()
+{
+    if (historyIndex + 1 >= history.size() || !leaveCurrentMode())
+        return;
+    historyIndex += 1;
+    if (historyIndex + 1 == history.size())
+        forwardButton->setEnabled(false);
+    backButton->setEnabled(true);
+    setUrl(history.at(historyIndex));
+}
+
+void TavikWidget::gamePageAsked(const QString &name)
+{
+    if (name.isEmpty()) {
+        pageAsked(QUrl(homePageAddress()));
+        return;
+    }
+    const QUrl base(addressBar->text());
+    QUrl target = BrowserWidget::resolveLink(base, QUrl(name));
+    target.setQuery(base.query(QUrl::FullyEncoded));
+    pageAsked(target);
+}
+
+QString TavikWidget::homePageAddress() const
+{
+    return tvkAddress.arg(defaultServerHost()) + tr("en/Homepage");
+}
+
+void TavikWidget::setUrl(const QUrl &url)
+{
+    soundEngine->stopAllSounds();
+    soundEngine->enableSound(false);
+    addressBar->setText(url.toString());
+    setCurrentServer(serverName(url));
+    pendingDownload = pageFiles;
+    currentUrl = url;
+    currentPath = withoutLeadingSlash(url.path());
+    viewMetaAction->setVisible(!hasNoMetaPage(currentPath));
+    clientObject->download(url.path(), serverName(url));
+}
+
+QUrl TavikWidget::pageUrl(const QString &pageName) const
+{
+    QUrl url = currentUrl;
+    url.setQuery(QString());
+    url.setFragment(QString());
+    url.setPath(QLatin1Char('/') + withoutLeadingSlash(pageName));
+    return url;
+}
+
+// Downloads
+
+void TavikWidget::downloadEnd(const QStringList &failed)
+{
+    if (mode == browsing || mode == pageEditing)
+        rememberBrowserGeometry();
+    switch (pendingDownload) {
+    case startFiles:
+        pendingDownload = noDownload;
+        finishStartProcess();
+        break;
+    case pageFiles:
+    case templateFile:
+        if (!failed.isEmpty())
+            pageFilesMissing();
+        else if (currentPath.endsWith(levelSuffix))
+            levelPageArrived();
+        else
+            pageArrived();
+        break;
+    case levelResources:
+        levelResourcesArrived();
+        break;
+    case pageImages:
+        pageImagesArrived();
+        break;
+    default:
+        break;
+    }
+}
+
+void TavikWidget::rememberBrowserGeometry()
+{
+    browserWidth = width();
+    browserHeight = height();
+    windowGeometry = saveGeometry();
+}
+
+void TavikWidget::levelPageArrived()
+{
+    const bool fromTemplate = hasQueryItem(currentUrl, createFromItem);
+    // The level to open from a template is the template: when the new level's own page
+    // came (a creation template of the server, or a page that exists after all), the
+    // template still has to be fetched before it can be read.
+    if (fromTemplate && pendingDownload == pageFiles) {
+        pendingDownload = templateFile;
+        clientObject->download(queryValue(currentUrl, createFromItem), serverName(currentUrl));
+        return;
+    }
+    gameWidget->openLevel(fromTemplate ? queryValue(currentUrl, createFromItem) : currentPath);
+    const QString action = queryValue(currentUrl, actionItem);
+    if (action == QLatin1String("edit") || fromTemplate)
+        mode = loadingEdit;
+    else if (action == QLatin1String("credits"))
+        mode = loadingCredits;
+    else
+        mode = loadingPlay;
+    pendingDownload = levelResources;
+    const bool withMeta = mode == loadingCredits;
+    const QStringList files = gameWidget->getLevelFiles(withMeta);
+    if (withMeta)
+        browser->setLevelFiles(files);
+    clientObject->download(files, serverName(currentUrl));
+}
+
+void TavikWidget::pageArrived()
+{
+    editButton->setEnabled(isEditablePage(currentPath));
+    const QStringList files = browser->pageResourceFiles(currentUrl);
+    if (files.isEmpty()) {
+        pendingDownload = noDownload;
+        showPageFromCurrentUrl();
+        return;
+    }
+    pendingDownload = pageImages;
+    clientObject->download(files, serverName(currentUrl));
+}
+
+void TavikWidget::pageFilesMissing()
+{
+    const bool fromTemplate = currentPath.endsWith(levelSuffix) && hasQueryItem(currentUrl, createFromItem);
+    if (pendingDownload == pageFiles && fromTemplate) {
+        pendingDownload = templateFile;
+        clientObject->download(queryValue(currentUrl, createFromItem), serverName(currentUrl));
+        return;
+    }
+    connectionError(Message::pageNotFound);
+}
+
+void TavikWidget::levelResourcesArrived()
+{
+    pendingDownload = noDownload;
+    if (mode == loadingCredits) {
+        // The credits page is a page: it may be edited, which opens the template prompt.
+        editButton->setEnabled(isEditablePage(currentPath));
+        showPageFromCurrentUrl();
+        return;
+    }
+    if (mode == loadingEdit) {
+        mode = levelEditing;
+    } else if (mode == loadingPlay) {
+        mode = playing;
+        editButton->setEnabled(false);
+    } else {
+        return;
+    }
+    showGameScene();
+    if (mode == levelEditing) {
+        toggleEditMode(true);
+        gameWidget->startEdit();
+        resize(sizeHint().width(), height());
+    } else {
+        gameWidget->startGame();
+    }
+}
+
+void TavikWidget::showGameScene()
+{
+    browser->hide();
+    gameWidget->show();
+    resize(sizeHint());
+    gameWidget->setFocus();
+}
+
+void TavikWidget::pageImagesArrived()
+{
+    pendingDownload = noDownload;
+    showPageFromCurrentUrl();
+}
+
+void TavikWidget::showPageFromCurrentUrl()
+{
+    setBrowserMode();
+    browser->downloadEnd(currentUrl);
+}
+
+void TavikWidget::connectionError(Message::errors code)
+{
+    if (pendingDownload == startFiles) {
+        pendingDownload = noDownload;
+        finishStartProcess();
+        return;
+    }
+    if (pendingDownload == noDownload) {
+        // No download is under way: the failed conversation carried a commit or a
+        // login, whose dialog is still open. What is shown or edited stays as it is.
+        setTemporaryStatusMessage(tr("The server could not be reached."));
+        return;
+    }
+    const bool editable = code == Message::pageNotFound && isEditablePage(currentPath);
+    editButton->setEnabled(editable);
+    setBrowserMode();
+    pendingDownload = noDownload;
+    browser->connectionError(code, currentUrl, editable);
+}
+
+// Modes
+
+void TavikWidget::setBrowserMode()
+{
+    switch (mode) {
+    case playing:
+        gameWidget->stopGame();
+        break;
+    case levelTesting:
+        gameWidget->trigGameTest();
+        gameWidget->closeEditMode();
+        break;
+    case levelEditing:
+        gameWidget->closeEditMode();
+        break;
+    case browsing:
+        return;
+    default:
+        break;
+    }
+    mode = browsing;
+    gameWidget->hide();
+    browser->show();
+    if (browserWidth > 0 && browserHeight > 0)
+        resize(browserWidth, browserHeight);
+}
+
+bool TavikWidget::toggleEditMode(bool restoreView)
+{
+    if (editing) {
+        if (!saved) {
+            QMessageBox question(QMessageBox::Question, tr("Confirmation"),
+                                 tr("Your changes have not been saved.\n"
+                                    "Do you really want to quit the edit mode ?"),
+                                 QMessageBox::NoButton, this);
+            question.addButton(tr("Quit edit mode"), QMessageBox::AcceptRole);
+            QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
+            question.setDefaultButton(cancel);
+            question.setEscapeButton(cancel);
+            question.exec();
+            if (question.clickedButton() == cancel)
+                return false;
+            saveButton->setEnabled(false);
+            saved = true;
+        }
+        editing = false;
+        setEditButton(QStringLiteral("edit"), tr("Start edition"));
+        setRefreshButton(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+        if (mode == levelEditing || mode == levelTesting) {
+            setBrowserMode();
+        } else {
+            if (restoreView)
+                browser->stopEditing();
+            mode = browsing;
+        }
+        return true;
+    }
+    if (mode == browsing) {
+        browser->startEditing();
+        mode = pageEditing;
+    }
+    editing = true;
+    editButton->setEnabled(true);
+    setEditButton(QStringLiteral("exit"), tr("Stop edition"));
+    if (mode == levelEditing)
+        setRefreshButton(QStringLiteral("run"), QStringLiteral("Test the level"));
+    else
+        setRefreshButton(QStringLiteral("preview"), QStringLiteral("Preview"));
+    return true;
+}
+
+bool TavikWidget::leaveCurrentMode()
+{
+    switch (mode) {
+    case playing:
+        gameWidget->stopGame();
+        break;
+    case loadingPlay:
+    case loadingEdit:
+        return false;
+    case levelEditing:
+    case levelTesting:
+    case pageEditing:
+        if (editing && !toggleEditMode(true))
+            return false;
+        break;
+    default:
+        break;
+    }
+    setRefreshButton(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+    return true;
+}
+
+void TavikWidget::setRefreshButton(const QString &iconName, const QString &toolTip)
+{
+    refreshButton->setIcon(image(iconName));
+    refreshButton->setToolTip(toolTip);
+}
+
+void TavikWidget::setEditButton(const QString &iconName, const QString &toolTip)
+{
+    editButton->setIcon(image(iconName));
+    editButton->setToolTip(toolTip);
+}
+
+void TavikWidget::editButtonClicked()
+{
+    if (mode == levelEditing || mode == levelTesting) {
+        if (toggleEditMode(true))
+            goToPreviousPage();
+        return;
+    }
+    if (mode == browsing && currentPath.endsWith(levelSuffix)) {
+        createLevelFile();
+        return;
+    }
+    toggleEditMode(true);
+}
+
+void TavikWidget::refreshButtonClicked()
+{
+    switch (mode) {
+    case playing:
+    case loadingPlay:
+    case loadingEdit:
+    case browsing:
+        adressBarChanged();
+        break;
+    case levelEditing:
+        mode = levelTesting;
+        refreshButton->setIcon(image(QStringLiteral("stop")));
+        gameWidget->trigGameTest();
+        break;
+    case levelTesting:
+        mode = levelEditing;
+        refreshButton->setIcon(image(QStringLiteral("run")));
+        gameWidget->trigGameTest();
+        break;
+    case pageEditing:
+        previewAsked();
+        break;
+    default:
+        break;
+    }
+}
+
+void TavikWidget::previewAsked()
+{
+    browser->startPreview();
+    mode = pageEditing;
+}
+
+void TavikWidget::closeGameTestMode()
+{
+    if (mode != levelTesting)
+        return;
+    mode = levelEditing;
+    refreshButton->setIcon(image(QStringLiteral("run")));
+}
+
+void TavikWidget::fileChanged()
+{
+    if (editing && saved) {
+        saveButton->setEnabled(true);
+        saved = false;
+    }
+}
+
+// Status bar
+
+void TavikWidget::setPermanentStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text);
+}
+
+void TavikWidget::setTemporaryStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text, temporaryMessageTime);
+}
+
+// Tool functions
+
+bool TavikWidget::leaveEditModeForAction()
+{
+    return !editing || toggleEditMode(true);
+}
+
+void TavikWidget::viewMeta()
+{
+    if (!leaveEditModeForAction())
+        return;
+    pageAsked(pageUrl(currentUrl.path() + PageNames::metaSuffix));
+}
+
+void TavikWidget::userPersonalPage()
+{
+    if (!leaveEditModeForAction())
+        return;
+    pageAsked(pageUrl(QDir::cleanPath(PageNames::userPrefix + userName)));
+}
+
+void TavikWidget::createLevelFile()
+{
+    SimpleDialogWidget dialog(this);
+    dialog.setTexts(tr("Create a new level from a template"), tr("Name of the template level:"));
+    dialog.setText(QStringLiteral("template.tvk"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QUrl url = currentUrl;
+    QUrlQuery query;
+    query.addQueryItem(createFromItem, dialog.text());
+    url.setQuery(query);
+    pageAsked(url);
+}
+
+void TavikWidget::saveCopy()
+{
+    const QString target = QFileDialog::getSaveFileName(this, tr("Save a copy of the current page as..."),
+                                                        QDir::homePath());
+    QFile::remove(target);
+    QFile::copy(localPath(currentUrl.path(), PathOnly), target);
+}
+
+bool TavikWidget::runCommitDialog(CommitWidget &dialog)
+{
+    connect(&dialog, &CommitWidget::askCommit, this, &TavikWidget::startCommit);
+    connect(clientObject, &ClientObject::networkMessage, &dialog, &CommitWidget::networkMessage);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TavikWidget::saveCurrentFile()
+{
+    if (saved) {
+        saveButton->setEnabled(false);
+        return;
+    }
+    const bool level = mode == levelEditing || mode == levelTesting;
+    if (level)
+        gameWidget->saveTemporaryFile();
+    else if (mode == pageEditing)
+        browser->saveTemporaryFile();
+    CommitWidget dialog(this);
+    dialog.setDialogType(CommitWidget::saveDialog, loggedIn);
+    dialog.setTargetFile(currentPath);
+    if (!runCommitDialog(dialog))
+        return;
+    saveButton->setEnabled(false);
+    saved = true;
+    if (level) {
+        levelSaved();
+    } else if (mode == pageEditing) {
+        toggleEditMode(false);
+        setUrl(currentUrl);
+    }
+}
+
+// The cached copy becomes what the server now holds, so that the next save of the
+// level, still open in the editor, is based on the server's current revision.
+void TavikWidget::levelSaved()
+{
+    copyFileAtomically(temporaryFilePath(), localPath(currentPath, CreatePath));
+}
+
+void TavikWidget::renameCurrentPage()
+{
+    if (!leaveEditModeForAction())
+        return;
+    CommitWidget dialog(this);
+    dialog.setDialogType(CommitWidget::renameDialog, loggedIn);
+    if (runCommitDialog(dialog))
+        pageAsked(pageUrl(spacesToUnderscores(dialog.targetNameEdit->text())));
+}
+
+void TavikWidget::deleteCurrentPage()
+{
+    if (!leaveEditModeForAction())
+        return;
+    CommitWidget dialog(this);
+    dialog.setDialogType(CommitWidget::deleteDialog, loggedIn);
+    if (runCommitDialog(dialog))
+        pageAsked(pageUrl(PageNames::trashPrefix + withoutLeadingSlash(currentUrl.path())));
+}
+
+void TavikWidget::uploadFile()
+{
+    if (!leaveEditModeForAction())
+        return;
+    CommitWidget dialog(this);
+    dialog.setDialogType(CommitWidget::uploadDialog, loggedIn);
+    if (runCommitDialog(dialog))
+        pageAsked(pageUrl(dialog.targetNameEdit->text() + PageNames::metaSuffix));
+}
+
+void TavikWidget::revertCurrentPage()
+{
+    if (!leaveEditModeForAction())
+        return;
+    CommitWidget dialog(this);
+    dialog.message.revision = qint16(revertRevision);
+    dialog.setDialogType(CommitWidget::revertDialog, loggedIn);
+    if (runCommitDialog(dialog))
+        pageAsked(pageUrl(currentUrl.path()));
+}
+
+void TavikWidget::startCommit(const Message &message)
+{
+    Message commit = message;
+    if (commit.type == Message::deleteFile || commit.type == Message::renameFile
+        || commit.type == Message::revertFile)
+        commit.fileName = currentPath;
+    if (!commit.fileName.isEmpty())
+        commit.fileName.remove(QLatin1Char(' '));
+    clientObject->addMessageAndConnect(commit, serverName(currentUrl));
+}
+
+// Users
+
+void TavikWidget::userLogin()
+{
+    if (loggedIn) {
+        logOut();
+        return;
+    }
+    LoginWidget dialog(this);
+    connect(&dialog, &LoginWidget::askCommit, this, &TavikWidget::startCommit);
+    connect(clientObject, &ClientObject::networkMessage, &dialog, &LoginWidget::networkMessage);
+    if (!userName.isEmpty())
+        dialog.promptUserName(userName);
+    if (dialog.exec() == QDialog::Accepted)
+        logIn(dialog.userName(), dialog.password(), dialog.isCreationMode());
+    else
+        userName.clear();
+}
+
+void TavikWidget::logIn(const QString &name, const QString &password, bool creation)
+{
+    userName = name;
+    clientObject->setUser(userName, password);
+    userButton->setIcon(image(QStringLiteral("identified-user")));
+    loginAction->setText(tr("Logout"));
+    personalPageAction->setEnabled(true);
+    setWindowTitle(QStringLiteral("Tavik ") + versionText() + QStringLiteral("  -  ")
+                   + tr("Logged as user: %1").arg(userName));
+    loggedIn = true;
+    if (creation)
+        userPersonalPage();
+}
+
+void TavikWidget::logOut()
+{
+    userName.clear();
+    clientObject->userLogout();
+    userButton->setIcon(image(QStringLiteral("anonymous-user")));
+    loginAction->setText(tr("Login..."));
+    personalPageAction->setEnabled(false);
+    setWindowTitle(QStringLiteral("Tavik ") + versionText());
+    loggedIn = false;
+}
+
+// Start-up, settings and translations
+
+void TavikWidget::loadTranslation()
+{
+    if (systemLanguage() == englishLanguage)
+        return;
+    delete translator;
+    translator = new QTranslator(this);
+    if (translator->load(localPath(translationPageName(), PathOnly)))
+        QCoreApplication::installTranslator(translator);
+}
+
+void TavikWidget::setWidgetInitialStrings()
+{
+    loginAction->setText(tr("Login..."));
+    personalPageAction->setText(tr("Personal page"));
+    userButton->setToolTip(tr("User login"));
+    editButton->setToolTip(tr("Start edition"));
+    saveButton->setToolTip(tr("Save the changes"));
+    viewMetaAction->setText(tr("View Meta information"));
+    saveCopyAction->setText(tr("Save a copy in a local file..."));
+    renameAction->setText(tr("Rename current page..."));
+    deleteAction->setText(tr("Delete current page..."));
+    uploadAction->setText(tr("Upload a file..."));
+    toolButton->setToolTip(tr("Tool functions"));
+    refreshButton->setToolTip(tr("Refresh Page"));
+}
+
+void TavikWidget::downloadInitFiles()
+{
+    const QUrl start(tvkAddress.arg(defaultServerHost()));
+    setCurrentServer(serverName(start));
+    currentUrl = start;
+    QStringList files;
+    if (systemLanguage() != englishLanguage)
+        files << translationPageName();
+    files << languageNamesPageName();
+    pendingDownload = startFiles;
+    clientObject->download(files, serverName(start));
+}
+
+void TavikWidget::finishStartProcess()
+{
+    loadTranslation();
+    setWidgetInitialStrings();
+    browser->loadLanguageNames(languageNamesPageName());
+    if (!userName.isEmpty())
+        userLogin();
+    browser->openLink(QUrl(homePageAddress()));
+}
+
+void TavikWidget::readSettings()
+{
+    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    userName = settings.value(QStringLiteral("userName")).toString();
+    windowGeometry = settings.value(QStringLiteral("windowGeometry")).toByteArray();
+    if (!windowGeometry.isEmpty())
+        restoreGeometry(windowGeometry);
+}
+
+void TavikWidget::writeSettings()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("userName"), userName);
+    if (mode == browsing)
+        rememberBrowserGeometry();
+    settings.setValue(QStringLiteral("windowGeometry"), windowGeometry);
+}
+
+void TavikWidget::closeEvent(QCloseEvent *event)
+{
+    writeSettings();
+    event->accept();
+}

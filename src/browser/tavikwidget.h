@@ -1,0 +1,196 @@
+#ifndef TAVIK_TAVIKWIDGET_H
+#define TAVIK_TAVIKWIDGET_H
+
+#include "net/message.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class BrowserWidget;
+class ClientObject;
+class CommitWidget;
+class GameWidget;
+class QAction;
+class QCloseEvent;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QTranslator;
+class SoundEngine;
+
+// The client's main window. It turns addresses into downloads, decides from the
+// downloaded files whether a page is shown, a level played or a level edited, keeps the
+// back/forward history, switches between reading, editing and level testing, and runs
+// the commit and login dialogs, whose messages it hands to the server.
+//
+// At start it reads its settings from "tavikSettings.ini" in the working directory,
+// downloads the translation and the language names from the default server, installs
+// the translation, logs the remembered user in and opens the home page.
+class TavikWidget : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum Mode {
+        playing = 0,
+        loadingPlay = 1,
+        levelEditing = 2,
+        loadingEdit = 3,
+        loadingCredits = 4,
+        levelTesting = 5,
+        browsing = 6,
+        pageEditing = 7
+    };
+    Q_ENUM(Mode)
+
+    enum PendingDownload {
+        noDownload = 0,
+        startFiles = 1,
+        pageFiles = 2,
+        templateFile = 3,
+        levelResources = 4,
+        pageImages = 5
+    };
+    Q_ENUM(PendingDownload)
+
+    explicit TavikWidget(QWidget *parent = nullptr);
+
+    static QString versionText();
+    // The server used at start and for the home page: the environment variable
+    // TAVIK_SERVER when it is set, else the key "defaultServer" of the settings file,
+    // else "localhost". A server on another port is named "host:port".
+    static QString defaultServerHost();
+    static QString settingsFilePath();
+    // The server an address names, with its port when it has one ("host:port").
+    static QString serverName(const QUrl &url);
+    // The first two letters of the locale's name ("en", "fr").
+    static QString systemLanguage();
+    static QString translationPageName();
+    static QString languageNamesPageName();
+
+    // Leaves edit mode (asking first when there are unsaved changes) or enters it;
+    // false when the user cancelled.
+    bool toggleEditMode(bool restoreView);
+    // Asked before any navigation; false when the current mode may not be left.
+    bool leaveCurrentMode();
+
+    int getMode() const { return mode; }
+    int getPendingDownload() const { return pendingDownload; }
+    bool isEditing() const { return editing; }
+    bool isSaved() const { return saved; }
+    bool isLoggedIn() const { return loggedIn; }
+    QString getCurrentPath() const { return currentPath; }
+    QUrl getCurrentUrl() const { return currentUrl; }
+    int getRevertRevision() const { return revertRevision; }
+    QList<QUrl> getHistory() const { return history; }
+    int getHistoryIndex() const { return historyIndex; }
+    QString getUserName() const { return userName; }
+    QTranslator *getTranslator() const { return translator; }
+
+    QLineEdit *const addressBar;
+    QAction *const viewMetaAction;
+    QAction *const saveCopyAction;
+    QAction *const renameAction;
+    QAction *const deleteAction;
+    QAction *const uploadAction;
+    QPushButton *const backButton;
+    QPushButton *const forwardButton;
+    QPushButton *const toolButton;
+    QPushButton *const editButton;
+    QPushButton *const saveButton;
+    QPushButton *const userButton;
+    QPushButton *const refreshButton;
+    QAction *const loginAction;
+    QAction *const personalPageAction;
+    BrowserWidget *const browser;
+    GameWidget *const gameWidget;
+    ClientObject *const clientObject;
+    SoundEngine *soundEngine = nullptr;
+
+public Q_SLOTS:
+    void adressBarChanged();
+    void pageAsked(const QUrl &url);
+    void gamePageAsked(const QString &name);
+    void setUrl(const QUrl &url);
+    void downloadEnd(const QStringList &failed);
+    void connectionError(Message::errors code);
+    void editButtonClicked();
+    void refreshButtonClicked();
+    void fileChanged();
+    void saveCurrentFile();
+    void setBrowserMode();
+    void goToPreviousPage();
+    void goToNextPage();
+    void AddressBarTextEdited();
+    void setPermanentStatusMessage(const QString &text);
+    void setTemporaryStatusMessage(const QString &text);
+    void previewAsked();
+    void closeGameTestMode();
+    void viewMeta();
+    void createLevelFile();
+    void saveCopy();
+    void renameCurrentPage();
+    void deleteCurrentPage();
+    void revertCurrentPage();
+    void uploadFile();
+    void startCommit(const Message &message);
+    void userLogin();
+    void userPersonalPage();
+    void loadTranslation();
+    void setWidgetInitialStrings();
+    void downloadInitFiles();
+    void finishStartProcess();
+    void readSettings();
+    void writeSettings();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setUpMenus();
+    void setUpLayout();
+    QHBoxLayout *toolBarRow();
+    void setUpConnections();
+    void setUpSound();
+
+    void pushOnHistory(const QUrl &url);
+    void rememberBrowserGeometry();
+    void levelPageArrived();
+    void pageArrived();
+    void pageFilesMissing();
+    void levelResourcesArrived();
+    void pageImagesArrived();
+    void showGameScene();
+    void showPageFromCurrentUrl();
+    void setRefreshButton(const QString &iconName, const QString &toolTip);
+    void setEditButton(const QString &iconName, const QString &toolTip);
+    QUrl pageUrl(const QString &pageName) const;
+    QString homePageAddress() const;
+    bool leaveEditModeForAction();
+    bool runCommitDialog(CommitWidget &dialog);
+    void logIn(const QString &name, const QString &password, bool creation);
+    void logOut();
+    void levelSaved();
+
+    int mode = browsing;
+    bool editing = false;
+    bool saved = true;
+    bool loggedIn = false;
+    QTranslator *translator = nullptr;
+    int pendingDownload = noDownload;
+    QString currentPath;
+    QUrl currentUrl;
+    int revertRevision = 0;
+    QList<QUrl> history;
+    int historyIndex = -1;
+    QString userName;
+    int browserWidth = -1;
+    int browserHeight = -1;
+    QByteArray windowGeometry;
+};
+
+#endif

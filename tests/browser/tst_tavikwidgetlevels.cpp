@@ -1,0 +1,429 @@
+#include "browser/browserwidget.h"
+#include "browser/tavikwidget.h"
+#include "client/clientobject.h"
+#include "client/commitwidget.h"
+#include "editor/parameterwidget.h"
+#include "editor/simpledialogwidget.h"
+#include "game/editscene.h"
+#include "game/gamewidget.h"
+#include "game/resultscene.h"
+#include "level/level.h"
+#include "store/localstore.h"
+#include "testfiles.h"
+#include "windowfixture.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <memory>
+
+using namespace WindowFixture;
+
+namespace {
+
+SpriteKind spriteKind(int id, const QByteArray &pixmapName, int size)
+{
+    SpriteKind kind;
+    kind.id = id;
+    kind.pixmapName = pixmapName;
+    kind.pixmapWidth = size;
+    kind.pixmapHeight = size;
+    kind.defaults.shapeIndex = id;
+    kind.defaults.lifePoints = 5;
+    // Only sprites of equal z collide: the enemies never touch the player.
+    kind.defaults.z = id;
+    return kind;
+}
+
+SpriteParameter instance(int kind, double x, double y)
+{
+    SpriteParameter parameter;
+    parameter.shapeIndex = kind;
+    parameter.x = x;
+    parameter.y = y;
+    parameter.z = kind;
+    parameter.lifePoints = 5;
+    return parameter;
+}
+
+// A short, fast level: the player and `enemies` harmless sprites; it ends after about
+// thirty frames.
+QByteArray levelFile(int enemies, const QByteArray &nextLevel)
+{
+    Level level;
+    level.data.levelLength = -600;
+    level.data.scrollingSpeed = 10;
+    level.data.backgroundColor = "#000040";
+    level.data.nextLevel = nextLevel;
+    level.data.kinds = {spriteKind(0, "en/ship.png", 32), spriteKind(1, "en/enemy.png", 16)};
+    level.addSprite(instance(0, -16, 200));
+    for (int index = 0; index < enemies; ++index)
+        level.addSprite(instance(1, -250 + 40 * index, -100));
+    QTemporaryFile file;
+    if (!file.open() || !level.writeFile(file.fileName()))
+        return QByteArray();
+    return readWholeFile(file.fileName());
+}
+
+int instanceCount(const QByteArray &content)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(content) != content.size() || !file.flush())
+        return -1;
+    Level level;
+    return level.readFile(file.fileName()) ? int(level.instances.size()) : -1;
+}
+
+} // namespace
+
+// Levels in the main window against a real server: played to their end and on to the
+// next level, shown as credits, edited, tested and saved, and created from a template.
+class TestTavikWidgetLevels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void levelIsPlayedToItsEndThenTheNextOne();
+    void navigationWaitsWhileALevelLoads();
+    void creditsListTheFilesOfALevel();
+    void levelIsEditedTestedAndSavedTwice();
+    void unsavedLevelChangesAreConfirmed();
+    void missingLevelIsCreatedFromTemplate();
+    void templateIsFetchedWhenThePageCameFromACreationTemplate();
+    void closingWhilePlayingKeepsBrowsingGeometry();
+
+private:
+    void go(const QString &address);
+    void openEditor(const QString &pageName);
+    void addEnemyInEditor();
+    bool saveLevel(const QString &comment);
+    QByteArray serverPage(const QString &name) const { return readWholeFile(serverFile(*server, name)); }
+
+    std::unique_ptr<TemporaryHome> seederHome;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ServerSeeder> seeder;
+    std::unique_ptr<WindowSession> session;
+    TavikWidget *window = nullptr;
+};
+
+void TestTavikWidgetLevels::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    seederHome = std::make_unique<TemporaryHome>();
+    server = std::make_unique<ServerProcess>();
+    QVERIFY2(server->start(), qPrintable(server->output()));
+    seeder = std::make_unique<ServerSeeder>(server->port());
+    QVERIFY(seeder->commit("lang/languageNames", languageNamesFile()));
+    QVERIFY(seeder->commit("en/Homepage", "Welcome to the levels.\n"));
+    QVERIFY(seeder->commit("en/ship.png", pngBytes(QSize(32, 32), Qt::green)));
+    QVERIFY(seeder->commit("en/ship.png>meta", "The ship\n\n#AUTHOR: Ship Maker\n#LICENSE: GPL\n"));
+    QVERIFY(seeder->commit("en/enemy.png", pngBytes(QSize(16, 16), Qt::red)));
+    QVERIFY(seeder->commit("en/enemy.png>meta", "The enemy\n\n#AUTHOR: Enemy Maker\n#LICENSE: GPL\n"));
+    QVERIFY(seeder->commit("en/Level1.tvk", levelFile(1, "/en/Level2.tvk")));
+    QVERIFY(seeder->commit("en/Level2.tvk", levelFile(2, QByteArray())));
+    QVERIFY(seeder->commit("en/Edited.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("en/Guarded.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("template.tvk", levelFile(3, QByteArray())));
+    // The server's creation template for missing English levels.
+    QVERIFY(seeder->commit("en/create.tvk", levelFile(0, QByteArray())));
+}
+
+void TestTavikWidgetLevels::init()
+{
+    session = std::make_unique<WindowSession>(server->port());
+    window = session->start();
+    QVERIFY(waitForPage(window, "en/Homepage"));
+}
+
+void TestTavikWidgetLevels::cleanup()
+{
+    window = nullptr;
+    session.reset();
+}
+
+void TestTavikWidgetLevels::go(const QString &address)
+{
+    window->addressBar->setText(session->address(address));
+    QTest::keyClick(window->addressBar, Qt::Key_Return);
+}
+
+void TestTavikWidgetLevels::openEditor(const QString &pageName)
+{
+    go(pageName + "?action=edit");
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QCOMPARE(window->getCurrentPath(), pageName);
+}
+
+// Adds a sprite of the enemy kind where the view is clicked, as the user does.
+void TestTavikWidgetLevels::addEnemyInEditor()
+{
+    GameWidget *game = window->gameWidget;
+    game->spriteBarClicked(1);
+    QTest::mouseClick(game->viewport(), Qt::LeftButton, Qt::NoModifier, game->viewport()->rect().center());
+    game->spriteBarClicked(-1);
+}
+
+bool TestTavikWidgetLevels::saveLevel(const QString &comment)
+{
+    bool answered = false;
+    bool accepted = false;
+    answerNextModal<CommitWidget>(
+        [comment, &accepted](CommitWidget *dialog) {
+            dialog->commentEdit->setText(comment);
+            connect(dialog, &QDialog::accepted, dialog, [&accepted] { accepted = true; });
+            dialog->commitButton->click();
+        },
+        &answered);
+    window->saveButton->click();
+    return answered && accepted;
+}
+
+void TestTavikWidgetLevels::levelIsPlayedToItsEndThenTheNextOne()
+{
+    GameWidget *game = window->gameWidget;
+    go("en/Level1.tvk");
+    QVERIFY(waitForMode(window, TavikWidget::playing));
+    QCOMPARE(window->getCurrentPath(), QString("en/Level1.tvk"));
+    QVERIFY(game->isVisible());
+    QVERIFY(!window->browser->isVisible());
+    QVERIFY(!window->editButton->isEnabled());
+    QVERIFY(hasLocalCopy("en/ship.png"));
+    QVERIFY(hasLocalCopy("en/enemy.png"));
+    QVERIFY(!hasLocalCopy("en/ship.png>meta"));
+
+    QVERIFY(QTest::qWaitFor([game] { return game->getGameState() == GameWidget::levelCompleted; }, 20000));
+    QCOMPARE(game->scene(), static_cast<QGraphicsScene *>(game->getResultScene()));
+    QPushButton *next = game->getResultScene()->playButton();
+    QCOMPARE(next->text(), QString("Next level"));
+    const int visited = window->getHistory().size();
+    next->click();
+    QVERIFY(waitForMode(window, TavikWidget::playing));
+    QCOMPARE(window->getCurrentPath(), QString("en/Level2.tvk"));
+    QCOMPARE(window->addressBar->text(), session->address("en/Level2.tvk"));
+    QCOMPARE(window->getHistory().size(), visited + 1);
+    QCOMPARE(game->getLevel()->instances.size(), size_t(3));
+
+    QVERIFY(QTest::qWaitFor([game] { return game->getGameState() == GameWidget::levelCompleted; }, 20000));
+    QVERIFY(!game->getResultScene()->playButton()->isVisible());
+    // Quitting the game leads to the home page.
+    game->getResultScene()->quitButton()->click();
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QVERIFY(!game->isVisible());
+    QVERIFY(window->browser->isVisible());
+    QVERIFY(window->editButton->isEnabled());
+    QVERIFY(window->browser->viewer->toPlainText().contains("Welcome to the levels."));
+}
+
+void TestTavikWidgetLevels::navigationWaitsWhileALevelLoads()
+{
+    // As soon as the level page arrived, its images are on their way: the window is
+    // loading and refuses to go elsewhere.
+    int modeWhileLoading = -1;
+    int historyWhileLoading = -1;
+    const int visited = window->getHistory().size();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(window->clientObject, &ClientObject::downloadEnd, this, [&, connection] {
+        disconnect(*connection);
+        modeWhileLoading = window->getMode();
+        window->pageAsked(QUrl(session->address("en/Homepage")));
+        historyWhileLoading = window->getHistory().size();
+    });
+    go("en/Level1.tvk");
+    QVERIFY(waitForMode(window, TavikWidget::playing));
+    QCOMPARE(modeWhileLoading, int(TavikWidget::loadingPlay));
+    QCOMPARE(historyWhileLoading, visited + 1);
+    QCOMPARE(window->getCurrentPath(), QString("en/Level1.tvk"));
+
+    // While playing, navigation stops the game.
+    go("en/Homepage");
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QVERIFY(!window->gameWidget->isVisible());
+}
+
+void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
+{
+    go("en/Level1.tvk?action=credits");
+    QVERIFY(waitForPage(window, "en/Level1.tvk"));
+    QVERIFY(hasLocalCopy("en/ship.png>meta"));
+    QVERIFY(hasLocalCopy("en/enemy.png>meta"));
+    const QString shown = window->browser->viewer->toPlainText();
+    QVERIFY(shown.contains("Credits of the file used in this level"));
+    QVERIFY(shown.contains("Ship Maker"));
+    QVERIFY(shown.contains("Enemy Maker"));
+    QVERIFY(!window->gameWidget->isVisible());
+
+    // Editing a level from its credits page asks for a template first.
+    QString proposed;
+    bool answered = false;
+    answerNextModal<SimpleDialogWidget>(
+        [&proposed](SimpleDialogWidget *dialog) {
+            proposed = dialog->text();
+            dialog->reject();
+        },
+        &answered);
+    QVERIFY(window->editButton->isEnabled());
+    window->editButton->click();
+    QVERIFY(answered);
+    QCOMPARE(proposed, QString("template.tvk"));
+    QCOMPARE(window->getMode(), int(TavikWidget::browsing));
+}
+
+void TestTavikWidgetLevels::levelIsEditedTestedAndSavedTwice()
+{
+    GameWidget *game = window->gameWidget;
+    openEditor("en/Edited.tvk");
+    QVERIFY(window->isEditing());
+    QVERIFY(game->isEditMode());
+    QVERIFY(game->isVisible());
+    QVERIFY(game->getParameterWidget()->isVisible());
+    QVERIFY(!window->browser->isVisible());
+    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/run.png"));
+    QCOMPARE(window->refreshButton->toolTip(), QString("Test the level"));
+    QVERIFY(sameIcon(window->editButton->icon(), ":/images/exit.png"));
+
+    // The refresh button starts a test and ends it.
+    window->refreshButton->click();
+    QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/stop.png"));
+    QVERIFY(game->isTestMode());
+    window->refreshButton->click();
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/run.png"));
+    QVERIFY(!game->isTestMode());
+    QVERIFY(game->isEditMode());
+
+    // A test that reaches the end of the level returns to the editor by itself.
+    window->refreshButton->click();
+    QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/run.png"));
+    QVERIFY(game->isEditMode());
+    QVERIFY(window->isSaved());
+
+    addEnemyInEditor();
+    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(saveLevel("one more enemy"));
+    QCOMPARE(instanceCount(serverPage("en/Edited.tvk")), 3);
+    QVERIFY(!window->saveButton->isEnabled());
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+
+    // Still in the editor: a second change is saved on top of the first one.
+    addEnemyInEditor();
+    QVERIFY(saveLevel("and another one"));
+    QCOMPARE(instanceCount(serverPage("en/Edited.tvk")), 4);
+
+    // Leaving the saved editor asks nothing and goes back one page.
+    window->editButton->click();
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QVERIFY(!window->isEditing());
+    QVERIFY(!game->isVisible());
+    QVERIFY(!game->getParameterWidget()->isVisible());
+    QVERIFY(window->browser->isVisible());
+}
+
+void TestTavikWidgetLevels::unsavedLevelChangesAreConfirmed()
+{
+    openEditor("en/Guarded.tvk");
+    addEnemyInEditor();
+    QVERIFY(!window->isSaved());
+    bool answered = false;
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
+    window->editButton->click();
+    QVERIFY(answered);
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+    QVERIFY(window->isEditing());
+    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 3);
+
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
+    go("en/Homepage");
+    QVERIFY(answered);
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
+                                 &answered);
+    window->editButton->click();
+    QVERIFY(answered);
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QVERIFY(window->isSaved());
+    QCOMPARE(instanceCount(serverPage("en/Guarded.tvk")), 2);
+}
+
+void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
+{
+    // No creation template answers for "de/": the level does not exist.
+    go("de/New_level.tvk");
+    QVERIFY(waitForPage(window, "de/New_level.tvk"));
+    QVERIFY(window->browser->viewer->toPlainText().contains("does not exist yet"));
+    QVERIFY(window->editButton->isEnabled());
+
+    QString title;
+    bool answered = false;
+    answerNextModal<SimpleDialogWidget>(
+        [&title](SimpleDialogWidget *dialog) {
+            title = dialog->windowTitle();
+            QCOMPARE(dialog->text(), QString("template.tvk"));
+            dialog->accept();
+        },
+        &answered);
+    window->editButton->click();
+    QVERIFY(answered);
+    QCOMPARE(title, QString("Create a new level from a template"));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QCOMPARE(window->getCurrentPath(), QString("de/New_level.tvk"));
+    QCOMPARE(window->addressBar->text(), session->address("de/New_level.tvk?createFrom=template.tvk"));
+    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+
+    addEnemyInEditor();
+    QVERIFY(saveLevel("a new level"));
+    QCOMPARE(instanceCount(serverPage("de/New_level.tvk")), 5);
+    QVERIFY(!serverPage("template.tvk").isEmpty());
+    QCOMPARE(instanceCount(serverPage("template.tvk")), 4);
+}
+
+void TestTavikWidgetLevels::templateIsFetchedWhenThePageCameFromACreationTemplate()
+{
+    // The server answers the missing English level with its creation template, yet the
+    // editor opens the template that the address asks for.
+    go("en/Fresh.tvk?createFrom=template.tvk");
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QCOMPARE(window->getCurrentPath(), QString("en/Fresh.tvk"));
+    QVERIFY(hasLocalCopy("template.tvk"));
+    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+
+    addEnemyInEditor();
+    QVERIFY(saveLevel("from the template"));
+    QCOMPARE(instanceCount(serverPage("en/Fresh.tvk")), 5);
+}
+
+void TestTavikWidgetLevels::closingWhilePlayingKeepsBrowsingGeometry()
+{
+    window->resize(720, 540);
+    QVERIFY(QTest::qWaitFor([this] { return window->size() == QSize(720, 540); }, 5000));
+    go("en/Level1.tvk");
+    QVERIFY(waitForMode(window, TavikWidget::playing));
+    QVERIFY(window->size() != QSize(720, 540));
+    window->close();
+    const QByteArray settings = readWholeFile(TavikWidget::settingsFilePath());
+    QVERIFY(!settings.isEmpty());
+
+    window = nullptr;
+    session.reset();
+    session = std::make_unique<WindowSession>(server->port());
+    QVERIFY(writeWholeFile(TavikWidget::settingsFilePath(), settings));
+    window = session->start();
+    QCOMPARE(window->size(), QSize(720, 540));
+    QVERIFY(waitForPage(window, "en/Homepage"));
+}
+
+QTEST_MAIN(TestTavikWidgetLevels)
+#include "tst_tavikwidgetlevels.moc"

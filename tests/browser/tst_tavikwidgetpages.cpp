@@ -1,0 +1,545 @@
+#include "browser/browserwidget.h"
+#include "browser/tavikwidget.h"
+#include "client/clientobject.h"
+#include "client/commitwidget.h"
+#include "client/loginwidget.h"
+#include "store/localstore.h"
+#include "testfiles.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+using namespace WindowFixture;
+
+// Browsing, editing and every commit of the main window, against a real server process:
+// each test starts a window at the home page in a fresh HOME and working directory.
+class TestTavikWidgetPages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void homePageThenClickedLink();
+    void historyGoesBackAndForthAndDropsForwardEntries();
+    void editedPageIsSavedAndShownAgain();
+    void unsavedChangesAreConfirmedBeforeLeaving();
+    void missingPagesAreCreated();
+    void uploadLeadsToMetaPage();
+    void renameThenDeleteToTrash();
+    void revertAddressOpensRevertDialog();
+    void metaPageAndLocalCopy();
+    void personalPage();
+    void unreachableServerKeepsEdits();
+
+private:
+    void go(const QString &pageName);
+    void startEditing(const QString &pageName);
+    bool saveWithComment(const QString &comment);
+    void logInAsAdmin();
+    QString shownText() const { return window->browser->viewer->toPlainText(); }
+    QByteArray serverPage(const QString &name) const { return readWholeFile(serverFile(*server, name)); }
+
+    std::unique_ptr<TemporaryHome> seederHome;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ServerSeeder> seeder;
+    std::unique_ptr<WindowSession> session;
+    TavikWidget *window = nullptr;
+};
+
+void TestTavikWidgetPages::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    seederHome = std::make_unique<TemporaryHome>();
+    server = std::make_unique<ServerProcess>();
+    QVERIFY2(server->start(), qPrintable(server->output()));
+    seeder = std::make_unique<ServerSeeder>(server->port());
+    QVERIFY(seeder->createUser("Admin", "adminsecret"));
+    QVERIFY(seeder->commit("lang/languageNames", languageNamesFile()));
+    QVERIFY(seeder->commit("en/Homepage", "Welcome to the test server.\n[[Second page]]\n"));
+    for (const char *name : {"Second_page", "Third", "Fourth", "Editable", "Guarded"})
+        QVERIFY(seeder->commit(QString("en/") + name, QByteArray("Text of ") + name + '\n'));
+    QVERIFY(seeder->commit("en/create.html", "Template text\n"));
+    for (int revision = 0; revision < 5; ++revision)
+        QVERIFY(seeder->commit("en/Revisions", "version " + QByteArray::number(revision) + '\n'));
+    QVERIFY(seeder->commit("en/To_rename", "Page with a bad name\n"));
+}
+
+void TestTavikWidgetPages::init()
+{
+    session = std::make_unique<WindowSession>(server->port());
+    window = session->start();
+    QVERIFY(waitForPage(window, "en/Homepage"));
+}
+
+void TestTavikWidgetPages::cleanup()
+{
+    window = nullptr;
+    session.reset();
+}
+
+void TestTavikWidgetPages::go(const QString &pageName)
+{
+    window->addressBar->setText(session->address(pageName));
+    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QVERIFY2(waitForPage(window, pageName), qPrintable(window->getCurrentPath()));
+}
+
+void TestTavikWidgetPages::startEditing(const QString &pageName)
+{
+    go(pageName);
+    QVERIFY(window->editButton->isEnabled());
+    window->editButton->click();
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QVERIFY(window->isEditing());
+}
+
+// Answers the save dialog that the save button opens; true when it was accepted.
+bool TestTavikWidgetPages::saveWithComment(const QString &comment)
+{
+    bool answered = false;
+    answerNextModal<CommitWidget>(
+        [comment](CommitWidget *dialog) {
+            dialog->commentEdit->setText(comment);
+            dialog->commitButton->click();
+        },
+        &answered);
+    window->saveButton->click();
+    return answered;
+}
+
+void TestTavikWidgetPages::logInAsAdmin()
+{
+    bool answered = false;
+    answerNextModal<LoginWidget>(
+        [](LoginWidget *dialog) {
+            dialog->userNameEdit->setText("Admin");
+            dialog->passwordEdit->setText("adminsecret");
+            dialog->loginButton->click();
+        },
+        &answered);
+    window->loginAction->trigger();
+    QVERIFY(answered);
+    QVERIFY(window->isLoggedIn());
+}
+
+void TestTavikWidgetPages::homePageThenClickedLink()
+{
+    QVERIFY(shownText().contains("Welcome to the test server."));
+    QVERIFY(window->browser->pageExists);
+    QVERIFY(window->browser->viewer->isVisible());
+
+    // A relative link with a space, as the page view hands it on.
+    emit window->browser->viewer->anchorClicked(QUrl("Second page"));
+    QVERIFY(waitForPage(window, "en/Second_page"));
+    QVERIFY(shownText().contains("Text of Second_page"));
+    QCOMPARE(window->addressBar->text(), session->address("en/Second_page"));
+    QCOMPARE(window->getHistory().size(), 2);
+    QVERIFY(window->backButton->isEnabled());
+    QVERIFY(!window->forwardButton->isEnabled());
+    QVERIFY(window->editButton->isEnabled());
+}
+
+void TestTavikWidgetPages::historyGoesBackAndForthAndDropsForwardEntries()
+{
+    const QUrl home(session->address("en/Homepage"));
+    const QUrl second(session->address("en/Second_page"));
+    const QUrl third(session->address("en/Third"));
+    const QUrl fourth(session->address("en/Fourth"));
+    go("en/Second_page");
+    go("en/Third");
+    go("en/Fourth");
+    QCOMPARE(window->getHistory(), QList<QUrl>({home, second, third, fourth}));
+
+    window->backButton->click();
+    QVERIFY(waitForPage(window, "en/Third"));
+    QVERIFY(shownText().contains("Text of Third"));
+    window->backButton->click();
+    QVERIFY(waitForPage(window, "en/Second_page"));
+    QCOMPARE(window->getHistoryIndex(), 1);
+    QVERIFY(window->forwardButton->isEnabled());
+    window->forwardButton->click();
+    QVERIFY(waitForPage(window, "en/Third"));
+    QCOMPARE(window->addressBar->text(), third.toString());
+    window->backButton->click();
+    QVERIFY(waitForPage(window, "en/Second_page"));
+    window->backButton->click();
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QVERIFY(!window->backButton->isEnabled());
+    window->backButton->click();
+    QCOMPARE(window->getHistoryIndex(), 0);
+    window->forwardButton->click();
+    QVERIFY(waitForPage(window, "en/Second_page"));
+    QCOMPARE(window->getHistory().size(), 4);
+
+    // A new page from the middle of the history drops the entries after it.
+    go("en/Fourth");
+    QCOMPARE(window->getHistory(), QList<QUrl>({home, second, fourth}));
+    QVERIFY(!window->forwardButton->isEnabled());
+    window->forwardButton->click();
+    QCOMPARE(window->getHistoryIndex(), 2);
+
+    // The same address again, by Enter or by the refresh button, is a new entry.
+    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QVERIFY(waitForPage(window, "en/Fourth"));
+    window->refreshButton->click();
+    QVERIFY(waitForPage(window, "en/Fourth"));
+    QCOMPARE(window->getHistory(), QList<QUrl>({home, second, fourth, fourth, fourth}));
+
+    // Typing in the address bar turns the refresh button into "go".
+    QTest::keyClicks(window->addressBar, "x");
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/forwardarrow.png"));
+    window->addressBar->setText(third.toString());
+    window->refreshButton->click();
+    QVERIFY(waitForPage(window, "en/Third"));
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/refresh.png"));
+}
+
+void TestTavikWidgetPages::editedPageIsSavedAndShownAgain()
+{
+    startEditing("en/Editable");
+    QTextEdit *editor = window->browser->editor;
+    QVERIFY(editor->isVisible());
+    QVERIFY(!window->browser->viewer->isVisible());
+    QCOMPARE(editor->toPlainText(), QString("Text of Editable\n"));
+    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(sameIcon(window->editButton->icon(), ":/images/exit.png"));
+    QCOMPARE(window->editButton->toolTip(), QString("Stop edition"));
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/preview.png"));
+    QCOMPARE(window->refreshButton->toolTip(), QString("Preview"));
+
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, "More text.");
+    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(!window->isSaved());
+
+    // The preview shows the edited text above the editor.
+    window->refreshButton->click();
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QVERIFY(window->browser->viewer->isVisible());
+    QVERIFY(editor->isVisible());
+    QVERIFY(shownText().contains("More text."));
+
+    QVERIFY(saveWithComment("my edit"));
+    QVERIFY(waitForPage(window, "en/Editable"));
+    QCOMPARE(serverPage("en/Editable"), QByteArray("Text of Editable\nMore text."));
+    QVERIFY(readWholeFile(serverFile(*server, "en/Editable", "log")).contains("my edit"));
+    QVERIFY(!window->isEditing());
+    QVERIFY(window->isSaved());
+    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(!editor->isVisible());
+    QVERIFY(shownText().contains("More text."));
+    QVERIFY(sameIcon(window->editButton->icon(), ":/images/edit.png"));
+    QCOMPARE(window->editButton->toolTip(), QString("Start edition"));
+    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/refresh.png"));
+    QCOMPARE(window->getHistory().size(), 2);
+
+    // A second edit starts from the saved revision and is accepted too.
+    window->editButton->click();
+    QCOMPARE(editor->toPlainText(), QString("Text of Editable\nMore text."));
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, " Again.");
+    QVERIFY(saveWithComment("second edit"));
+    QVERIFY(waitForPage(window, "en/Editable"));
+    QCOMPARE(serverPage("en/Editable"), QByteArray("Text of Editable\nMore text. Again."));
+}
+
+void TestTavikWidgetPages::unsavedChangesAreConfirmedBeforeLeaving()
+{
+    startEditing("en/Guarded");
+    QTextEdit *editor = window->browser->editor;
+    QTest::keyClicks(editor, "Unsaved ");
+    const QList<QUrl> history = window->getHistory();
+
+    QString title;
+    QString text;
+    bool answered = false;
+    answerNextModal<QMessageBox>(
+        [&title, &text](QMessageBox *box) {
+            title = box->windowTitle();
+            text = box->text();
+            QVERIFY(buttonWithText(box, "Quit edit mode"));
+            QCOMPARE(box->escapeButton(), box->defaultButton());
+            buttonWithText(box, "Cancel")->click();
+        },
+        &answered);
+    emit window->browser->viewer->anchorClicked(QUrl("Second page"));
+    QVERIFY(answered);
+    QCOMPARE(title, QString("Confirmation"));
+    QCOMPARE(text, QString("Your changes have not been saved.\nDo you really want to quit the edit mode ?"));
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QVERIFY(window->isEditing());
+    QCOMPARE(window->getCurrentPath(), QString("en/Guarded"));
+    QCOMPARE(window->getHistory(), history);
+    QCOMPARE(editor->toPlainText(), QString("Unsaved Text of Guarded\n"));
+    QVERIFY(window->saveButton->isEnabled());
+
+    // Leaving edit mode by its button asks too; agreeing shows the page as it was.
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
+                                 &answered);
+    window->editButton->click();
+    QVERIFY(answered);
+    QCOMPARE(window->getMode(), int(TavikWidget::browsing));
+    QVERIFY(!window->isEditing());
+    QVERIFY(window->isSaved());
+    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(!editor->isVisible());
+    QVERIFY(shownText().contains("Text of Guarded"));
+    QCOMPARE(serverPage("en/Guarded"), QByteArray("Text of Guarded\n"));
+
+    // Without changes nothing is asked.
+    window->editButton->click();
+    emit window->browser->viewer->anchorClicked(QUrl("Second page"));
+    QVERIFY(waitForPage(window, "en/Second_page"));
+    QVERIFY(!window->isEditing());
+}
+
+void TestTavikWidgetPages::missingPagesAreCreated()
+{
+    // A missing ".html" page comes with the server's creation template.
+    startEditing("en/Brand_new.html");
+    QTextEdit *editor = window->browser->editor;
+    QCOMPARE(editor->toPlainText(), QString("Template text\n"));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Made from the template");
+    QVERIFY(saveWithComment("new page"));
+    QVERIFY(waitForPage(window, "en/Brand_new.html"));
+    QCOMPARE(serverPage("en/Brand_new.html"), QByteArray("Made from the template"));
+    QVERIFY(shownText().contains("Made from the template"));
+
+    // Any other missing page shows that it does not exist yet, and may be created.
+    go("en/Nothing_here");
+    QVERIFY(!window->browser->pageExists);
+    QVERIFY(shownText().contains("does not exist yet"));
+    QVERIFY(shownText().contains("You can create it by starting the edition."));
+    QVERIFY(window->editButton->isEnabled());
+    window->editButton->click();
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->toPlainText().isEmpty());
+    QTest::keyClicks(editor, "A fresh page");
+    QVERIFY(saveWithComment("created"));
+    QVERIFY(waitForPage(window, "en/Nothing_here"));
+    QCOMPARE(serverPage("en/Nothing_here"), QByteArray("A fresh page"));
+    QVERIFY(window->browser->pageExists);
+    QVERIFY(shownText().contains("A fresh page"));
+
+    // A page that may not be edited cannot be created either.
+    go("virtual/Nothing");
+    QVERIFY(!window->editButton->isEnabled());
+    QVERIFY(!shownText().contains("You can create it"));
+}
+
+void TestTavikWidgetPages::uploadLeadsToMetaPage()
+{
+    const QByteArray picture = pngBytes(QSize(16, 16), Qt::red);
+    const QString localFile = QDir::homePath() + "/ship.png";
+    QVERIFY(writeWholeFile(localFile, picture));
+    bool answered = false;
+    answerNextModal<CommitWidget>(
+        [localFile](CommitWidget *dialog) {
+            dialog->useChosenFile(localFile);
+            dialog->targetNameEdit->setText("en/pic.png");
+            dialog->commentEdit->setText("a red square");
+            dialog->authorEdit->setText("Anna Artist");
+            dialog->licenseEdit->setText("CC-BY-SA");
+            dialog->commitButton->click();
+        },
+        &answered);
+    window->uploadAction->trigger();
+    QVERIFY(answered);
+    QVERIFY(waitForPage(window, "en/pic.png>meta"));
+    QCOMPARE(serverPage("en/pic.png"), picture);
+    QCOMPARE(readWholeFile(serverFile(*server, "en/pic.png", "meta")), QByteArray("a red square\n\n#AUTHOR: Anna Artist\n#LICENSE: CC-BY-SA\n"));
+    QVERIFY(shownText().contains("Anna Artist"));
+    QVERIFY(!window->viewMetaAction->isVisible());
+}
+
+void TestTavikWidgetPages::renameThenDeleteToTrash()
+{
+    go("en/To_rename");
+    // An anonymous user may not delete: the dialog shows the refusal and stays open.
+    QString refusal;
+    bool answered = false;
+    answerNextModal<CommitWidget>(
+        [&refusal](CommitWidget *dialog) {
+            dialog->commentEdit->setText("not allowed");
+            dialog->commitButton->click();
+            const bool refused = QTest::qWaitFor([dialog] { return !dialog->errorLabel->text().isEmpty(); }, 10000);
+            refusal = dialog->errorLabel->text();
+            dialog->reject();
+            QVERIFY(refused);
+        },
+        &answered);
+    window->deleteAction->trigger();
+    QVERIFY(answered);
+    QCOMPARE(refusal, QString("File delete failed."));
+    QCOMPARE(window->getCurrentPath(), QString("en/To_rename"));
+    QVERIFY(!serverPage("en/To_rename").isEmpty());
+
+    logInAsAdmin();
+    answerNextModal<CommitWidget>(
+        [](CommitWidget *dialog) {
+            dialog->targetNameEdit->setText("en/Good name");
+            dialog->commentEdit->setText("a better name");
+            dialog->commitButton->click();
+        },
+        &answered);
+    window->renameAction->trigger();
+    QVERIFY(answered);
+    QVERIFY(waitForPage(window, "en/Good_name"));
+    QVERIFY(shownText().contains("Page with a bad name"));
+    QCOMPARE(serverPage("en/Good_name"), QByteArray("Page with a bad name\n"));
+    QVERIFY(serverPage("en/To_rename").isEmpty());
+    QVERIFY(readWholeFile(serverFile(*server, "en/Good_name", "log")).contains("Admin"));
+
+    answerNextModal<CommitWidget>(
+        [](CommitWidget *dialog) {
+            dialog->commentEdit->setText("no longer needed");
+            dialog->commitButton->click();
+        },
+        &answered);
+    window->deleteAction->trigger();
+    QVERIFY(answered);
+    QVERIFY(waitForPage(window, "trash/en/Good_name"));
+    QVERIFY(serverPage("en/Good_name").isEmpty());
+    QCOMPARE(serverPage("trash/en/Good_name"), QByteArray("Page with a bad name\n"));
+    QVERIFY(shownText().contains("Page with a bad name"));
+    QVERIFY(!window->editButton->isEnabled());
+}
+
+void TestTavikWidgetPages::revertAddressOpensRevertDialog()
+{
+    go("en/Revisions");
+    QVERIFY(shownText().contains("version 4"));
+    const QList<QUrl> history = window->getHistory();
+    const QUrl shown = window->getCurrentUrl();
+
+    // Cancelled: nothing is downloaded and the window goes on with the page it shows.
+    QString explanation;
+    bool answered = false;
+    answerNextModal<CommitWidget>(
+        [&explanation](CommitWidget *dialog) {
+            explanation = dialog->infoLabel->text();
+            dialog->reject();
+        },
+        &answered);
+    window->addressBar->setText(session->address("en/Revisions?revert=3"));
+    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QVERIFY(answered);
+    QVERIFY(explanation.contains("reverted to revision 3"));
+    QCOMPARE(window->getRevertRevision(), 3);
+    QCOMPARE(window->getPendingDownload(), int(TavikWidget::noDownload));
+    QCOMPARE(window->getHistory(), history);
+    QCOMPARE(window->getCurrentUrl(), shown);
+
+    answerNextModal<CommitWidget>(
+        [](CommitWidget *dialog) {
+            dialog->commentEdit->setText("back to three");
+            dialog->commitButton->click();
+        },
+        &answered);
+    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QVERIFY(answered);
+    QVERIFY(waitForPage(window, "en/Revisions"));
+    QCOMPARE(serverPage("en/Revisions"), QByteArray("version 3\n"));
+    QVERIFY(shownText().contains("version 3"));
+    QCOMPARE(window->getCurrentUrl(), QUrl(session->address("en/Revisions")));
+    QCOMPARE(window->getHistory().size(), history.size() + 1);
+}
+
+void TestTavikWidgetPages::metaPageAndLocalCopy()
+{
+    go("en/Second_page");
+    QVERIFY(window->viewMetaAction->isVisible());
+    const QString copy = QDir::homePath() + "/copy.txt";
+    QVERIFY(writeWholeFile(copy, "an older file"));
+    bool answered = false;
+    answerNextModal<QFileDialog>(
+        [copy](QFileDialog *dialog) {
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            dialog->selectFile(copy);
+            static_cast<QDialog *>(dialog)->accept();
+        },
+        &answered);
+    window->saveCopyAction->trigger();
+    QVERIFY(answered);
+    QCOMPARE(readWholeFile(copy), QByteArray("Text of Second_page\n"));
+
+    window->viewMetaAction->trigger();
+    QVERIFY(waitForPage(window, "en/Second_page>meta"));
+    QVERIFY(!window->viewMetaAction->isVisible());
+    go("en/Second_page>log");
+    QVERIFY(!window->viewMetaAction->isVisible());
+    QVERIFY(!window->editButton->isEnabled());
+}
+
+void TestTavikWidgetPages::personalPage()
+{
+    QVERIFY(!window->personalPageAction->isEnabled());
+    logInAsAdmin();
+    QVERIFY(window->personalPageAction->isEnabled());
+    window->personalPageAction->trigger();
+    QVERIFY(waitForPage(window, "user/Admin"));
+    QVERIFY(shownText().contains("does not exist yet"));
+    QVERIFY(window->editButton->isEnabled());
+}
+
+void TestTavikWidgetPages::unreachableServerKeepsEdits()
+{
+    auto other = std::make_unique<ServerProcess>();
+    QVERIFY2(other->start(), qPrintable(other->output()));
+    QVERIFY(ServerSeeder(other->port()).commit("en/Elsewhere", "Text elsewhere\n"));
+    const QString address = QString("tvk://127.0.0.1:%1/en/Elsewhere").arg(other->port());
+    window->addressBar->setText(address);
+    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QVERIFY(waitForPage(window, "en/Elsewhere"));
+    window->editButton->click();
+    QTextEdit *editor = window->browser->editor;
+    QTest::keyClicks(editor, "Precious ");
+    other.reset();
+    window->statusBar()->clearMessage();
+
+    // The commit cannot reach the server: the dialog stays open, the edit stays.
+    bool answered = false;
+    QString status;
+    answerNextModal<CommitWidget>(
+        [this, &status](CommitWidget *dialog) {
+            dialog->commitButton->click();
+            const bool reported = QTest::qWaitFor(
+                [this] {
+                    const QString shown = window->statusBar()->currentMessage();
+                    return !shown.isEmpty() && !shown.startsWith("Sending");
+                },
+                10000);
+            status = window->statusBar()->currentMessage();
+            const bool stillOpen = dialog->isVisible();
+            dialog->reject();
+            QVERIFY(reported);
+            QVERIFY(stillOpen);
+        },
+        &answered);
+    window->saveButton->click();
+    QVERIFY(answered);
+    QCOMPARE(status, QString("The server could not be reached."));
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QVERIFY(window->isEditing());
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->toPlainText(), QString("Precious Text elsewhere\n"));
+    QVERIFY(window->saveButton->isEnabled());
+}
+
+QTEST_MAIN(TestTavikWidgetPages)
+#include "tst_tavikwidgetpages.moc"

@@ -1,0 +1,140 @@
+#include "windowfixture.h"
+
+#include "net/message.h"
+#include "store/localstore.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QColor>
+#include <QPointer>
+#include <QTemporaryFile>
+
+namespace WindowFixture {
+
+bool ServerSeeder::commit(const QString &name, const QByteArray &content, const QString &user,
+                          const QString &password) const
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(content) != content.size() || !file.flush())
+        return false;
+    Message message(Message::fileData);
+    message.fileName = name;
+    message.comment = QStringLiteral("seeded");
+    message.localFileName = file.fileName();
+    if (!user.isEmpty())
+        message.setUser(user, password);
+    FrameClient peer;
+    return peer.connectTo(serverPort) && peer.ask(message).type == Message::fileReceived;
+}
+
+bool ServerSeeder::createUser(const QString &name, const QString &password) const
+{
+    Message message(Message::createUser);
+    message.setUser(name, password);
+    FrameClient peer;
+    return peer.connectTo(serverPort) && peer.ask(message).status == Message::done;
+}
+
+QString serverFile(const ServerProcess &server, const QString &name, const QString &file)
+{
+    return server.home() + QStringLiteral("/tavikServerData/") + sha1Hex(name) + QLatin1Char('/') + file;
+}
+
+QByteArray pngBytes(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray languageNamesFile()
+{
+    return QStringLiteral("[Tavik Language File]\n0\nen English\nfr Français\n").toUtf8();
+}
+
+WindowSession::WindowSession(quint16 serverPort)
+    : previousDirectory(QDir::currentPath()),
+      previousServer(qgetenv("TAVIK_SERVER")),
+      server(QStringLiteral("127.0.0.1:%1").arg(serverPort))
+{
+    QDir::setCurrent(directory.path());
+    qputenv("TAVIK_SERVER", server.toLatin1());
+}
+
+WindowSession::~WindowSession()
+{
+    destroyWindow();
+    QDir::setCurrent(previousDirectory);
+    if (previousServer.isEmpty())
+        qunsetenv("TAVIK_SERVER");
+    else
+        qputenv("TAVIK_SERVER", previousServer);
+}
+
+TavikWidget *WindowSession::start()
+{
+    mainWindow = std::make_unique<TavikWidget>();
+    mainWindow->show();
+    return mainWindow.get();
+}
+
+void WindowSession::destroyWindow()
+{
+    mainWindow.reset();
+}
+
+QString WindowSession::address(const QString &pageName) const
+{
+    return QStringLiteral("tvk://%1/%2").arg(server, pageName);
+}
+
+bool waitForPage(TavikWidget *window, const QString &path, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [window, path] {
+            return window->getPendingDownload() == TavikWidget::noDownload
+                   && window->getCurrentPath() == path && window->getMode() == TavikWidget::browsing;
+        },
+        timeoutMs);
+}
+
+bool waitForMode(TavikWidget *window, int mode, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [window, mode] {
+            return window->getPendingDownload() == TavikWidget::noDownload && window->getMode() == mode;
+        },
+        timeoutMs);
+}
+
+bool sameIcon(const QIcon &icon, const QString &resourceName)
+{
+    const QSize size(32, 32);
+    const QImage shown = icon.pixmap(size).toImage();
+    return !shown.isNull() && shown == QIcon(resourceName).pixmap(size).toImage();
+}
+
+void closeIfStillOpen(QDialog *dialog, int timeoutMs)
+{
+    const QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(timeoutMs, [guard] {
+        if (guard && guard->isVisible())
+            guard->reject();
+    });
+}
+
+QPushButton *buttonWithText(QWidget *dialog, const QString &text)
+{
+    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace WindowFixture
