@@ -43,10 +43,5 @@ QString creationTemplatePath(const QString &name)
 QString creationTemplateHash(const QString &name)
 {
     const QString path = creationTemplatePath(name);
-    if (path.isEmpty())
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return sha1HexOfBytes(file.readAll());
+    return path.isEmpty() ? QString() : sha1HexOfFile(path);
 }

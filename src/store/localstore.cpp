@@ -201,14 +201,19 @@ QString sha1HexOfBytes(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
-QString storedFileHash(const QString &name)
+QString sha1HexOfFile(const QString &filePath)
 {
-    QFile file(localPath(withoutLeadingSlash(name), PathOnly));
+    QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(&file);
     return QString::fromLatin1(hash.result().toHex());
+}
+
+QString storedFileHash(const QString &name)
+{
+    return sha1HexOfFile(localPath(withoutLeadingSlash(name), PathOnly));
 }
 
 QString sha1Hex(const QString &text)

@@ -31,6 +31,8 @@ QString storedFileHash(const QString &name);
 QString sha1Hex(const QString &text);
 QString md5Hex(const QString &text);
 QString sha1HexOfBytes(const QByteArray &bytes);
+// The SHA-1 of a file's bytes, or an empty text when it cannot be read.
+QString sha1HexOfFile(const QString &filePath);
 
 void setCurrentServer(const QString &host);
 QString currentServerHost();
