@@ -41,6 +41,16 @@ QString loggedPageName(const QString &directory)
     return QString::fromUtf8(name);
 }
 
+// Whether the page's content is served from this directory under the logged name. A log
+// can outlive its page there: stores written before companions were moved on their own
+// hold trashed directories whose log still names the page as it was before the delete.
+bool isServedFrom(const QString &directory, const QString &name)
+{
+    const QString mainPath = localPath(name, PathOnly);
+    return QDir::cleanPath(mainPath) == QDir::cleanPath(directory + QStringLiteral("/main"))
+           && QFile::exists(mainPath);
+}
+
 } // namespace
 
 QString serverStatusPage(qint64 startTime, qint64 now)
@@ -66,9 +76,10 @@ QString allPagesList()
     const QStringList directories =
         data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &directory : directories) {
-        const QString name = loggedPageName(data.filePath(directory));
+        const QString path = data.filePath(directory);
+        const QString name = loggedPageName(path);
         if (name.isEmpty() || name.startsWith(PageNames::protectedPrefix)
-            || name.startsWith(PageNames::virtualPrefix))
+            || name.startsWith(PageNames::virtualPrefix) || !isServedFrom(path, name))
             continue;
         list += QStringLiteral("* [[/") + name + QStringLiteral("]]\n");
     }

@@ -7,7 +7,8 @@
 
 // The status page of a server started at startTime (seconds since the epoch), as seen at now.
 QString serverStatusPage(qint64 startTime, qint64 now);
-// Every page with at least one revision on this server, deleted ones included.
+// Every page with at least one revision on this server whose content is served under its
+// logged name, deleted ones included.
 QString allPagesList();
 
 #endif

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -132,13 +135,156 @@ QString currentTime()
     return QString::number(QDateTime::currentSecsSinceEpoch());
 }
 
-int movePageDirectory(const QString &from, const QString &to)
+bool isRevisionFilePart(const QString &part)
 {
-    const QString source = withoutTrailingSlash(localPath(from, DirectoryPath));
-    const QString target = withoutTrailingSlash(localPath(to, DirectoryPath));
-    if (!QFileInfo::exists(source) || QFileInfo::exists(target))
+    if (!part.startsWith(QLatin1String("old")) || part.size() == 3)
+        return false;
+    for (qsizetype i = 3; i < part.size(); ++i) {
+        if (!part.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
+// A page directory holds an article and its companions, each a page of its own. The page
+// a file belongs to is named by its kind: empty for the article's "main", "log" and
+// "old<n>", the kind for "<kind>", "<kind>.log" and "<kind>.old<n>".
+QString kindOfFile(const QString &fileName)
+{
+    const QString head = fileName.section(QLatin1Char('.'), 0, 0);
+    const bool articleFile = head == fileName
+                             && (head == QLatin1String("main") || head == QLatin1String("log")
+                                 || isRevisionFilePart(head));
+    return articleFile ? QString() : head;
+}
+
+QStringList filesOfKind(const QString &directory, const QString &kind)
+{
+    QStringList files;
+    const QStringList all = QDir(directory).entryList(QDir::Files);
+    for (const QString &file : all) {
+        if (kindOfFile(file) == kind)
+            files << file;
+    }
+    return files;
+}
+
+// The name of a file of the page fromKind once it belongs to the page toKind: it stays
+// the content, the log or the same revision.
+QString fileForKind(const QString &fileName, const QString &fromKind, const QString &toKind)
+{
+    QString role;
+    if (fromKind.isEmpty())
+        role = fileName == QLatin1String("main") ? QString() : fileName;
+    else
+        role = fileName.mid(fromKind.size() + 1);
+    if (toKind.isEmpty())
+        return role.isEmpty() ? QStringLiteral("main") : role;
+    return role.isEmpty() ? toKind : toKind + QLatin1Char('.') + role;
+}
+
+using FileMove = std::pair<QString, QString>;
+
+// All or nothing: a move that fails puts back the files moved before it.
+bool moveFiles(const QList<FileMove> &moves)
+{
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        if (!QFile::rename(moves.at(i).first, moves.at(i).second)) {
+            while (i-- > 0)
+                QFile::rename(moves.at(i).second, moves.at(i).first);
+            return false;
+        }
+    }
+    return true;
+}
+
+void removeIfEmpty(const QString &directory)
+{
+    QDir().rmdir(directory);
+}
+
+// The article moves with every companion. The target directory may already hold pages
+// moved there on their own (a talk page deleted before its article); the moved pages join
+// them unless one of them is taken there.
+int moveArticle(const QString &sourceDirectory, const QString &targetDirectory)
+{
+    const QString source = withoutTrailingSlash(sourceDirectory);
+    const QString target = withoutTrailingSlash(targetDirectory);
+    if (!QFileInfo(source).isDir())
         return StoreFailed;
-    return QDir().rename(source, target) ? StoreDone : StoreFailed;
+    if (!QFileInfo::exists(target))
+        return QDir().rename(source, target) ? StoreDone : StoreFailed;
+
+    const QStringList files = QDir(source).entryList(QDir::Files);
+    QSet<QString> movedKinds;
+    for (const QString &file : files)
+        movedKinds.insert(kindOfFile(file));
+    const QStringList present = QDir(target).entryList(QDir::Files);
+    for (const QString &file : present) {
+        if (movedKinds.contains(kindOfFile(file)))
+            return StoreFailed;
+    }
+    QList<FileMove> moves;
+    for (const QString &file : files)
+        moves.append({sourceDirectory + file, targetDirectory + file});
+    if (!moveFiles(moves))
+        return StoreFailed;
+    removeIfEmpty(source);
+    return StoreDone;
+}
+
+// A companion moves alone; its article and the other companions stay.
+int moveCompanion(const QString &sourceDirectory, const QString &fromKind,
+                  const QString &targetDirectory, const QString &toKind)
+{
+    const QStringList files = filesOfKind(sourceDirectory, fromKind);
+    if (files.isEmpty() || !filesOfKind(targetDirectory, toKind).isEmpty())
+        return StoreFailed;
+    QDir().mkpath(targetDirectory);
+    QList<FileMove> moves;
+    for (const QString &file : files)
+        moves.append({sourceDirectory + file, targetDirectory + fileForKind(file, fromKind, toKind)});
+    if (!moveFiles(moves)) {
+        removeIfEmpty(targetDirectory);
+        return StoreFailed;
+    }
+    removeIfEmpty(sourceDirectory);
+    return StoreDone;
+}
+
+void rewriteNameLine(const QString &logPath, const QString &nameLine)
+{
+    QByteArray content;
+    if (!readWholeFile(logPath, &content))
+        return;
+    const QByteArray header = takeLine(&content) + takeLine(&content);
+    takeLine(&content);
+    writeFileAtomically(logPath, header + nameLine.toUtf8() + '\n' + content);
+}
+
+// Moves the page `from` (an article with its companions, or one companion alone) with its
+// revisions and log to the name `to`, and gives the moved log the name line of its new place.
+int movePage(const QString &from, const QString &to)
+{
+    const SplitName source = splitName(from);
+    const SplitName target = splitName(to);
+    // A log or a revision never moves alone, and an article cannot become a companion:
+    // its own companions would have no place there.
+    if (source.filePart != source.kind || target.filePart != target.kind
+        || (source.kind.isEmpty() && !target.kind.isEmpty()))
+        return StoreFailed;
+    const QString sourceDirectory = localPath(from, DirectoryPath);
+    const QString targetDirectory = localPath(to, DirectoryPath);
+    const int result = source.kind.isEmpty()
+                           ? moveArticle(sourceDirectory, targetDirectory)
+                           : moveCompanion(sourceDirectory, source.kind, targetDirectory, target.kind);
+    if (result != StoreDone)
+        return result;
+    if (target.kind.isEmpty())
+        setLogPageName(to);
+    else if (target.kind != source.kind)
+        rewriteNameLine(localPath(logName(to), PathOnly), target.kind);
+    return StoreDone;
 }
 
 } // namespace
@@ -296,13 +442,8 @@ void setLogPageName(const QString &name)
 {
     if (!isServerStore())
         return;
-    const QString path = localPath(logName(withoutLeadingSlash(name)), PathOnly);
-    QByteArray content;
-    if (!readWholeFile(path, &content))
-        return;
-    const QByteArray header = takeLine(&content) + takeLine(&content);
-    takeLine(&content);
-    writeFileAtomically(path, header + withoutLeadingSlash(name).toUtf8() + '\n' + content);
+    const QString page = withoutLeadingSlash(name);
+    rewriteNameLine(localPath(logName(page), PathOnly), page);
 }
 
 int revertPage(const QString &name, int revision, const QString &comment, const QString &user)
@@ -324,9 +465,8 @@ int renamePage(const QString &oldName, const QString &newName, const QString &co
         return StoreFailed;
     const QString from = withoutLeadingSlash(oldName);
     const QString to = withoutLeadingSlash(newName);
-    if (movePageDirectory(from, to) != StoreDone)
+    if (movePage(from, to) != StoreDone)
         return StoreFailed;
-    setLogPageName(to);
     addRevision(to, QStringLiteral("Renamed %1 to %2. ").arg(from, to) + comment, user);
     return StoreDone;
 }
@@ -337,9 +477,8 @@ int deletePage(const QString &name, const QString &comment, const QString &user)
         return StoreFailed;
     const QString page = withoutLeadingSlash(name);
     const QString target = PageNames::trashPrefix + page;
-    if (movePageDirectory(page, target) != StoreDone)
+    if (movePage(page, target) != StoreDone)
         return StoreFailed;
-    setLogPageName(target);
     addRevision(target, QStringLiteral("Deleted %1. ").arg(page) + comment, user);
     return StoreDone;
 }

@@ -65,6 +65,9 @@ private Q_SLOTS:
     void readRights();
     void valuePages();
     void pageOperations();
+    void companionDeleteLeavesArticle();
+    void articleDeleteTakesCompanions();
+    void allPagesListsOnlyServedPages();
     void unknownTypesGetNoAnswer();
     void masterServerAnswersAlike();
     void secondServerTakesAnotherPort();
@@ -73,6 +76,7 @@ private:
     Message ask(const Message &message);
     QString fetched(const QString &name);
     QString serverPagePath(const QString &name) const;
+    QStringList hashesAsAdmin(const QStringList &names);
 
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<ServerProcess> server;
@@ -108,6 +112,13 @@ QString TestServer::fetched(const QString &name)
 QString TestServer::serverPagePath(const QString &name) const
 {
     return server->home() + "/tavikServerData/" + sha1Hex(name) + "/main";
+}
+
+QStringList TestServer::hashesAsAdmin(const QStringList &names)
+{
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = names;
+    return ask(asUser(hashes, "Admin", adminPassword)).fileHashes;
 }
 
 void TestServer::anonymousAskFileFrame()
@@ -408,6 +419,88 @@ void TestServer::pageOperations()
     QCOMPARE(ask(commitMessage("en/Renamed", "again")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::failed));
     QCOMPARE(readWholeFile(serverPagePath("en/Renamed")), QByteArray("again"));
+}
+
+void TestServer::companionDeleteLeavesArticle()
+{
+    for (const auto &[name, text] : QList<QPair<QString, QString>>{
+             {"en/Paired", "text 0"}, {"en/Paired", "text 1"}, {"en/Paired>talk", "talk 0"},
+             {"en/Paired>talk", "talk 1"}, {"en/Paired>meta", "meta 0"}})
+        QCOMPARE(ask(commitMessage(name, text)).type, qint16(Message::fileReceived));
+    const Message remove = asUser(pageOperation(Message::deleteFile, "en/Paired>talk"), "Admin",
+                                  adminPassword);
+    Message answer = ask(remove);
+    QCOMPARE(answer.type, qint16(Message::deleteFile));
+    QCOMPARE(answer.status, qint16(Message::done));
+
+    const auto hash = [](const char *content) { return sha1HexOfBytes(content); };
+    QCOMPARE(hashesAsAdmin({"en/Paired", "en/Paired>old0", "en/Paired>old1", "en/Paired>meta",
+                            "en/Paired>talk", "en/Paired>talk>old0", "trash/en/Paired>talk",
+                            "trash/en/Paired>talk>old0", "trash/en/Paired>talk>old2",
+                            "trash/en/Paired"}),
+             (QStringList{hash("text 1"), hash("text 0"), hash("text 1"), hash("meta 0"), "", "",
+                          hash("talk 1"), hash("talk 0"), hash("talk 1"), ""}));
+
+    // Where the client goes after the delete.
+    answer = ask(asUser(request(Message::askFile, "trash/en/Paired>talk"), "Admin", adminPassword));
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    QCOMPARE(readWholeFile(localPath("trash/en/Paired>talk")), QByteArray("talk 1"));
+    answer = ask(asUser(request(Message::askFile, "trash/en/Paired>talk>log"), "Admin", adminPassword));
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    const QByteArray log = readWholeFile(localPath("trash/en/Paired>talk>log"));
+    QVERIFY2(log.startsWith("[Tavik Revision File]\n0\ntalk\n0 "), log.constData());
+    QVERIFY2(log.endsWith(" Admin Deleted en/Paired>talk. because\n"), log.constData());
+    QCOMPARE(fetched("en/Paired"), QString("text 1"));
+    QCOMPARE(fetched("en/Paired>meta"), QString("meta 0"));
+
+    QCOMPARE(ask(commitMessage("en/Paired>talk", "new talk")).type, qint16(Message::fileReceived));
+    QCOMPARE(ask(remove).status, qint16(Message::failed));
+    QCOMPARE(fetched("en/Paired>talk"), QString("new talk"));
+}
+
+void TestServer::articleDeleteTakesCompanions()
+{
+    for (const auto &[name, text] : QList<QPair<QString, QString>>{
+             {"en/Whole", "text"}, {"en/Whole>talk", "talk"}, {"en/Whole>meta", "meta"}})
+        QCOMPARE(ask(commitMessage(name, text)).type, qint16(Message::fileReceived));
+    // The meta page deleted first waits in the trash; the article joins it there.
+    QCOMPARE(ask(asUser(pageOperation(Message::deleteFile, "en/Whole>meta"), "Admin", adminPassword)).status,
+             qint16(Message::done));
+    QCOMPARE(fetched("en/Whole"), QString("text"));
+    QCOMPARE(ask(asUser(pageOperation(Message::deleteFile, "/en/Whole"), "Admin", adminPassword)).status,
+             qint16(Message::done));
+    QCOMPARE(hashesAsAdmin({"en/Whole", "en/Whole>talk", "en/Whole>meta", "trash/en/Whole",
+                            "trash/en/Whole>talk", "trash/en/Whole>meta"}),
+             (QStringList{"", "", "", sha1HexOfBytes("text"), sha1HexOfBytes("talk"),
+                          sha1HexOfBytes("meta")}));
+}
+
+void TestServer::allPagesListsOnlyServedPages()
+{
+    // What deleting a talk page left in a store of an earlier version: the whole page in
+    // the trash, its log still naming the article.
+    const QString stale = server->home() + "/tavikServerData/" + sha1Hex("trash/en/Stale") + "/";
+    QVERIFY(QDir().mkpath(stale));
+    QVERIFY(writeWholeFile(stale + "main", "stale"));
+    QVERIFY(writeWholeFile(stale + "log", "[Tavik Revision File]\n0\nen/Stale\n0 1 Anna x\n"));
+
+    QCOMPARE(ask(asUser(request(Message::askFile, "virtual/allpages"), "Admin", adminPassword)).type,
+             qint16(Message::fileData));
+    const QString list = QString::fromUtf8(readWholeFile(localPath("virtual/allpages")));
+    QVERIFY(list.contains("* [[/en/Paired]]\n"));
+    QVERIFY(list.contains("* [[/trash/en/Whole]]\n"));
+    QVERIFY(!list.contains("[[/en/Whole]]"));
+    QVERIFY(!list.contains("Stale"));
+
+    QStringList listed;
+    const QRegularExpression entry("^\\* \\[\\[/(.+)\\]\\]$", QRegularExpression::MultilineOption);
+    for (auto match = entry.globalMatch(list); match.hasNext();)
+        listed << match.next().captured(1);
+    QVERIFY(listed.size() > 5);
+    const QStringList hashes = hashesAsAdmin(listed);
+    QCOMPARE(hashes.size(), listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        QVERIFY2(hashes.at(i).size() == 40, qPrintable(listed.at(i) + " is listed but not served"));
 }
 
 void TestServer::unknownTypesGetNoAnswer()

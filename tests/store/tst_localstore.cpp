@@ -52,6 +52,12 @@ private Q_SLOTS:
     void revertToMissingRevision();
     void rename();
     void deleteToTrash();
+    void deleteCompanionLeavesArticle_data();
+    void deleteCompanionLeavesArticle();
+    void deleteArticleTakesCompanions();
+    void companionTrashNameTaken();
+    void renameCompanionLeavesArticle();
+    void renameBetweenArticleAndCompanion();
     void recentChangesLimit_data();
     void recentChangesLimit();
     void lineBreaksStayInsideEntries();
@@ -267,6 +273,167 @@ void TestLocalStore::deleteToTrash()
     commit("en/A", "again");
     QCOMPARE(deletePage("en/A", "spam", "Anna"), int(StoreFailed));
     QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("again"));
+}
+
+namespace {
+
+// An article with two revisions, a talk page with two and a meta page with one.
+void commitPageWithCompanions(const QString &name)
+{
+    commit(name, "text 0");
+    commit(name, "text 1");
+    commit(name + ">talk", "talk 0");
+    commit(name + ">talk", "talk 1");
+    commit(name + ">meta", "meta 0");
+}
+
+// The article and the companions that were not moved are still where they were.
+void verifyArticleKept(const QString &name, const QString &movedKind)
+{
+    QCOMPARE(readWholeFile(localPath(name)), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(localPath(name + ">old0")), QByteArray("text 0"));
+    QCOMPARE(readWholeFile(localPath(name + ">old1")), QByteArray("text 1"));
+    const QList<QByteArray> log = lines(localPath(name + ">log"));
+    QCOMPARE(log.size(), 5);
+    QCOMPARE(log[2], name.toUtf8());
+    if (movedKind != "talk") {
+        QCOMPARE(readWholeFile(localPath(name + ">talk")), QByteArray("talk 1"));
+        QCOMPARE(readWholeFile(localPath(name + ">talk>old0")), QByteArray("talk 0"));
+    }
+    if (movedKind != "meta")
+        QCOMPARE(readWholeFile(localPath(name + ">meta")), QByteArray("meta 0"));
+}
+
+// Nothing of the companion is left under its old name.
+void verifyCompanionGone(const QString &companion)
+{
+    QVERIFY(!QFileInfo::exists(localPath(companion)));
+    QVERIFY(!QFileInfo::exists(localPath(companion + ">log")));
+    QVERIFY(!QFileInfo::exists(localPath(companion + ">old0")));
+}
+
+} // namespace
+
+void TestLocalStore::deleteCompanionLeavesArticle_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("revisions");
+    QTest::newRow("talk") << "talk" << 2;
+    QTest::newRow("meta") << "meta" << 1;
+}
+
+void TestLocalStore::deleteCompanionLeavesArticle()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, revisions);
+    commitPageWithCompanions("en/A");
+    const QString companion = "en/A>" + kind;
+    const QByteArray content = readWholeFile(localPath(companion));
+    const QList<QByteArray> logBefore = lines(localPath(companion + ">log"));
+
+    QCOMPARE(deletePage("/" + companion, "spam", "Bob"), int(StoreDone));
+    verifyArticleKept("en/A", kind);
+    verifyCompanionGone(companion);
+
+    const QString trashed = "trash/" + companion;
+    QCOMPARE(readWholeFile(localPath(trashed)), content);
+    for (int r = 0; r < revisions; ++r)
+        QCOMPARE(readWholeFile(localPath(oldRevisionName(trashed, r))), kind.toUtf8() + " " + QByteArray::number(r));
+    QCOMPARE(readWholeFile(localPath(oldRevisionName(trashed, revisions))), content);
+    const QList<QByteArray> log = lines(localPath(trashed + ">log"));
+    QCOMPARE(log.mid(0, logBefore.size()), logBefore);
+    QCOMPARE(log[2], kind.toUtf8());
+    QCOMPARE(log.size(), logBefore.size() + 1);
+    QVERIFY(log.last().startsWith(QByteArray::number(revisions) + " "));
+    QVERIFY(log.last().endsWith(" Bob Deleted " + companion.toUtf8() + ". spam"));
+    QVERIFY(lines(localPath(PageNames::recentChangesLog)).last().startsWith(
+        trashed.toUtf8() + " " + QByteArray::number(revisions) + " "));
+    // The trashed companion does not make an article of its trash name.
+    QVERIFY(!QFileInfo::exists(localPath("trash/en/A")));
+    QVERIFY(!QFileInfo::exists(localPath("trash/en/A>log")));
+}
+
+void TestLocalStore::deleteArticleTakesCompanions()
+{
+    commitPageWithCompanions("en/A");
+    QCOMPARE(deletePage("en/A", "spam", "Bob"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
+    QCOMPARE(readWholeFile(localPath("trash/en/A>old0")), QByteArray("text 0"));
+    QCOMPARE(readWholeFile(localPath("trash/en/A>talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(localPath("trash/en/A>talk>old0")), QByteArray("talk 0"));
+    QCOMPARE(readWholeFile(localPath("trash/en/A>meta")), QByteArray("meta 0"));
+    QCOMPARE(lines(localPath("trash/en/A>log"))[2], QByteArray("trash/en/A"));
+
+    // An article whose talk page was deleted before joins it in the trash.
+    commitPageWithCompanions("en/B");
+    QCOMPARE(deletePage("en/B>talk", "spam", "Bob"), int(StoreDone));
+    QCOMPARE(deletePage("en/B", "spam", "Bob"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory("en/B")));
+    QCOMPARE(readWholeFile(localPath("trash/en/B")), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(localPath("trash/en/B>old1")), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(localPath("trash/en/B>meta")), QByteArray("meta 0"));
+    QCOMPARE(readWholeFile(localPath("trash/en/B>talk")), QByteArray("talk 1"));
+    const QList<QByteArray> log = lines(localPath("trash/en/B>log"));
+    QCOMPARE(log[2], QByteArray("trash/en/B"));
+    QVERIFY(log.last().startsWith("2 "));
+    QVERIFY(log.last().endsWith(" Bob Deleted en/B. spam"));
+}
+
+void TestLocalStore::companionTrashNameTaken()
+{
+    commitPageWithCompanions("en/A");
+    QCOMPARE(deletePage("en/A>talk", "spam", "Bob"), int(StoreDone));
+    commit("en/A>talk", "new talk");
+    QCOMPARE(deletePage("en/A>talk", "spam", "Bob"), int(StoreFailed));
+    QCOMPARE(readWholeFile(localPath("en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(readWholeFile(localPath("trash/en/A>talk")), QByteArray("talk 1"));
+    // The article cannot join the trash either: its talk page would replace the trashed one.
+    QCOMPARE(deletePage("en/A", "spam", "Bob"), int(StoreFailed));
+    verifyArticleKept("en/A", "talk");
+    QCOMPARE(readWholeFile(localPath("en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(readWholeFile(localPath("trash/en/A>talk")), QByteArray("talk 1"));
+    QVERIFY(!QFileInfo::exists(localPath("trash/en/A")));
+
+    QCOMPARE(deletePage("en/A>talk>log", "spam", "Bob"), int(StoreFailed));
+    QCOMPARE(deletePage("en/Missing>talk", "spam", "Bob"), int(StoreFailed));
+}
+
+void TestLocalStore::renameCompanionLeavesArticle()
+{
+    commitPageWithCompanions("en/A");
+    QCOMPARE(renamePage("en/A>talk", "/en/B>talk", "moved", "Anna"), int(StoreDone));
+    verifyArticleKept("en/A", "talk");
+    verifyCompanionGone("en/A>talk");
+    QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(localPath("en/B>talk>old0")), QByteArray("talk 0"));
+    const QList<QByteArray> log = lines(localPath("en/B>talk>log"));
+    QCOMPARE(log[2], QByteArray("talk"));
+    QCOMPARE(log.size(), 6);
+    QVERIFY(log.last().endsWith(" Anna Renamed en/A>talk to en/B>talk. moved"));
+    QVERIFY(!QFileInfo::exists(localPath("en/B")));
+    QVERIFY(!QFileInfo::exists(localPath("en/B>log")));
+
+    commit("en/C>talk", "taken");
+    QCOMPARE(renamePage("en/B>talk", "en/C>talk", "clash", "Anna"), int(StoreFailed));
+    QCOMPARE(readWholeFile(localPath("en/C>talk")), QByteArray("taken"));
+    QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk 1"));
+}
+
+void TestLocalStore::renameBetweenArticleAndCompanion()
+{
+    commitPageWithCompanions("en/A");
+    // A talk page made an article of its own keeps its history; its log names it.
+    QCOMPARE(renamePage("en/A>talk", "en/Talk", "split off", "Anna"), int(StoreDone));
+    verifyArticleKept("en/A", "talk");
+    QCOMPARE(readWholeFile(localPath("en/Talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(localPath("en/Talk>old0")), QByteArray("talk 0"));
+    const QList<QByteArray> log = lines(localPath("en/Talk>log"));
+    QCOMPARE(log[2], QByteArray("en/Talk"));
+    QVERIFY(log.last().startsWith("2 "));
+    // An article has nowhere to take its companions inside another page's companion.
+    QCOMPARE(renamePage("en/A", "en/D>talk", "no", "Anna"), int(StoreFailed));
+    verifyArticleKept("en/A", "talk");
+    QVERIFY(!QFileInfo::exists(localPath("en/D>talk")));
 }
 
 void TestLocalStore::recentChangesLimit_data()
