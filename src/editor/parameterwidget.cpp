@@ -8,6 +8,8 @@
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int nameColumn = 0;
@@ -63,14 +65,16 @@ QTableWidgetItem *valueItem(const ParameterDescriptor &descriptor)
     return item;
 }
 
+// What a page name may hold and the level file can carry: no token delimiter (';', ')',
+// '}', ']') and no white space.
 bool isKeptInString(QChar character)
 {
     const char16_t code = character.unicode();
     return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z')
-           || (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'#';
+           || (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'#'
+           || code == u'/' || code == u'-';
 }
 
-// Keeps the token delimiters out of string values.
 QByteArray filteredString(const QString &text)
 {
     QString kept;
@@ -91,6 +95,13 @@ ParameterWidget::ParameterWidget(QWidget *parent) : QWidget(parent), table(new Q
     connect(table, &QTableWidget::itemChanged, this, &ParameterWidget::itemHasChanged);
 }
 
+// The table is deleted after this widget's members, by the base destructor; a cell
+// editor still open then commits its text, which must not reach itemHasChanged.
+ParameterWidget::~ParameterWidget()
+{
+    disconnect(table, nullptr, this, nullptr);
+}
+
 void ParameterWidget::setParameters(const QString &title,
                                     const QList<ParameterDescriptor> &newDescriptors,
                                     const QByteArray &newOptionString)
@@ -99,6 +110,7 @@ void ParameterWidget::setParameters(const QString &title,
     acceptEdits = false;
     optionString = newOptionString;
     descriptors = newDescriptors;
+    values.clear();
 
     table->clear();
     table->setRowCount(descriptors.size());
@@ -127,10 +139,11 @@ void ParameterWidget::setContent(const QByteArray &text)
     if (!isVisible())
         showAtSavedGeometry();
     acceptEdits = false;
-    TokenString values = tokens();
-    values.internalString = text;
+    TokenString tokensRead = tokens();
+    tokensRead.internalString = text;
+    values.clear();
     for (int row = 0; row < descriptors.size(); ++row)
-        readRow(values, row);
+        readRow(tokensRead, row);
     acceptEdits = true;
 }
 
@@ -152,48 +165,64 @@ TokenString ParameterWidget::tokens() const
 
 void ParameterWidget::readRow(TokenString &text, int row)
 {
+    QByteArray value;
+    text >> value;
+    values.append(value);
     QTableWidgetItem *item = table->item(row, valueColumn);
     if (descriptors.at(row).type == ParameterType::boolean) {
-        bool value = false;
-        text >> value;
-        item->setText(value ? QStringLiteral("true") : QStringLiteral("false"));
+        const bool isTrue = !value.isEmpty() && value.at(0) == text.trueChar;
+        item->setText(isTrue ? QStringLiteral("true") : QStringLiteral("false"));
     } else {
-        QByteArray value;
-        text >> value;
         item->setText(QString::fromLatin1(value));
     }
 }
 
+// Only the edited value is taken from its cell: reading every cell again would put
+// values the user never touched through the conversions of typed text.
 void ParameterWidget::itemHasChanged(QTableWidgetItem *senderItem)
 {
-    Q_UNUSED(senderItem)
     if (!acceptEdits)
         return;
+    const int row = editedRow(senderItem);
+    if (row >= 0)
+        values[row] = typedValue(row);
     TokenString text = tokens();
-    for (int row = 0; row < descriptors.size(); ++row)
-        writeRow(text, row);
+    for (const QByteArray &value : std::as_const(values))
+        text << value;
     emit contentChanged(text.internalString);
 }
 
-void ParameterWidget::writeRow(TokenString &text, int row) const
+int ParameterWidget::editedRow(const QTableWidgetItem *item) const
+{
+    if (!item || item->tableWidget() != table || item->column() != valueColumn)
+        return -1;
+    const int row = item->row();
+    return row < values.size() ? row : -1;
+}
+
+// The cell's text converted to the row's type, without its end character.
+QByteArray ParameterWidget::typedValue(int row) const
 {
     const QString cell = table->item(row, valueColumn)->text();
+    TokenString value = tokens();
+    value << TokenOption("UF");
     switch (descriptors.at(row).type) {
     case ParameterType::boolean:
-        text << (cell == QLatin1String("true"));
+        value << (cell == QLatin1String("true"));
         break;
     case ParameterType::integer:
         // Not QVariant::toInt: in Qt 6 it wraps numbers beyond the int range instead of
         // giving 0. Both agree on every other text.
-        text << cell.toInt();
+        value << cell.toInt();
         break;
     case ParameterType::real:
-        text << cell.toDouble();
+        value << cell.toDouble();
         break;
     case ParameterType::string:
-        text << filteredString(cell);
+        value << filteredString(cell);
         break;
     }
+    return value.internalString;
 }
 
 void ParameterWidget::closeEvent(QCloseEvent *event)

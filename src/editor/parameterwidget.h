@@ -17,14 +17,16 @@ class TokenString;
 
 // A three-column table (name, type, value) of the values of one parameter text. The
 // descriptors say what each row is; the option string sets the value end character.
-// A user edit turns the whole table back into a parameter text and emits it. Closing
-// the widget only hides it; the next setContent shows it again where it was.
+// A user edit emits the whole table as a parameter text again: the edited value as
+// typed, converted to its row's type, and every other value exactly as it was read.
+// Closing the widget only hides it; the next setContent shows it again where it was.
 class ParameterWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ParameterWidget(QWidget *parent = nullptr);
+    ~ParameterWidget() override;
 
     // Rebuilds the table; edits are ignored until the next setContent.
     void setParameters(const QString &title, const QList<ParameterDescriptor> &descriptors,
@@ -49,11 +51,13 @@ private:
     void showAtSavedGeometry();
     TokenString tokens() const;
     void readRow(TokenString &text, int row);
-    void writeRow(TokenString &text, int row) const;
+    int editedRow(const QTableWidgetItem *item) const;
+    QByteArray typedValue(int row) const;
 
     bool acceptEdits = false;
     QByteArray optionString;
     QList<ParameterDescriptor> descriptors;
+    QList<QByteArray> values;   // one per row, as read or as last edited
     QPoint savedPosition;
     QSize savedSize{-1, -1};
     bool geometrySaved = false;

@@ -17,6 +17,19 @@ QByteArray cellText(const QByteArray &value)
     return value.isEmpty() ? emptyCellText : value;
 }
 
+// The cells shown for sound files the level does not have come back as they were shown
+// unless the user filled them: those add no entry, except before a filled one, where an
+// empty entry keeps the filled one at its position.
+void dropUnfilledSoundCells(QList<QByteArray> &soundFiles, int storedCount)
+{
+    while (soundFiles.size() > storedCount && soundFiles.last() == emptyCellText)
+        soundFiles.removeLast();
+    for (int index = storedCount; index < soundFiles.size(); ++index) {
+        if (soundFiles.at(index) == emptyCellText)
+            soundFiles[index].clear();
+    }
+}
+
 }
 
 QByteArray LevelData::toText() const
@@ -33,10 +46,12 @@ void LevelData::fromText(const QByteArray &text)
 {
     TokenString tokens = parameterTextTokens(text);
     tokens >> levelLength >> scrollingSpeed >> backgroundColor;
+    const int storedCount = soundFiles.size();
     while (soundFiles.size() < tableSoundFileCount)
         soundFiles.append(emptyCellText);
     for (int index = 0; index < tableSoundFileCount; ++index)
         tokens >> soundFiles[index];
+    dropUnfilledSoundCells(soundFiles, storedCount);
     tokens >> nextLevel;
     if (nextLevel == emptyCellText)
         nextLevel.clear();

@@ -19,7 +19,8 @@ struct LevelData
 
     // The parameter-table form: length, speed, colour, three sound files and the next
     // level. Missing sound files and an empty next level are written as one space so
-    // that every cell shows a value.
+    // that every cell shows a value; reading such a space back adds no sound file (only
+    // an empty one before a sound file that was filled in) and leaves the next level empty.
     QByteArray toText() const;
     void fromText(const QByteArray &text);
 

@@ -1,8 +1,10 @@
 #include "editor/parameterwidget.h"
+#include "level/level.h"
 #include "level/leveldata.h"
 #include "level/parameterdescriptor.h"
 #include "level/spritekind.h"
 #include "level/spriteparameter.h"
+#include "testfiles.h"
 
 #include <QBrush>
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -81,6 +84,37 @@ LevelData busyLevel()
     return level;
 }
 
+// A level as the demo makes them: file names in folders, with '/' and '-'.
+Level folderLevel(const QByteArrayList &soundFiles, const QByteArray &nextLevel)
+{
+    SpriteKind player;
+    player.pixmapName = "en/demo/player-ship.png";
+    player.pixmapWidth = 32;
+    player.pixmapHeight = 24;
+    player.animationName = "en/demo/big-explosion.png";
+    player.animationLength = 5;
+    player.animationDelay = 3;
+    player.defaults.lifePoints = 3;
+
+    Level level;
+    level.data.levelLength = -6000;
+    level.data.scrollingSpeed = 0.8;
+    level.data.backgroundColor = "#0b1026";
+    level.data.soundFiles = soundFiles;
+    level.data.nextLevel = nextLevel;
+    level.data.kinds = {player};
+    SpriteParameter start = player.defaults;
+    start.x = -16;
+    start.y = 200;
+    level.addSprite(start);
+    return level;
+}
+
+QByteArray levelFileText(const QByteArray &levelLine)
+{
+    return "[Tavik File]\n0\n" + levelLine + "\n0;-16;200;0;0;0;0;0;0;0;3;\n";
+}
+
 QStringList valuesOf(const QByteArray &text, char endChar = ';')
 {
     QStringList values = QString::fromLatin1(text).split(QLatin1Char(endChar));
@@ -117,6 +151,8 @@ private Q_SLOTS:
     void optionStringSetsEndChar();
     void recordRoundTrip_data();
     void recordRoundTrip();
+    void oneEditKeepsTheLevelFile_data();
+    void oneEditKeepsTheLevelFile();
     void closeHidesAndRemembersGeometry();
     void firstShowKeepsGeometry();
 
@@ -455,8 +491,10 @@ void TestParameterWidget::stringFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("kept");
-    QTest::newRow("slash and space") << "en/ship one.png" << QByteArray("enshipone.png");
-    QTest::newRow("delimiters") << "a;b)c]d}e-f" << QByteArray("abcdef");
+    QTest::newRow("slash and space") << "en/ship one.png" << QByteArray("en/shipone.png");
+    QTest::newRow("delimiters") << "a;b)c]d}e-f" << QByteArray("abcde-f");
+    QTest::newRow("page in a folder") << "/en/demo/big-ship_2.png" << QByteArray("/en/demo/big-ship_2.png");
+    QTest::newRow("white space around") << "  en/ship.png " << QByteArray("en/ship.png");
     QTest::newRow("colour") << "#808080" << QByteArray("#808080");
     QTest::newRow("kept characters") << "My_Ship.v2.PNG" << QByteArray("My_Ship.v2.PNG");
     QTest::newRow("non-ASCII letters") << QString::fromUtf8("\u00dcn\u00efcode") << QByteArray("ncode");
@@ -489,7 +527,8 @@ void TestParameterWidget::optionStringSetsEndChar()
 
     QVERIFY(typeIntoCell(1, "12"));
     QCOMPARE(changes->count(), 1);
-    QCOMPARE(changes->at(0).at(0).toByteArray(), QByteArray("T)12)0.5)ab)"));
+    // The untouched string is written back as it was read: ';' ends no value here.
+    QCOMPARE(changes->at(0).at(0).toByteArray(), QByteArray("T)12)0.5)a;b)"));
 }
 
 void TestParameterWidget::recordRoundTrip_data()
@@ -524,8 +563,8 @@ void TestParameterWidget::recordRoundTrip_data()
                            << busyLevel().toText() << 2 << "navy" << navyLevel.toText();
 
     QTest::newRow("new level") << levelParameterDescriptors() << LevelData().toText()
-                               << QByteArray("-1000;0.2;;;;;;") << 1 << "0.4"
-                               << QByteArray("-1000;0.4;;;;;;");
+                               << LevelData().toText() << 1 << "0.4"
+                               << QByteArray("-1000;0.4;; ; ; ; ;");
 }
 
 void TestParameterWidget::recordRoundTrip()
@@ -552,6 +591,96 @@ void TestParameterWidget::recordRoundTrip()
     QVERIFY(typeIntoCell(row, typed));
     QCOMPARE(changes->count(), 2);
     QCOMPARE(changes->at(1).at(0).toByteArray(), emitted);
+}
+
+void TestParameterWidget::oneEditKeepsTheLevelFile_data()
+{
+    QTest::addColumn<QByteArrayList>("soundFiles");
+    QTest::addColumn<QByteArray>("nextLevel");
+    QTest::addColumn<bool>("kindTable");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("levelLine");
+
+    const QByteArrayList demoSounds = {"en/demo/music1.wav", "en/demo/explosion.wav",
+                                       "en/demo/hit.wav"};
+    const QByteArray demoKind = "0)0;0;0;0;0;0;0;0;0;0;3;)en/demo/player-ship.png)32)24)"
+                                "en/demo/big-explosion.png)5)3)}]";
+    const QByteArray demoSoundsLine = "en/demo/music1.wav}en/demo/explosion.wav}en/demo/hit.wav}]";
+    QTest::newRow("speed of a demo level")
+        << demoSounds << QByteArray("/en/Level2.tvk") << false << 1 << "1.5"
+        << "-6000]1.5]#0b1026]" + demoSoundsLine + "/en/Level2.tvk]" + demoKind;
+    QTest::newRow("speed with one sound file")
+        << QByteArrayList{"en/demo/music1.wav"} << QByteArray() << false << 1 << "1.5"
+        << "-6000]1.5]#0b1026]en/demo/music1.wav}]]" + demoKind;
+    QTest::newRow("speed without sound files")
+        << QByteArrayList() << QByteArray() << false << 1 << "1.5"
+        << "-6000]1.5]#0b1026]]]" + demoKind;
+    QTest::newRow("empty entries stay")
+        << QByteArrayList{"en/demo/music1.wav", "", ""} << QByteArray() << false << 0 << "-7000"
+        << "-7000]0.8]#0b1026]en/demo/music1.wav}}}]]" + demoKind;
+    QTest::newRow("fourth sound file stays")
+        << demoSounds + QByteArrayList{"en/demo/extra.wav"} << QByteArray() << false
+        << 2 << "navy"
+        << "-6000]0.8]navy]" + demoSoundsLine.chopped(1) + "en/demo/extra.wav}]]" + demoKind;
+    QTest::newRow("music typed in a folder")
+        << QByteArrayList{"en/demo/music1.wav"} << QByteArray("/en/Level2.tvk") << false << 3
+        << "en/my-songs/loop 2.wav"
+        << "-6000]0.8]#0b1026]en/my-songs/loop2.wav}]/en/Level2.tvk]" + demoKind;
+    QTest::newRow("hit sound after a missing explosion")
+        << QByteArrayList{"en/demo/music1.wav"} << QByteArray() << false << 5 << "en/demo/hit.wav"
+        << "-6000]0.8]#0b1026]en/demo/music1.wav}}en/demo/hit.wav}]]" + demoKind;
+    QTest::newRow("next level typed")
+        << demoSounds << QByteArray() << false << 6 << "/en/Level-3.tvk"
+        << "-6000]0.8]#0b1026]" + demoSoundsLine + "/en/Level-3.tvk]" + demoKind;
+    QTest::newRow("life points of a kind")
+        << demoSounds << QByteArray("/en/Level2.tvk") << true << 15 << "7"
+        << "-6000]0.8]#0b1026]" + demoSoundsLine + "/en/Level2.tvk]"
+               + QByteArray(demoKind).replace("0;3;)", "0;7;)");
+}
+
+// The edit scene's round on a level, as far as the table and the records go: the
+// table's text is read into the record, corrected and shown again, and the level is
+// written to its file. Only the typed value may change in the file.
+void TestParameterWidget::oneEditKeepsTheLevelFile()
+{
+    QFETCH(QByteArrayList, soundFiles);
+    QFETCH(QByteArray, nextLevel);
+    Level level = folderLevel(soundFiles, nextLevel);
+    QFETCH(bool, kindTable);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, levelLine);
+    if (kindTable) {
+        widget->setParameters("Sprite Kind Default Parameters", spriteKindDescriptors(), "E;");
+        widget->setContent(level.getSpriteKindParameter(0).toText());
+    } else {
+        widget->setParameters("Level global Parameters", levelParameterDescriptors(), "E;");
+        widget->setContent(level.data.toText());
+    }
+    QObject round;
+    connect(widget.get(), &ParameterWidget::contentChanged, &round,
+            [&](const QByteArray &text) {
+                if (kindTable) {
+                    SpriteKind kind = level.getSpriteKindParameter(0);
+                    kind.fromText(text);
+                    kind.validate();
+                    level.setSpriteKindParameter(0, kind);
+                    widget->setContent(kind.toText());
+                } else {
+                    level.data.fromText(text);
+                    level.data.validate();
+                    widget->setContent(level.data.toText());
+                }
+            });
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+
+    QVERIFY(typeIntoCell(row, typed));
+    QCOMPARE(changes->count(), 1);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("level.tvk");
+    QVERIFY(level.writeFile(path));
+    QCOMPARE(readWholeFile(path), levelFileText(levelLine));
 }
 
 void TestParameterWidget::closeHidesAndRemembersGeometry()

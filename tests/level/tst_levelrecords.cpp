@@ -137,6 +137,8 @@ private Q_SLOTS:
     void levelDataValidate();
     void levelDataTextWithoutFiles();
     void levelDataTextLeavesLaterSoundFiles();
+    void levelDataTextKeepsSoundEntries_data();
+    void levelDataTextKeepsSoundEntries();
     void levelDataLineRoundTrip();
     void levelDataLineWithoutFilesAndKinds();
 
@@ -404,7 +406,8 @@ void TestLevelRecords::levelDataTextWithoutFiles()
     QCOMPARE(read.levelLength, -1000.0);
     QCOMPARE(read.scrollingSpeed, 0.2);
     QVERIFY(read.backgroundColor.isEmpty());
-    QCOMPARE(read.soundFiles, QByteArrayList(3, " "));
+    // The cells shown for missing sound files add no entries.
+    QVERIFY(read.soundFiles.isEmpty());
     QVERIFY(read.nextLevel.isEmpty());
 }
 
@@ -429,7 +432,46 @@ void TestLevelRecords::levelDataTextLeavesLaterSoundFiles()
     oneSound.soundFiles = {"m.wav"};
     QCOMPARE(oneSound.toText(), QByteArray("-1000;0.2;;m.wav; ; ; ;"));
     oneSound.fromText("-1000;0.2;;m.wav;e.wav; ; ;");
-    QCOMPARE(oneSound.soundFiles, (QByteArrayList{"m.wav", "e.wav", " "}));
+    QCOMPARE(oneSound.soundFiles, (QByteArrayList{"m.wav", "e.wav"}));
+}
+
+void TestLevelRecords::levelDataTextKeepsSoundEntries_data()
+{
+    QTest::addColumn<QByteArrayList>("stored");
+    QTest::addColumn<QByteArray>("tableText");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::newRow("one file untouched") << QByteArrayList{"m.wav"}
+                                        << QByteArray("-1000;0.2;;m.wav; ; ; ;")
+                                        << QByteArrayList{"m.wav"};
+    QTest::newRow("none untouched") << QByteArrayList() << QByteArray("-1000;0.2;; ; ; ; ;")
+                                    << QByteArrayList();
+    QTest::newRow("empty entries stored") << QByteArrayList{"m.wav", "", ""}
+                                          << QByteArray("-1000;0.2;;m.wav;;;;")
+                                          << QByteArrayList{"m.wav", "", ""};
+    QTest::newRow("space entry stored") << QByteArrayList{" "}
+                                        << QByteArray("-1000;0.2;; ; ; ; ;")
+                                        << QByteArrayList{" "};
+    QTest::newRow("hit after a missing explosion") << QByteArrayList{"m.wav"}
+                                                   << QByteArray("-1000;0.2;;m.wav; ;h.wav; ;")
+                                                   << QByteArrayList{"m.wav", "", "h.wav"};
+    QTest::newRow("explosion cleared") << QByteArrayList{"m.wav"}
+                                       << QByteArray("-1000;0.2;;m.wav;; ; ;")
+                                       << QByteArrayList{"m.wav", ""};
+    QTest::newRow("all filled") << QByteArrayList()
+                                << QByteArray("-1000;0.2;;en/a.wav;en/b-1.wav;c.wav; ;")
+                                << QByteArrayList{"en/a.wav", "en/b-1.wav", "c.wav"};
+}
+
+// The table shows three sound cells whatever the level has; what comes back from
+// cells the user left alone must leave the level's list as it was.
+void TestLevelRecords::levelDataTextKeepsSoundEntries()
+{
+    QFETCH(QByteArrayList, stored);
+    QFETCH(QByteArray, tableText);
+    LevelData data;
+    data.soundFiles = stored;
+    data.fromText(tableText);
+    QTEST(data.soundFiles, "expected");
 }
 
 void TestLevelRecords::levelDataLineRoundTrip()
