@@ -2,6 +2,7 @@
 
 #include "audio/soundengine.h"
 #include "browser/browserwidget.h"
+#include "browser/pagekinds.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
@@ -12,6 +13,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,13 +22,17 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTranslator>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -71,6 +77,22 @@ bool hasNoMetaPage(const QString &path)
            || isOldRevision(path);
 }
 
+// The address as a person would type it: the page name unescaped
+// ("tvk://host/en/Homepage>talk"), but for the characters that would end the path.
+QString displayedAddress(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyDecoded);
+    path.replace(QLatin1Char('%'), QLatin1String("%25"))
+        .replace(QLatin1Char('?'), QLatin1String("%3F"))
+        .replace(QLatin1Char('#'), QLatin1String("%23"));
+    QString text = url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) + path;
+    if (url.hasQuery())
+        text += QLatin1Char('?') + url.query();
+    if (url.hasFragment())
+        text += QLatin1Char('#') + url.fragment();
+    return text;
+}
+
 } // namespace
 
 TavikWidget::TavikWidget(QWidget *parent)
@@ -103,6 +125,7 @@ TavikWidget::TavikWidget(QWidget *parent)
     setUpMenus();
     setUpLayout();
     setUpConnections();
+    setUpShortcuts();
     setWindowIcon(QIcon(QStringLiteral(":/images/tavik-24x32.png")));
     setWindowTitle(QStringLiteral("Tavik ") + versionText());
 
@@ -129,9 +152,11 @@ QString TavikWidget::defaultServerHost()
     return fromSettings.isEmpty() ? QStringLiteral("localhost") : fromSettings;
 }
 
+// Beside the page cache in the user's home, so that the settings follow the user and
+// not the folder the client was started from.
 QString TavikWidget::settingsFilePath()
 {
-    return QDir::current().absoluteFilePath(QStringLiteral("tavikSettings.ini"));
+    return QDir::home().absoluteFilePath(QStringLiteral(".tavikData/tavikSettings.ini"));
 }
 
 QString TavikWidget::serverName(const QUrl &url)
@@ -234,6 +259,36 @@ void TavikWidget::setUpConnections()
             &TavikWidget::setTemporaryStatusMessage);
 }
 
+void TavikWidget::setUpShortcuts()
+{
+    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), &TavikWidget::goToPreviousPage);
+    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), &TavikWidget::goToNextPage);
+    addShortcut(QKeySequence(Qt::Key_F5), &TavikWidget::refreshButtonClicked);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &TavikWidget::focusAddressBar);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &TavikWidget::saveShortcutPressed);
+}
+
+void TavikWidget::addShortcut(const QKeySequence &keys, void (TavikWidget::*slot)())
+{
+    auto *action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+}
+
+void TavikWidget::focusAddressBar()
+{
+    addressBar->setFocus(Qt::ShortcutFocusReason);
+    addressBar->selectAll();
+}
+
+void TavikWidget::saveShortcutPressed()
+{
+    if (editing)
+        saveCurrentFile();
+}
+
 void TavikWidget::setUpSound()
 {
     soundEngine = new SoundEngine(this);
@@ -279,11 +334,15 @@ void TavikWidget::pageAsked(const QUrl &url)
 
 void TavikWidget::pushOnHistory(const QUrl &url)
 {
+    rememberScrollPosition();
+    scrollPositionToRestore = -1;
     forwardButton->setEnabled(false);
     historyIndex += 1;
     while (history.size() > historyIndex)
         history.removeLast();
     history.append(url);
+    historyScrollPositions.resize(history.size());
+    historyScrollPositions[historyIndex] = 0;
     if (historyIndex > 0)
         backButton->setEnabled(true);
 }
@@ -292,22 +351,47 @@ void TavikWidget::goToPreviousPage()
 {
     if (historyIndex <= 0 || !leaveCurrentMode())
         return;
+    rememberScrollPosition();
     historyIndex -= 1;
     if (historyIndex == 0)
         backButton->setEnabled(false);
     forwardButton->setEnabled(true);
-    setUrl(history.at(historyIndex));
+    setUrlFromHistory();
 }
 
 void TavikWidget::goToNextPage()
 {
     if (historyIndex + 1 >= history.size() || !leaveCurrentMode())
         return;
+    rememberScrollPosition();
     historyIndex += 1;
     if (historyIndex + 1 == history.size())
         forwardButton->setEnabled(false);
     backButton->setEnabled(true);
+    setUrlFromHistory();
+}
+
+void TavikWidget::setUrlFromHistory()
+{
+    scrollPositionToRestore = historyScrollPositions.value(historyIndex, -1);
     setUrl(history.at(historyIndex));
+}
+
+// Where the page of the current history entry was scrolled to, for going back to it.
+void TavikWidget::rememberScrollPosition()
+{
+    if (mode == browsing && historyIndex >= 0 && historyIndex < historyScrollPositions.size())
+        historyScrollPositions[historyIndex] = browser->viewer->verticalScrollBar()->value();
+}
+
+void TavikWidget::restoreScrollPosition()
+{
+    if (scrollPositionToRestore <= 0)
+        return;
+    // The view lays a long page out bit by bit; the position exists once all of it is.
+    browser->viewer->document()->documentLayout()->documentSize();
+    browser->viewer->verticalScrollBar()->setValue(scrollPositionToRestore);
+    scrollPositionToRestore = -1;
 }
 
 void TavikWidget::gamePageAsked(const QString &name)
@@ -331,7 +415,7 @@ void TavikWidget::setUrl(const QUrl &url)
 {
     soundEngine->stopAllSounds();
     soundEngine->enableSound(false);
-    addressBar->setText(url.toString());
+    addressBar->setText(displayedAddress(url));
     setCurrentServer(serverName(url));
     pendingDownload = pageFiles;
     currentUrl = url;
@@ -414,9 +498,15 @@ void TavikWidget::levelPageArrived()
     clientObject->download(files, serverName(currentUrl));
 }
 
+// Pictures and sounds are replaced by an upload, never edited as text.
+bool TavikWidget::mayBeEditedAsText(const QString &path)
+{
+    return isEditablePage(path) && !isBinaryPage(path);
+}
+
 void TavikWidget::pageArrived()
 {
-    editButton->setEnabled(isEditablePage(currentPath));
+    editButton->setEnabled(mayBeEditedAsText(currentPath));
     const QStringList files = browser->pageResourceFiles(currentUrl);
     if (files.isEmpty()) {
         pendingDownload = noDownload;
@@ -443,7 +533,7 @@ void TavikWidget::levelResourcesArrived()
     pendingDownload = noDownload;
     if (mode == loadingCredits) {
         // The credits page is a page: it may be edited, which opens the template prompt.
-        editButton->setEnabled(isEditablePage(currentPath));
+        editButton->setEnabled(mayBeEditedAsText(currentPath));
         showPageFromCurrentUrl();
         return;
     }
@@ -483,6 +573,7 @@ void TavikWidget::showPageFromCurrentUrl()
 {
     setBrowserMode();
     browser->downloadEnd(currentUrl);
+    restoreScrollPosition();
 }
 
 void TavikWidget::connectionError(Message::errors code)
@@ -498,7 +589,7 @@ void TavikWidget::connectionError(Message::errors code)
         setTemporaryStatusMessage(tr("The server could not be reached."));
         return;
     }
-    const bool editable = code == Message::pageNotFound && isEditablePage(currentPath);
+    const bool editable = code == Message::pageNotFound && mayBeEditedAsText(currentPath);
     editButton->setEnabled(editable);
     setBrowserMode();
     pendingDownload = noDownload;
@@ -536,16 +627,7 @@ bool TavikWidget::toggleEditMode(bool restoreView)
 {
     if (editing) {
         if (!saved) {
-            QMessageBox question(QMessageBox::Question, tr("Confirmation"),
-                                 tr("Your changes have not been saved.\n"
-                                    "Do you really want to quit the edit mode ?"),
-                                 QMessageBox::NoButton, this);
-            question.addButton(tr("Quit edit mode"), QMessageBox::AcceptRole);
-            QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
-            question.setDefaultButton(cancel);
-            question.setEscapeButton(cancel);
-            question.exec();
-            if (question.clickedButton() == cancel)
+            if (!unsavedChangesMayBeLost())
                 return false;
             saveButton->setEnabled(false);
             saved = true;
@@ -574,6 +656,20 @@ bool TavikWidget::toggleEditMode(bool restoreView)
     else
         setRefreshButton(QStringLiteral("preview"), QStringLiteral("Preview"));
     return true;
+}
+
+bool TavikWidget::unsavedChangesMayBeLost()
+{
+    QMessageBox question(QMessageBox::Question, tr("Confirmation"),
+                         tr("Your changes have not been saved.\n"
+                            "Do you really want to quit the edit mode ?"),
+                         QMessageBox::NoButton, this);
+    question.addButton(tr("Quit edit mode"), QMessageBox::AcceptRole);
+    QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    question.exec();
+    return question.clickedButton() != cancel;
 }
 
 bool TavikWidget::leaveCurrentMode()
@@ -935,6 +1031,10 @@ void TavikWidget::writeSettings()
 
 void TavikWidget::closeEvent(QCloseEvent *event)
 {
+    if (editing && !saved && !unsavedChangesMayBeLost()) {
+        event->ignore();
+        return;
+    }
     writeSettings();
     event->accept();
 }

@@ -17,6 +17,7 @@ class GameWidget;
 class QAction;
 class QCloseEvent;
 class QHBoxLayout;
+class QKeySequence;
 class QLineEdit;
 class QPushButton;
 class QTranslator;
@@ -27,7 +28,7 @@ class SoundEngine;
 // back/forward history, switches between reading, editing and level testing, and runs
 // the commit and login dialogs, whose messages it hands to the server.
 //
-// At start it reads its settings from "tavikSettings.ini" in the working directory,
+// At start it reads its settings from "tavikSettings.ini" in ~/.tavikData,
 // downloads the translation and the language names from the default server, installs
 // the translation, logs the remembered user in and opens the home page.
 class TavikWidget : public QMainWindow
@@ -147,6 +148,10 @@ public Q_SLOTS:
     void readSettings();
     void writeSettings();
 
+private Q_SLOTS:
+    void focusAddressBar();
+    void saveShortcutPressed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -155,9 +160,16 @@ private:
     void setUpLayout();
     QHBoxLayout *toolBarRow();
     void setUpConnections();
+    void setUpShortcuts();
+    void addShortcut(const QKeySequence &keys, void (TavikWidget::*slot)());
     void setUpSound();
 
     void pushOnHistory(const QUrl &url);
+    void setUrlFromHistory();
+    void rememberScrollPosition();
+    void restoreScrollPosition();
+    static bool mayBeEditedAsText(const QString &path);
+    bool unsavedChangesMayBeLost();
     void rememberBrowserGeometry();
     void levelPageArrived();
     void pageArrived();
@@ -186,6 +198,9 @@ private:
     QUrl currentUrl;
     int revertRevision = 0;
     QList<QUrl> history;
+    // The viewer's scroll position on each history entry's page.
+    QList<int> historyScrollPositions;
+    int scrollPositionToRestore = -1;
     int historyIndex = -1;
     QString userName;
     int browserWidth = -1;

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void missingLevelIsCreatedFromTemplate();
     void templateIsFetchedWhenThePageCameFromACreationTemplate();
     void closingWhilePlayingKeepsBrowsingGeometry();
+    void browsingSizeComesBackAfterAResizedGame_data();
+    void browsingSizeComesBackAfterAResizedGame();
 
 private:
     void go(const QString &address);
@@ -423,6 +425,52 @@ void TestTavikWidgetLevels::closingWhilePlayingKeepsBrowsingGeometry()
     window = session->start();
     QCOMPARE(window->size(), QSize(720, 540));
     QVERIFY(waitForPage(window, "en/Homepage"));
+}
+
+void TestTavikWidgetLevels::browsingSizeComesBackAfterAResizedGame_data()
+{
+    QTest::addColumn<bool>("inEditor");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("played, resized, then quit") << false << false;
+    QTest::newRow("played, maximized, then quit") << false << true;
+    QTest::newRow("test-played in the editor, resized, then left") << true << false;
+}
+
+// The window takes the game's size while a level is played; whatever size the user gave
+// it meanwhile, browsing goes on at the size the pages had.
+void TestTavikWidgetLevels::browsingSizeComesBackAfterAResizedGame()
+{
+    QFETCH(bool, inEditor);
+    QFETCH(bool, maximized);
+    const QSize browsingSize(760, 600);
+    window->resize(browsingSize);
+    QVERIFY(QTest::qWaitFor([this, browsingSize] { return window->size() == browsingSize; }, 5000));
+    if (inEditor) {
+        openEditor("en/Edited.tvk");
+        window->refreshButton->click();
+        QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
+    } else {
+        go("en/Level2.tvk");
+        QVERIFY(waitForMode(window, TavikWidget::playing));
+    }
+    if (maximized) {
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+    } else {
+        const QSize resized = window->size() + QSize(150, 90);
+        window->resize(resized);
+        QVERIFY(QTest::qWaitFor([this, resized] { return window->size() == resized; }, 5000));
+    }
+
+    if (inEditor) {
+        window->editButton->click();
+    } else {
+        GameWidget *game = window->gameWidget;
+        QVERIFY(QTest::qWaitFor([game] { return game->getGameState() == GameWidget::levelCompleted; }, 20000));
+        game->getResultScene()->quitButton()->click();
+    }
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QTRY_COMPARE(window->size(), browsingSize);
 }
 
 QTEST_MAIN(TestTavikWidgetLevels)

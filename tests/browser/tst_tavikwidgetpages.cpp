@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -44,6 +45,12 @@ private Q_SLOTS:
     void metaPageAndLocalCopy();
     void personalPage();
     void unreachableServerKeepsEdits();
+    void onlyTextPagesAreEditedAsText_data();
+    void onlyTextPagesAreEditedAsText();
+    void closingWithUnsavedChangesAsks();
+    void addressBarShowsPageNamesAsTyped();
+    void keyboardShortcuts();
+    void backRestoresScrollPosition();
 
 private:
     void go(const QString &pageName);
@@ -70,12 +77,19 @@ void TestTavikWidgetPages::initTestCase()
     QVERIFY(seeder->createUser("Admin", "adminsecret"));
     QVERIFY(seeder->commit("lang/languageNames", languageNamesFile()));
     QVERIFY(seeder->commit("en/Homepage", "Welcome to the test server.\n[[Second page]]\n"));
-    for (const char *name : {"Second_page", "Third", "Fourth", "Editable", "Guarded"})
+    for (const char *name : {"Second_page", "Third", "Fourth", "Editable", "Guarded", "Shortcuts"})
         QVERIFY(seeder->commit(QString("en/") + name, QByteArray("Text of ") + name + '\n'));
     QVERIFY(seeder->commit("en/create.html", "Template text\n"));
     for (int revision = 0; revision < 5; ++revision)
         QVERIFY(seeder->commit("en/Revisions", "version " + QByteArray::number(revision) + '\n'));
     QVERIFY(seeder->commit("en/To_rename", "Page with a bad name\n"));
+    QVERIFY(seeder->commit("en/picture.png", pngBytes(QSize(8, 8), Qt::blue)));
+    QVERIFY(seeder->commit("en/picture.png>meta", "A blue square\n"));
+    QVERIFY(seeder->commit("en/sound.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12)));
+    QByteArray longText;
+    for (int line = 0; line < 300; ++line)
+        longText += "Line " + QByteArray::number(line) + "\n\n";
+    QVERIFY(seeder->commit("en/Long", longText));
 }
 
 void TestTavikWidgetPages::init()
@@ -539,6 +553,114 @@ void TestTavikWidgetPages::unreachableServerKeepsEdits()
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->toPlainText(), QString("Precious Text elsewhere\n"));
     QVERIFY(window->saveButton->isEnabled());
+}
+
+void TestTavikWidgetPages::onlyTextPagesAreEditedAsText_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("picture") << "en/picture.png" << false;
+    QTest::newRow("sound") << "en/sound.wav" << false;
+    QTest::newRow("missing picture") << "en/nothing.png" << false;
+    QTest::newRow("meta page of a picture") << "en/picture.png>meta" << true;
+    QTest::newRow("wiki page") << "en/Third" << true;
+    QTest::newRow("missing wiki page") << "en/Nothing_yet" << true;
+}
+
+// Saving a picture or a sound as text would replace the file by a few bytes of text:
+// they are replaced by an upload instead.
+void TestTavikWidgetPages::onlyTextPagesAreEditedAsText()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, editable);
+    go(page);
+    QCOMPARE(window->editButton->isEnabled(), editable);
+}
+
+void TestTavikWidgetPages::closingWithUnsavedChangesAsks()
+{
+    startEditing("en/Guarded");
+    QTest::keyClicks(window->browser->editor, "Unsaved ");
+    bool answered = false;
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
+    QVERIFY(!window->close());
+    QVERIFY(answered);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QCOMPARE(window->browser->editor->toPlainText(), QString("Unsaved Text of Guarded\n"));
+
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
+                                 &answered);
+    QVERIFY(window->close());
+    QVERIFY(answered);
+    QVERIFY(!window->isVisible());
+}
+
+void TestTavikWidgetPages::addressBarShowsPageNamesAsTyped()
+{
+    go("en/Homepage>talk");
+    const QString shown = window->addressBar->text();
+    QCOMPARE(shown, session->address("en/Homepage>talk"));
+    QCOMPARE(QUrl(shown), window->getCurrentUrl());
+
+    // What would end the page name stays escaped, so that the text reads back as the address.
+    QUrl odd(session->address("en/Hundred%25_sure"));
+    odd.setQuery("action=edit");
+    window->setUrl(odd);
+    QCOMPARE(window->addressBar->text(), session->address("en/Hundred%25_sure?action=edit"));
+    QCOMPARE(QUrl(window->addressBar->text()), odd);
+    QTRY_COMPARE(window->getPendingDownload(), int(TavikWidget::noDownload));
+}
+
+void TestTavikWidgetPages::keyboardShortcuts()
+{
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    go("en/Second_page");
+    go("en/Third");
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(waitForPage(window, "en/Second_page"));
+    QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+    QVERIFY(waitForPage(window, "en/Third"));
+    const int visited = window->getHistory().size();
+    QTest::keyClick(window, Qt::Key_F5);
+    QVERIFY(waitForPage(window, "en/Third"));
+    QCOMPARE(window->getHistory().size(), visited + 1);
+
+    window->browser->viewer->setFocus();
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(window->addressBar->hasFocus());
+    QCOMPARE(window->addressBar->selectedText(), window->addressBar->text());
+
+    startEditing("en/Shortcuts");
+    QTest::keyClicks(window->browser->editor, "Shortcut ");
+    bool answered = false;
+    answerNextModal<CommitWidget>(
+        [](CommitWidget *dialog) {
+            dialog->commentEdit->setText("saved by Ctrl+S");
+            dialog->commitButton->click();
+        },
+        &answered);
+    QTest::keyClick(window->browser->editor, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(answered);
+    QVERIFY(waitForPage(window, "en/Shortcuts"));
+    QCOMPARE(serverPage("en/Shortcuts"), QByteArray("Shortcut Text of Shortcuts\n"));
+}
+
+void TestTavikWidgetPages::backRestoresScrollPosition()
+{
+    go("en/Long");
+    QScrollBar *scroll = window->browser->viewer->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 1000);
+    scroll->setValue(scroll->maximum() * 2 / 3);
+    const int position = scroll->value();
+    go("en/Third");
+    QCOMPARE(scroll->value(), 0);
+    window->backButton->click();
+    QVERIFY(waitForPage(window, "en/Long"));
+    QCOMPARE(scroll->value(), position);
+    // A page asked anew starts at its top.
+    go("en/Long");
+    QCOMPARE(scroll->value(), 0);
 }
 
 QTEST_MAIN(TestTavikWidgetPages)

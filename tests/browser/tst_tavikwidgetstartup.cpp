@@ -41,7 +41,7 @@ private Q_SLOTS:
 
 private:
     static QString frenchTranslationPage() { return QStringLiteral("lang/tavik0.3_fr.qm"); }
-    static void writeSettingsFile(const QString &folder, const QString &userName);
+    static void writeSettingsFile(const QString &userName);
 
     std::unique_ptr<TemporaryHome> seederHome;
     std::unique_ptr<ServerProcess> server;
@@ -76,16 +76,18 @@ void TestTavikWidgetStartup::cleanup()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-void TestTavikWidgetStartup::writeSettingsFile(const QString &folder, const QString &userName)
+void TestTavikWidgetStartup::writeSettingsFile(const QString &userName)
 {
-    QSettings settings(folder + QStringLiteral("/tavikSettings.ini"), QSettings::IniFormat);
+    QSettings settings(TavikWidget::settingsFilePath(), QSettings::IniFormat);
     settings.setValue("userName", userName);
 }
 
 void TestTavikWidgetStartup::defaultServerComesFromEnvironmentThenSettings()
 {
     WindowSession session(server->port());
-    QCOMPARE(TavikWidget::settingsFilePath(), QDir(session.workingDirectory()).absoluteFilePath("tavikSettings.ini"));
+    // In the user's home, not in the folder the client was started from.
+    QCOMPARE(TavikWidget::settingsFilePath(), QDir::home().absoluteFilePath(".tavikData/tavikSettings.ini"));
+    QVERIFY(!TavikWidget::settingsFilePath().startsWith(session.workingDirectory()));
     QCOMPARE(TavikWidget::defaultServerHost(), session.serverName());
 
     qunsetenv("TAVIK_SERVER");
@@ -202,7 +204,7 @@ void TestTavikWidgetStartup::settingsRememberUserAndGeometry()
     }
 
     WindowSession second(server->port());
-    QVERIFY(writeWholeFile(second.workingDirectory() + "/tavikSettings.ini", savedSettings.toUtf8()));
+    QVERIFY(writeWholeFile(TavikWidget::settingsFilePath(), savedSettings.toUtf8()));
     bool answered = false;
     QString prefilled;
     answerNextModal<LoginWidget>(
@@ -237,7 +239,7 @@ void TestTavikWidgetStartup::settingsRememberUserAndGeometry()
 void TestTavikWidgetStartup::cancelledRememberedLoginForgetsUser()
 {
     WindowSession session(server->port());
-    writeSettingsFile(session.workingDirectory(), "Anna");
+    writeSettingsFile("Anna");
     bool answered = false;
     answerNextModal<LoginWidget>([](LoginWidget *dialog) { dialog->reject(); }, &answered);
     TavikWidget *window = session.start();
