@@ -828,6 +828,7 @@ bool TavikWidget::runCommitDialog(CommitWidget &dialog)
 {
     connect(&dialog, &CommitWidget::askCommit, this, &TavikWidget::startCommit);
     connect(clientObject, &ClientObject::networkMessage, &dialog, &CommitWidget::networkMessage);
+    dialog.setUserOnServer(userName, serverName(currentUrl));
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -1,5 +1,6 @@
 #include "client/commitwidget.h"
 
+#include "client/userlevelquery.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
@@ -32,12 +33,14 @@ CommitWidget::CommitWidget(QWidget *parent)
       authorLabel(new QLabel(this)),
       licenseLabel(new QLabel(this)),
       sourceLinkLabel(new QLabel(this)),
-      errorLabel(new QLabel(this))
+      errorLabel(new QLabel(this)),
+      levelQuery(new UserLevelQuery(this))
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setUpTexts();
     setUpLayout();
     setUpConnections();
+    connect(levelQuery, &UserLevelQuery::levelKnown, this, &CommitWidget::userLevelKnown);
 }
 
 QString CommitWidget::proposedPageName(const QString &filePath)
@@ -53,6 +56,13 @@ void CommitWidget::useChosenFile(const QString &filePath)
     const QFileInfo file(filePath);
     if (file.absoluteDir().exists())
         lastUploadFolder = file.absolutePath();
+}
+
+void CommitWidget::setUserOnServer(const QString &userName, const QString &serverName)
+{
+    committerName = userName;
+    committerServer = serverName;
+    committerLevel.reset();
 }
 
 void CommitWidget::setUpTexts()
@@ -123,6 +133,7 @@ void CommitWidget::moveFocusOnReturn(QLineEdit *from, QWidget *to)
 void CommitWidget::setDialogType(DialogPossibleKind dialogKindInit, bool userIsLoggedInit)
 {
     dialogKind = dialogKindInit;
+    userIsLogged = userIsLoggedInit;
     const QString warning = userIsLoggedInit
         ? QString()
         : tr("WARNING : you are not logged as a user.\n"
@@ -282,6 +293,7 @@ void CommitWidget::sendCommit()
     commitButton->setEnabled(false);
     busy = true;
     errorLabel->clear();
+    refusal.clear();
     emit askCommit(message);
 }
 
@@ -294,7 +306,7 @@ void CommitWidget::networkMessage(const Message &answer)
         if (answer.status == Message::done)
             accept();
         else if (answer.status == Message::failed)
-            showError(failureText(answer.type));
+            showRefusal(failureText(answer.type), answer.fileName);
         break;
     case Message::fileReceived:
         if (dialogKind == uploadDialog && !metaSent)
@@ -303,9 +315,10 @@ void CommitWidget::networkMessage(const Message &answer)
             accept();
         break;
     case Message::writingForbidden:
+        showRefusal(writeFailureText(), answer.fileName);
+        break;
     case Message::writingFailed:
-        showError(dialogKind == saveDialog ? tr("The changes could not be saved.")
-                                           : tr("File import failed."));
+        showError(writeFailureText());
         break;
     default:
         break;
@@ -324,11 +337,99 @@ QString CommitWidget::failureText(qint16 answerType) const
     }
 }
 
+QString CommitWidget::writeFailureText() const
+{
+    return dialogKind == saveDialog ? tr("The changes could not be saved.")
+                                    : tr("File import failed.");
+}
+
 void CommitWidget::showError(const QString &text)
 {
     errorLabel->setText(text);
     busy = false;
     commitButton->setEnabled(true);
+}
+
+// The failure text stays first; the reason follows when the rights rules tell it, at
+// once or once the user's level has come from the server.
+void CommitWidget::showRefusal(const QString &failure, const QString &refusedPage)
+{
+    showError(failure);
+    refusal = failure;
+    refusedName = refusedPage;
+    explainRefusal();
+}
+
+void CommitWidget::explainRefusal()
+{
+    if (userIsLogged && committerName.isEmpty())
+        return;
+    const RefusalReason reason =
+        RefusalReason::of(neededRight(), refusedName, message.newFileName,
+                          userIsLogged ? committerName : QString(), committerLevel);
+    if (reason.cause == RefusalReason::levelUnknown) {
+        if (!committerServer.isEmpty())
+            levelQuery->ask(committerName, committerServer);
+        return;
+    }
+    const QString reasonLine = reasonText(reason);
+    if (!reasonLine.isEmpty())
+        errorLabel->setText(refusal + QLatin1Char(' ') + reasonLine);
+}
+
+void CommitWidget::userLevelKnown(int level)
+{
+    committerLevel = level;
+    if (!refusal.isEmpty())
+        explainRefusal();
+}
+
+RefusalReason::Right CommitWidget::neededRight() const
+{
+    switch (dialogKind) {
+    case renameDialog:
+        return RefusalReason::renaming;
+    case deleteDialog:
+        return RefusalReason::deleting;
+    default:
+        return RefusalReason::writing;
+    }
+}
+
+QString CommitWidget::reasonText(const RefusalReason &reason) const
+{
+    switch (reason.cause) {
+    case RefusalReason::notLoggedIn:
+        return tr("You are not logged in.");
+    case RefusalReason::levelTooLow:
+        return levelTooLowText(reason.userLevel, reason.neededLevel);
+    case RefusalReason::protectedPage:
+        return tr("The page is protected.");
+    default:
+        return QString();
+    }
+}
+
+QString CommitWidget::levelTooLowText(int userLevel, int neededLevel) const
+{
+    switch (dialogKind) {
+    case saveDialog:
+        return tr("Your user level (%1) is too low: saving needs level %2.")
+            .arg(userLevel).arg(neededLevel);
+    case renameDialog:
+        return tr("Your user level (%1) is too low: renaming needs level %2.")
+            .arg(userLevel).arg(neededLevel);
+    case deleteDialog:
+        return tr("Your user level (%1) is too low: deleting needs level %2.")
+            .arg(userLevel).arg(neededLevel);
+    case uploadDialog:
+        return tr("Your user level (%1) is too low: uploading needs level %2.")
+            .arg(userLevel).arg(neededLevel);
+    case revertDialog:
+        return tr("Your user level (%1) is too low: reverting needs level %2.")
+            .arg(userLevel).arg(neededLevel);
+    }
+    return QString();
 }
 
 void CommitWidget::sendMetaPage()

@@ -1,15 +1,19 @@
 #ifndef TAVIK_COMMITWIDGET_H
 #define TAVIK_COMMITWIDGET_H
 
+#include "client/refusalreason.h"
 #include "net/message.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UserLevelQuery;
 
 // The modal dialog through which every change goes to the server: it collects the
 // comment (and, for an upload, the name, author and licence), emits the commit and
@@ -35,6 +39,9 @@ public:
     static QString proposedPageName(const QString &filePath);
     // Takes a file picked for upload as chooseFile does after its file dialog.
     void useChosenFile(const QString &filePath);
+    // The logged-in user and the server the commit goes to: with them a refusal that the
+    // user's level explains says so, the level being asked from that server.
+    void setUserOnServer(const QString &userName, const QString &serverName);
 
     // The folder of the last file chosen for upload, shared by every dialog of the process.
     static QString lastUploadFolder;
@@ -86,7 +93,22 @@ private:
     void sendMetaPage();
     QString metaPageText() const;
     QString failureText(qint16 answerType) const;
+    QString writeFailureText() const;
     void showError(const QString &text);
+    void showRefusal(const QString &failure, const QString &refusedPage);
+    void explainRefusal();
+    void userLevelKnown(int level);
+    RefusalReason::Right neededRight() const;
+    QString reasonText(const RefusalReason &reason) const;
+    QString levelTooLowText(int userLevel, int neededLevel) const;
+
+    UserLevelQuery *const levelQuery;
+    bool userIsLogged = false;
+    QString committerName;
+    QString committerServer;
+    std::optional<int> committerLevel;
+    QString refusal;  // the failure text shown for the last refusal, empty after a new commit
+    QString refusedName;
 };
 
 #endif

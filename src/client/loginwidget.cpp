@@ -84,6 +84,16 @@ void LoginWidget::setUpLayout()
     grid->addWidget(confirmationEdit, 3, 1);
     grid->addWidget(confirmationErrorLabel, 3, 2);
     grid->addLayout(buttons, 4, 0, 1, 3);
+    keepFieldWidthsBesideErrors(grid);
+}
+
+// An error text widens its column; the slack goes to that column and the fields keep
+// at least their natural width, so the dialog grows instead of squeezing them.
+void LoginWidget::keepFieldWidthsBesideErrors(QGridLayout *grid)
+{
+    for (QLineEdit *field : {userNameEdit, passwordEdit, confirmationEdit})
+        field->setMinimumWidth(field->sizeHint().width());
+    grid->setColumnStretch(2, 1);
 }
 
 void LoginWidget::setUpConnections()

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,7 @@ public Q_SLOTS:
 
 private:
     void setUpLayout();
+    void keepFieldWidthsBesideErrors(QGridLayout *grid);
     void setUpConnections();
     bool userNameCheck();
     bool passwordCheck();

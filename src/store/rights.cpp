@@ -10,9 +10,9 @@ constexpr int levelToDelete = 3;
 constexpr int lowestReadingLevel = -1;
 constexpr int lowestWritingLevel = 0;
 
-bool isPrivileged(const QString &user)
+bool isPrivileged(int level)
 {
-    return userLevel(user) > 2;
+    return level > 2;
 }
 
 bool leavesStore(const QString &cleanName)
@@ -23,6 +23,11 @@ bool leavesStore(const QString &cleanName)
 bool containsSpace(const QString &cleanName)
 {
     return spacesToUnderscores(cleanName) != cleanName;
+}
+
+bool hasWritableForm(const QString &cleanName)
+{
+    return !leavesStore(cleanName) && !containsSpace(cleanName);
 }
 
 bool isNeverWritable(const QString &cleanName)
@@ -50,36 +55,50 @@ bool canRead(const QString &name, const QString &user)
     const QString n = cleanPageName(name);
     if (leavesStore(n) || n.startsWith(PageNames::protectedPrefix) || !hasValidSuffix(n))
         return false;
-    if (isPrivileged(user))
+    if (isPrivileged(userLevel(user)))
         return true;
     return !n.startsWith(PageNames::trashPrefix) && userLevel(user) >= lowestReadingLevel;
 }
 
 bool canWrite(const QString &name, const QString &user)
 {
-    const QString n = cleanPageName(name);
-    if (leavesStore(n) || containsSpace(n))
-        return false;
     if (!isServerStore())
-        return true;
-    if (isNeverWritable(n))
+        return hasWritableForm(cleanPageName(name));
+    return canWriteAtLevel(name, user, userLevel(user));
+}
+
+bool canRename(const QString &oldName, const QString &newName, const QString &user)
+{
+    return isServerStore() && canRenameAtLevel(oldName, newName, user, userLevel(user));
+}
+
+bool canDelete(const QString &name, const QString &user)
+{
+    return isServerStore() && canDeleteAtLevel(name, user, userLevel(user));
+}
+
+bool canWriteAtLevel(const QString &name, const QString &user, int level)
+{
+    const QString n = cleanPageName(name);
+    if (!hasWritableForm(n) || isNeverWritable(n))
         return false;
-    if (isPrivileged(user))
+    if (isPrivileged(level))
         return true;
     if (n.startsWith(PageNames::trashPrefix))
         return false;
     if (n.startsWith(PageNames::userPrefix) && !mayWriteUserPage(n, user))
         return false;
-    return userLevel(user) >= lowestWritingLevel;
+    return level >= lowestWritingLevel;
 }
 
-bool canRename(const QString &oldName, const QString &newName, const QString &user)
+bool canRenameAtLevel(const QString &oldName, const QString &newName, const QString &user,
+                      int level)
 {
-    return isServerStore() && userLevel(user) >= levelToRename && canWrite(oldName, user)
-           && canWrite(newName, user);
+    return level >= levelToRename && canWriteAtLevel(oldName, user, level)
+           && canWriteAtLevel(newName, user, level);
 }
 
-bool canDelete(const QString &name, const QString &user)
+bool canDeleteAtLevel(const QString &name, const QString &user, int level)
 {
-    return isServerStore() && userLevel(user) >= levelToDelete && canWrite(name, user);
+    return level >= levelToDelete && canWriteAtLevel(name, user, level);
 }

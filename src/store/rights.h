@@ -12,4 +12,11 @@ bool canWrite(const QString &name, const QString &user);
 bool canRename(const QString &oldName, const QString &newName, const QString &user);
 bool canDelete(const QString &name, const QString &user);
 
+// The server's write, rename and delete rules for a user of the given level, whatever
+// the process role: the client judges with them why the server refused an operation.
+bool canWriteAtLevel(const QString &name, const QString &user, int level);
+bool canRenameAtLevel(const QString &oldName, const QString &newName, const QString &user,
+                      int level);
+bool canDeleteAtLevel(const QString &name, const QString &user, int level);
+
 #endif

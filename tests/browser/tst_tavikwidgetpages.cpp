@@ -399,7 +399,7 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
         &answered);
     window->deleteAction->trigger();
     QVERIFY(answered);
-    QCOMPARE(refusal, QString("File delete failed."));
+    QCOMPARE(refusal, QString("File delete failed. You are not logged in."));
     QCOMPARE(window->getCurrentPath(), QString("en/To_rename"));
     QVERIFY(!serverPage("en/To_rename").isEmpty());
 

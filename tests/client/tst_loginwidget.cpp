@@ -50,6 +50,8 @@ private Q_SLOTS:
     void answers();
     void repeatedRequestSendsOne_data();
     void repeatedRequestSendsOne();
+    void errorTextKeepsFieldWidths_data();
+    void errorTextKeepsFieldWidths();
     void cancelRejects();
 
 private:
@@ -406,6 +408,62 @@ void TestLoginWidget::repeatedRequestSendsOne()
     QTest::keyClick(creation ? dialog->confirmationEdit : dialog->passwordEdit, Qt::Key_Return);
     dialog->completeValidation();
     QCOMPARE(requests->count(), 1);
+}
+
+void TestLoginWidget::errorTextKeepsFieldWidths_data()
+{
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<qint16>("answerStatus");  // 0: the dialog refuses before sending
+    QTest::newRow("empty name") << false << "" << "secret1" << "" << qint16(0);
+    QTest::newRow("short password") << false << "Anna" << "abc" << "" << qint16(0);
+    QTest::newRow("wrong password") << false << "Anna" << "secret1" << "" << qint16(2);
+    QTest::newRow("confirmation mismatch") << true << "Anna" << "secret1" << "secret2" << qint16(0);
+    QTest::newRow("name exists") << true << "Annabel_Longname" << "secret1" << "secret1"
+                                 << qint16(3);
+}
+
+// An error text beside a field must make the dialog wider, not squeeze the fields.
+void TestLoginWidget::errorTextKeepsFieldWidths()
+{
+    QFETCH(bool, creation);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(qint16, answerStatus);
+    if (creation)
+        dialog->createAccountDialog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<QLineEdit *> fields = {dialog->userNameEdit, dialog->passwordEdit,
+                                       dialog->confirmationEdit};
+    QList<int> widths;
+    for (QLineEdit *field : fields)
+        widths << field->width();
+    const int sensibleWidth = dialog->userNameEdit->fontMetrics().averageCharWidth() * 15;
+    QVERIFY(widths.first() >= sensibleWidth);
+
+    fill(name, password, confirmation);
+    QTest::mouseClick(dialog->loginButton, Qt::LeftButton);
+    if (answerStatus != 0) {
+        QCOMPARE(requests->count(), 1);
+        dialog->networkMessage(answer(creation ? Message::createUser : Message::authenticateUser,
+                                      answerStatus, name));
+    }
+    const QList<QLabel *> errors = {dialog->userNameErrorLabel, dialog->passwordErrorLabel,
+                                    dialog->confirmationErrorLabel};
+    QVERIFY(std::any_of(errors.begin(), errors.end(),
+                        [](QLabel *label) { return !label->text().isEmpty(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i)->isVisible())
+            QVERIFY2(fields.at(i)->width() >= widths.at(i),
+                     qPrintable(QString("field %1: %2 px, was %3 px")
+                                    .arg(i).arg(fields.at(i)->width()).arg(widths.at(i))));
+    }
+    for (QLabel *label : errors)
+        QVERIFY(label->width() >= label->sizeHint().width());
 }
 
 void TestLoginWidget::cancelRejects()
