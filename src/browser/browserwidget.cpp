@@ -5,8 +5,11 @@
 #include "browser/historypage.h"
 #include "browser/languagenames.h"
 #include "browser/metafields.h"
+#include "browser/pagekinds.h"
 #include "browser/pageframe.h"
 #include "browser/wikimarkup.h"
+#include "client/clientobject.h"
+#include "net/connection.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
@@ -64,16 +67,6 @@ QString kindPathOf(const QString &path)
     return isOldRevision(path) ? path.left(path.lastIndexOf(QLatin1Char('>'))) : path;
 }
 
-bool isImageName(const QString &name)
-{
-    return name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg"));
-}
-
-bool isSoundName(const QString &name)
-{
-    return name.endsWith(QLatin1String(".wav")) || name.endsWith(QLatin1String(".ogg"));
-}
-
 // Revision n of a page, or of the page an old revision belongs to.
 QString oldRevisionPageName(const QString &path, int revision)
 {
@@ -93,12 +86,23 @@ QStringList imageTargets(const QString &text)
     return targets;
 }
 
+// The server as the user names it: its host, and its port when it is not the default one.
+QString serverText(const QUrl &url)
+{
+    const QString host = url.host();
+    const int port = url.port();
+    if (port < 0 || port == Connection::defaultPort)
+        return host;
+    const bool isIpv6 = host.contains(QLatin1Char(':'));
+    return (isIpv6 ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') + QString::number(port);
+}
+
 } // namespace
 
 BrowserWidget::BrowserWidget(QWidget *parent)
     : QWidget(parent),
       viewer(new QTextBrowser(this)),
-      editor(new QTextEdit(this)),
+      editor(new NoticeTextEdit(this)),
       metaFieldKeys(::metaFieldKeys()),
       metaFieldLabels(::metaFieldLabels())
 {
@@ -191,7 +195,7 @@ QString BrowserWidget::creditsText() const
                          + readUtf8(localPath(entry + PageNames::metaSuffix, PathOnly)) + QLatin1Char('\n');
         if (entry.endsWith(QLatin1String(".png")))
             credit += QStringLiteral("[[Image:/") + withoutLeadingSlash(entry) + QStringLiteral("]]\n");
-        (isSoundName(entry) ? sounds : images) += credit;
+        (isSoundPage(entry) ? sounds : images) += credit;
     }
 
     QString text = QStringLiteral("Credits of the file used in this level");
@@ -254,6 +258,7 @@ void BrowserWidget::downloadEnd(const QUrl &url)
 {
     currentUrl = url;
     pageExists = true;
+    pageFromTemplate = ClientObject::isFromTemplate(url.path());
     setContent(url, true);
 }
 
@@ -261,6 +266,7 @@ void BrowserWidget::connectionError(Message::errors errorCode, const QUrl &url, 
 {
     currentUrl = url;
     pageExists = false;
+    pageFromTemplate = false;
     QString text = errorText(errorCode, url, isEditable);
     framePage(text, QString(), true);
     wikiToHtml(text);
@@ -273,13 +279,13 @@ QString BrowserWidget::errorText(Message::errors errorCode, const QUrl &url, boo
     case Message::unknownError:
         return tr("Unknown network error.");
     case Message::hostNotFound:
-        return tr("The host %1 was not found.").arg(url.host());
+        return tr("The host %1 was not found.").arg(serverText(url));
     case Message::connectionRefused:
-        return tr("%1 refused the connection.").arg(url.host());
+        return tr("%1 refused the connection.").arg(serverText(url));
     case Message::connectionTimedOut:
         return tr("The connection timed out.");
     case Message::pageNotFound: {
-        QString text = tr("The page %1 does not exist yet on %2.\n").arg(url.path(), url.host());
+        QString text = tr("The page %1 does not exist yet on %2.\n").arg(url.path(), serverText(url));
         if (isEditable)
             text += tr("You can create it by starting the edition.");
         return text;
@@ -313,6 +319,8 @@ void BrowserWidget::startPreview()
 void BrowserWidget::setContentPreview(const QUrl &)
 {
     const QString html = renderedPage(editor->toPlainText());
+    // The preview above shows the notice already.
+    editor->setNotice(QString());
     editor->show();
     viewer->show();
     viewer->setHtml(html);
@@ -360,7 +368,7 @@ QString BrowserWidget::pageContent(const QUrl &url, bool htmlActive)
 
 QString BrowserWidget::pageText(const QUrl &url, const QString &kindPath, const QString &localFile)
 {
-    if (isImageName(kindPath))
+    if (isImagePage(kindPath))
         return QStringLiteral("[[Image:") + url.path() + QStringLiteral("]]\n");
     if (kindPath.endsWith(QLatin1String(".wav")))
         return soundPageText(localFile);
@@ -382,9 +390,23 @@ QString BrowserWidget::soundPageText(const QString &localFile)
 QString BrowserWidget::renderedPage(QString text) const
 {
     const QString languages = extractLanguageLinks(text);
+    if (pageFromTemplate)
+        text.prepend(templateNoticeHtml());
     framePage(text, languages, false);
     wikiToHtml(text);
     return text;
+}
+
+QString BrowserWidget::templateNoticeHtml() const
+{
+    return QStringLiteral("<table width=\"100%\" cellpadding=\"6\" bgcolor=\"%1\"><tr><td>%2</td></tr></table>")
+        .arg(NoticeTextEdit::noticeBackground(), templateNoticeText().toHtmlEscaped());
+}
+
+// Translated when shown, so that a translation installed after start-up applies.
+QString BrowserWidget::templateNoticeText() const
+{
+    return tr("This page does not exist yet: this is the template for new pages. Saving it creates the page.");
 }
 
 void BrowserWidget::showHtml(const QString &html)
@@ -397,6 +419,7 @@ void BrowserWidget::showHtml(const QString &html)
 void BrowserWidget::showPlainText(const QString &text)
 {
     viewer->hide();
+    editor->setNotice(pageFromTemplate ? templateNoticeText() : QString());
     editor->show();
     editor->setPlainText(text);
     editor->setFocus();

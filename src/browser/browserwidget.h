@@ -1,6 +1,7 @@
 #ifndef TAVIK_BROWSERWIDGET_H
 #define TAVIK_BROWSERWIDGET_H
 
+#include "browser/noticetextedit.h"
 #include "net/message.h"
 
 #include <QMap>
@@ -10,7 +11,6 @@
 #include <QWidget>
 
 class QTextBrowser;
-class QTextEdit;
 class SoundEngine;
 
 // The client's page view: a read-only rich-text view for rendered pages above a
@@ -48,13 +48,18 @@ public:
     // Not owned; set by the main window right after construction.
     SoundEngine *soundEngine = nullptr;
     QTextBrowser *const viewer;
-    QTextEdit *const editor;
+    // While it holds a creation template, it says so above the text, as the rendered
+    // page does inside its frame.
+    NoticeTextEdit *const editor;
     QUrl currentUrl;
     const QStringList metaFieldKeys;
     const QStringList metaFieldLabels;
     QStringList levelFiles;
     QMap<QString, QString> languageNames;
     bool pageExists = false;
+    // The page at currentUrl does not exist on its server: what was downloaded is the
+    // server's creation template for it.
+    bool pageFromTemplate = false;
 
 Q_SIGNALS:
     void askPage(const QUrl &url);
@@ -80,6 +85,8 @@ private:
     QString soundPageText(const QString &localFile);
     QString renderedPage(QString text) const;
     QString errorText(Message::errors errorCode, const QUrl &url, bool isEditable) const;
+    QString templateNoticeHtml() const;
+    QString templateNoticeText() const;
     void showHtml(const QString &html);
     void showPlainText(const QString &text);
 };

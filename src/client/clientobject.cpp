@@ -2,6 +2,7 @@
 
 #include "client/serveraddress.h"
 #include "net/connection.h"
+#include "store/creationtemplate.h"
 #include "store/localstore.h"
 
 #include <QFile>
@@ -14,9 +15,22 @@ QString withoutSpaces(const QString &text)
     return result.remove(QLatin1Char(' '));
 }
 
+// Local paths of the cached copies that are creation templates. Every transfer object
+// fills the same cache, so they share what they learnt about it.
+QSet<QString> &templateCopies()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
 } // namespace
 
 ClientObject::ClientObject(QObject *parent) : QObject(parent) {}
+
+bool ClientObject::isFromTemplate(const QString &name)
+{
+    return templateCopies().contains(localPath(name, PathOnly));
+}
 
 void ClientObject::download(const QString &fileName, const QString &serverName)
 {
@@ -76,10 +90,12 @@ void ClientObject::processMessage(Message message, Connection *connection)
         downloadNextFileWith(connection);
         break;
     case Message::fileData:
+        fileDelivered(message.fileName);
         Q_EMIT temporaryStatusMessage(message.statusText());
         downloadNextFileWith(connection);
         break;
     case Message::fileNotFound:
+        fileNotDelivered(message.fileName);
         Q_EMIT temporaryStatusMessage(message.statusText());
         missingNames << message.fileName;
         downloadNextFileWith(connection);
@@ -133,13 +149,45 @@ void ClientObject::compareHashes(const Message &answer)
 {
     for (int i = 0; i < answer.fileNames.size(); ++i) {
         const QString &name = answer.fileNames.at(i);
-        const bool upToDate = QFile::exists(localPath(name, PathOnly)) && i < answer.fileHashes.size()
+        const bool hasHash = i < answer.fileHashes.size();
+        if (hasHash)
+            rememberServerHash(name, answer.fileHashes.at(i));
+        const bool upToDate = hasHash && QFile::exists(localPath(name, PathOnly))
                               && storedFileHash(name) == answer.fileHashes.at(i);
         if (upToDate)
             Q_EMIT temporaryStatusMessage(tr("%1 is uptodate.").arg(name));
         else
             namesToDownload << name;
     }
+}
+
+// The server gives an empty hash for a page it does not store; if it then sends the
+// page all the same, what it sends is the page's creation template.
+void ClientObject::rememberServerHash(const QString &name, const QString &serverHash)
+{
+    const QString path = localPath(name, PathOnly);
+    if (serverHash.isEmpty()) {
+        unstoredNames.insert(path);
+    } else {
+        unstoredNames.remove(path);
+        templateCopies().remove(path);
+    }
+}
+
+void ClientObject::fileDelivered(const QString &name)
+{
+    const QString path = localPath(name, PathOnly);
+    if (unstoredNames.remove(path))
+        templateCopies().insert(path);
+    else
+        templateCopies().remove(path);
+}
+
+void ClientObject::fileNotDelivered(const QString &name)
+{
+    const QString path = localPath(name, PathOnly);
+    unstoredNames.remove(path);
+    templateCopies().remove(path);
 }
 
 void ClientObject::send(Message message, Connection *connection)
@@ -169,7 +217,9 @@ void ClientObject::downloadNextFileWith(Connection *connection)
     if (!namesToCheck.isEmpty()) {
         QStringList cached;
         for (const QString &name : std::as_const(namesToCheck)) {
-            if (hasLocalCopy(name))
+            // The hash of a page that may come as a creation template is asked even when
+            // it is not cached: an empty hash tells that the server does not have it.
+            if (hasLocalCopy(name) || getsCreationTemplate(name))
                 cached << name;
             else
                 namesToDownload << name;

@@ -6,6 +6,7 @@
 #include <QAbstractSocket>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 class Connection;
@@ -20,6 +21,11 @@ class ClientObject : public QObject
 
 public:
     explicit ClientObject(QObject *parent = nullptr);
+
+    // Whether the cached copy of the page, on the current server, is the creation
+    // template the server sent because it does not have the page yet. Like the cache,
+    // this is shared by every transfer object; it holds until the page is downloaded again.
+    static bool isFromTemplate(const QString &name);
 
     QStringList namesToCheck;
     QStringList namesToDownload;
@@ -53,8 +59,15 @@ private:
     void sendQueuedMessage(Connection *connection);
     void reportVanishedFile(const Message &commit, Connection *connection);
     void compareHashes(const Message &answer);
+    void rememberServerHash(const QString &name, const QString &serverHash);
+    void fileDelivered(const QString &name);
+    void fileNotDelivered(const QString &name);
     void send(Message message, Connection *connection);
     static bool isAnswerToQueuedMessage(const Message &message);
+
+    // Local paths of names whose hash the server answered as empty (it does not store
+    // them), until their content or their absence arrives.
+    QSet<QString> unstoredNames;
 };
 
 #endif

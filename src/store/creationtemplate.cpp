@@ -40,6 +40,11 @@ QString creationTemplatePath(const QString &name)
     return QString();
 }
 
+bool getsCreationTemplate(const QString &name)
+{
+    return !templateExtension(withoutLeadingSlash(name)).isEmpty();
+}
+
 QString creationTemplateHash(const QString &name)
 {
     const QString path = creationTemplatePath(name);

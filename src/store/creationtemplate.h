@@ -11,6 +11,9 @@
 // The local file of the template for the page name, or an empty text when the name
 // gets none or no template file exists.
 QString creationTemplatePath(const QString &name);
+// Whether a missing page of that name is answered with a creation template, when the
+// template exists.
+bool getsCreationTemplate(const QString &name);
 // The SHA-1 of the template content the server sends for a missing page, or empty.
 QString creationTemplateHash(const QString &name);
 

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -187,6 +188,8 @@ private Q_SLOTS:
     void diffPagesCompareTheRightFiles();
     void messagePages_data();
     void messagePages();
+    void messagePagesNameTheServerPort_data();
+    void messagePagesNameTheServerPort();
 
     void pageResourceFiles_data();
     void pageResourceFiles();
@@ -198,6 +201,7 @@ private Q_SLOTS:
     void typingInTheEditorIsReported();
     void previewShowsTheEditedTextAboveTheEditor();
     void saveTemporaryFileReplacesItsContent();
+    void editorNoticeStandsAboveTheText();
 
     void loadLanguageNames_data();
     void loadLanguageNames();
@@ -688,6 +692,33 @@ void TestBrowserWidget::messagePages()
     QVERIFY(!shown.contains("CC BY-SA"));
 }
 
+void TestBrowserWidget::messagePagesNameTheServerPort_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused, other port") << int(Message::connectionRefused) << "tvk://localhost:8043/en/A"
+                                         << "localhost:8043 refused the connection.";
+    QTest::newRow("refused, default port") << int(Message::connectionRefused) << "tvk://localhost:8042/en/A"
+                                           << "localhost refused the connection.";
+    QTest::newRow("refused, IPv6 and port") << int(Message::connectionRefused) << "tvk://[::1]:9000/en/A"
+                                            << "[::1]:9000 refused the connection.";
+    QTest::newRow("host not found, other port") << int(Message::hostNotFound) << "tvk://nowhere.example:9000/en/A"
+                                                << "The host nowhere.example:9000 was not found.";
+    QTest::newRow("page not found, other port") << int(Message::pageNotFound) << "tvk://127.0.0.1:50000/en/New"
+                                                << "The page /en/New does not exist yet on 127.0.0.1:50000.";
+}
+
+// The server on another port than the default one is named with its port.
+void TestBrowserWidget::messagePagesNameTheServerPort()
+{
+    QFETCH(int, code);
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    browser->connectionError(Message::errors(code), QUrl(address), false);
+    QVERIFY2(browser->viewer->toPlainText().contains(message), qPrintable(browser->viewer->toPlainText()));
+}
+
 void TestBrowserWidget::pageResourceFiles_data()
 {
     QTest::addColumn<QString>("page");
@@ -832,6 +863,35 @@ void TestBrowserWidget::saveTemporaryFileReplacesItsContent()
     browser->saveTemporaryFile();
     QCOMPARE(readWholeFile(temporaryFilePath()), QByteArray("short"));
     QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("Stored"));
+}
+
+void TestBrowserWidget::editorNoticeStandsAboveTheText()
+{
+    showBrowser();
+    browser->startEditing();
+    NoticeTextEdit *editor = browser->editor;
+    editor->setPlainText(QString("line\n").repeated(200));
+    const int textTop = editor->viewport()->geometry().top();
+
+    browser->resize(1800, 800);
+    editor->setNotice("A notice long enough to take more than one line in a narrow editor: it says that the page "
+                      "does not exist yet, and that saving it creates the page on its server.");
+    QLabel *notice = editor->noticeLabel();
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY(notice->height() > 0);
+    QCOMPARE(editor->viewport()->geometry().top(), notice->geometry().bottom() + 1);
+    QCOMPARE(notice->width(), editor->viewport()->width());
+    QCOMPARE(editor->toPlainText(), QString("line\n").repeated(200));
+
+    // Narrower, the notice wraps onto more lines and the text moves down with it.
+    const int wideHeight = notice->height();
+    browser->resize(710, 800);
+    QTRY_VERIFY(notice->height() > wideHeight);
+    QCOMPARE(editor->viewport()->geometry().top(), notice->geometry().bottom() + 1);
+
+    editor->setNotice(QString());
+    QVERIFY(notice->isHidden());
+    QCOMPARE(editor->viewport()->geometry().top(), textTop);
 }
 
 void TestBrowserWidget::loadLanguageNames_data()

@@ -2,6 +2,7 @@
 #include "client/serveraddress.h"
 #include "serverprocess.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "temporaryhome.h"
 #include "testfiles.h"
 
@@ -59,6 +60,9 @@ private Q_SLOTS:
     void refusedCommitIsPassedOn();
     void vanishedCommitFileIsReported();
     void refusedConnection();
+    void templateServedPagesAreKnown_data();
+    void templateServedPagesAreKnown();
+    void templatePageIsKnownUntilItIsSaved();
 
 private:
     void commitDirectly(const QString &name, const QByteArray &content);
@@ -79,6 +83,7 @@ void TestClientObject::initTestCase()
     setCurrentServer(serverName());
     for (const char *name : {"en/A", "en/B", "en/C", "en/D", "en/E", "en/MyPage"})
         commitDirectly(name, QByteArray("content of ") + name);
+    commitDirectly("en/create.html", "Template text\n");
 }
 
 void TestClientObject::init()
@@ -271,6 +276,72 @@ void TestClientObject::refusedConnection()
     QVERIFY(conversation.errors.wait(10000));
     QCOMPARE(conversation.errors.first().first().value<Message::errors>(), Message::connectionRefused);
     QCOMPARE(conversation.ended.count(), 0);
+}
+
+void TestClientObject::templateServedPagesAreKnown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<bool>("fromTemplate");
+    QTest::newRow("existing page") << "en/E" << true << false;
+    QTest::newRow("existing template itself") << "en/create.html" << true << false;
+    QTest::newRow("missing talk page") << "en/E>talk" << true << true;
+    QTest::newRow("missing page, leading slash") << "/en/Fresh.html" << true << true;
+    QTest::newRow("missing meta page, no meta template") << "en/E>meta" << false << false;
+    QTest::newRow("missing page, no template kind") << "en/Absent" << false << false;
+}
+
+// The server answers a missing talk or ".html" page with the content of en/create.html:
+// the transfer object tells such a copy from the page itself.
+void TestClientObject::templateServedPagesAreKnown()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, delivered);
+    QFETCH(bool, fromTemplate);
+    Conversation conversation(*client);
+    client->download(name, serverName());
+    QVERIFY(conversation.ended.wait(10000));
+    QCOMPARE(conversation.missing().isEmpty(), delivered);
+    QCOMPARE(ClientObject::isFromTemplate(name), fromTemplate);
+    QCOMPARE(ClientObject::isFromTemplate(withoutLeadingSlash(name)), fromTemplate);
+    if (fromTemplate)
+        QCOMPARE(readWholeFile(localPath(name)), QByteArray("Template text\n"));
+}
+
+void TestClientObject::templatePageIsKnownUntilItIsSaved()
+{
+    const QString talk = "en/D>talk";
+    const auto downloadTalk = [&] {
+        Conversation conversation(*client);
+        client->download(talk, serverName());
+        return conversation.ended.wait(10000) && conversation.missing().isEmpty();
+    };
+    // Not cached, then cached: the copy stays known as the template.
+    QVERIFY(downloadTalk());
+    QVERIFY(ClientObject::isFromTemplate(talk));
+    QVERIFY(downloadTalk());
+    QVERIFY(ClientObject::isFromTemplate(talk));
+    // The knowledge belongs to the cache, not to one transfer object.
+    client = std::make_unique<ClientObject>();
+    QVERIFY(ClientObject::isFromTemplate(talk));
+
+    // Saved the way the save dialog does it, based on the cached copy.
+    QVERIFY(writeWholeFile(temporaryFilePath(), "First words"));
+    Message save(Message::fileData);
+    save.fileName = talk;
+    save.comment = "new talk";
+    save.localFileName = temporaryFilePath();
+    save.setFileHash(talk);
+    Conversation saving(*client);
+    client->addMessageAndConnect(save, serverName());
+    QVERIFY(saving.answers.wait(10000));
+    QCOMPARE(saving.answer().type, qint16(Message::fileReceived));
+    QCOMPARE(readWholeFile(server->home() + "/tavikServerData/" + sha1Hex("en/D") + "/talk"),
+             QByteArray("First words"));
+
+    QVERIFY(downloadTalk());
+    QVERIFY(!ClientObject::isFromTemplate(talk));
+    QCOMPARE(readWholeFile(localPath(talk)), QByteArray("First words"));
 }
 
 QTEST_GUILESS_MAIN(TestClientObject)
