@@ -93,10 +93,22 @@ void AudioMixer::setGeneralVolume(float volume)
     Q_EMIT generalVolumeChanged(float(masterVolume));
 }
 
+bool AudioMixer::isPaused() const
+{
+    const QMutexLocker locker(&lock);
+    return paused;
+}
+
+void AudioMixer::setPaused(bool pause)
+{
+    const QMutexLocker locker(&lock);
+    paused = pause;
+}
+
 int AudioMixer::fillSamples(qint16 *target, int sampleCount)
 {
     const QMutexLocker locker(&lock);
-    if (sources.isEmpty())
+    if (paused || sources.isEmpty())
         return 0;
     reserveMixBuffer(sampleCount);
     std::fill_n(target, qMax(0, sampleCount), qint16(0));

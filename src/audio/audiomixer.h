@@ -12,7 +12,8 @@ namespace GE {
 
 // Sums the samples of every attached source, each scaled by one master volume (4096 for
 // 1.0). The sum wraps around in 16 bits; nothing saturates. Sources that become
-// disposable are deleted in the pass in which they finished.
+// disposable are deleted in the pass in which they finished. While paused it gives no
+// samples and its sources keep their places.
 class AudioMixer : public AudioSource
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     float absoluteVolume() const;
     float generalVolume() const;
     int volume() const { return masterVolume; }
+    bool isPaused() const;
 
     int fillSamples(qint16 *target, int sampleCount) override;
 
@@ -43,6 +45,7 @@ public Q_SLOTS:
     void setAbsoluteVolume(float volume);
     // Shares the volume among the sources attached now.
     void setGeneralVolume(float volume);
+    void setPaused(bool pause);
 
 private:
     void reserveMixBuffer(int sampleCount);
@@ -54,6 +57,7 @@ private:
     int mixBufferSize = 0;
     mutable QMutex lock;
     int masterVolume = 4096;
+    bool paused = false;
 };
 
 } // namespace GE

@@ -67,12 +67,26 @@ void AudioOut::setRunning(bool run)
         if (output)
             output->stop();
         device = nullptr;
+        paused = false;
     }
+}
+
+void AudioOut::setPaused(bool pause)
+{
+    if (pause == paused || !running)
+        return;
+    paused = pause;
+    if (!output)
+        return;
+    if (paused)
+        output->suspend();
+    else
+        output->resume();
 }
 
 void AudioOut::tick()
 {
-    if (!running || !device || !source)
+    if (!running || paused || !device || !source)
         return;
     const qsizetype samples = output->bytesFree() / 4 * 2;
     if (samples <= 0)

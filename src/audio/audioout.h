@@ -15,7 +15,8 @@ class AudioSource;
 
 // Plays a source on the default audio output: on every 1 ms tick it fills all the space
 // the device reports free (at most one send buffer) with 22050 Hz stereo 16-bit samples.
-// Without an output device it stays silent.
+// Without an output device it stays silent. A pause holds the device where it is (what it
+// has buffered plays on resuming) and stops pulling samples.
 class AudioOut : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
 
     void setRunning(bool run);
     bool isRunning() const { return running; }
+    // Only a running output pauses; stopping it ends the pause.
+    void setPaused(bool pause);
+    bool isPaused() const { return paused; }
     // Null when no output device was found.
     QAudioSink *audioSink() const { return output; }
 
@@ -45,6 +49,7 @@ private:
     AudioSource *source;
     std::unique_ptr<qint16[]> sendBuffer;
     bool running = false;
+    bool paused = false;
 };
 
 } // namespace GE

@@ -53,9 +53,22 @@ void SoundEngine::enableSound(bool enable)
 {
     if (enable) {
         output->setRunning(true);
+        output->setPaused(false);
         mixer.setAbsoluteVolume(enabledVolume);
     } else {
         mixer.setAbsoluteVolume(0.0f);
         output->setRunning(false);
     }
+    mixer.setPaused(false);
+}
+
+bool SoundEngine::isPaused() const
+{
+    return mixer.isPaused();
+}
+
+void SoundEngine::setPaused(bool pause)
+{
+    mixer.setPaused(pause);
+    output->setPaused(pause);
 }

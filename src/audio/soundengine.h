@@ -31,13 +31,17 @@ public:
     int bufferCount() const { return static_cast<int>(buffers.size()); }
     // Null outside the loaded list and for a file that could not be loaded.
     GE::AudioBuffer *buffer(int index) const;
+    bool isPaused() const;
 
 public Q_SLOTS:
     void playSound(int index, int repeateTimes);
     void stopAllSounds();
     void loadWavFiles(const QStringList &filesList);
     void unloadFiles();
+    // Either way a pause ends: enabling plays again, disabling stops the output.
     void enableSound(bool enable);
+    // Holds every playing sound where it is; resuming goes on from there.
+    void setPaused(bool pause);
 
 private:
     GE::AudioMixer mixer;

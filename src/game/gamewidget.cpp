@@ -14,6 +14,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,7 @@ GameWidget::GameWidget(QWidget *parent)
     setUpView();
     createTimer();
     fillKeyMap();
+    createPauseLabel();
 }
 
 // The scenes go first: their sprites leave the collision grid as they are deleted.
@@ -60,6 +62,12 @@ void GameWidget::openLevel(const QString &pageName)
     currentLevel = level.get();
 }
 
+// The layout gives the view this size; the play field must never be cut.
+QSize GameWidget::sizeHint() const
+{
+    return editMode ? editViewSize : gameViewSize;
+}
+
 QStringList GameWidget::getLevelFiles(bool withMeta) const
 {
     return level->neededFiles(withMeta);
@@ -76,6 +84,16 @@ void GameWidget::startGameTest(const QList<SpriteParameter> &items, double viewT
 int GameWidget::getGameState() const
 {
     return gameState;
+}
+
+bool GameWidget::isPaused() const
+{
+    return gamePaused;
+}
+
+QLabel *GameWidget::getPauseLabel() const
+{
+    return pauseLabel;
 }
 
 int GameWidget::getScore() const
@@ -167,6 +185,7 @@ void GameWidget::updateEditRect()
 // No sprite exists when this returns: the first frame spawns those already in the window.
 void GameWidget::startGame()
 {
+    endPause();
     deleteAllSprites();
     viewport()->setCursor(Qt::OpenHandCursor);
     carryOrResetScore();
@@ -181,10 +200,12 @@ void GameWidget::startGame()
     setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
     setScene(playScene);
     setFocus(Qt::OtherFocusReason);
-    resize(gameViewSize);
+    // A fixed size: a layout can neither cut the field nor stretch the view around it.
+    setFixedSize(gameViewSize);
     if (soundEngine)
         soundEngine->enableSound(true);
     playSound(musicSound, repeatWithoutEnd);
+    framesRunning = true;
     timer->start(frameInterval);
 }
 
@@ -207,11 +228,13 @@ void GameWidget::stopGame()
 {
     if (gameState != running)
         return;
+    framesRunning = false;
     timer->stop();
     if (soundEngine) {
         soundEngine->stopAllSounds();
         soundEngine->enableSound(false);
     }
+    endPause();
     playerSprite = nullptr;
     deleteAllSprites();
 }
@@ -225,6 +248,7 @@ void GameWidget::startEdit()
     buildSpriteToolBar();
     updateEditRect();
     setMinimumSize(editViewSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(editViewSize);
     const bool returningFromTest = testMode;
     if (returningFromTest) {
@@ -461,6 +485,32 @@ void GameWidget::editSelectionChanged()
     editScene->editSelectionChanged();
 }
 
+// Pausing stops the frames and the sound where they are; resuming goes on from there.
+// The timer's signals stay blocked while paused, so that ticks already queued when it
+// stopped do not move the scene.
+void GameWidget::setPaused(bool pause)
+{
+    if (pause == gamePaused || !isPlaying())
+        return;
+    gamePaused = pause;
+    if (pause) {
+        timer->stop();
+        timer->blockSignals(true);
+    } else {
+        timer->blockSignals(false);
+        timer->start(frameInterval);
+    }
+    if (soundEngine)
+        soundEngine->setPaused(pause);
+    showPauseLabel(pause);
+    emit paused(pause);
+}
+
+void GameWidget::togglePause()
+{
+    setPaused(!gamePaused);
+}
+
 // In adding mode a press adds a sprite of the selected kind and never reaches the view:
 // no selection, no scrolling.
 void GameWidget::mousePressEvent(QMouseEvent *event)
@@ -497,6 +547,11 @@ void GameWidget::mouseDoubleClickEvent(QMouseEvent *event)
 // never runs, so the result screen's buttons take no keys.
 void GameWidget::keyPressEvent(QKeyEvent *event)
 {
+    if (isPauseKey(event) && isPlaying()) {
+        togglePause();
+        event->accept();
+        return;
+    }
     handleKey(event, true);
 }
 
@@ -569,6 +624,21 @@ void GameWidget::fillKeyMap()
     keyMap.insert(Qt::Key_Delete, Qt::Key_Delete);
 }
 
+// A plain widget over the viewport rather than a scene item: the play scene holds only
+// the sprites and their two overlays.
+void GameWidget::createPauseLabel()
+{
+    pauseLabel = new QLabel(viewport());
+    pauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = pauseLabel->font();
+    font.setPixelSize(48);
+    font.setBold(true);
+    pauseLabel->setFont(font);
+    pauseLabel->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background-color: rgba(0, 0, 0, 160); padding: 12px 32px; }"));
+    pauseLabel->hide();
+}
+
 void GameWidget::carryOrResetScore()
 {
     if (levelName == carriedLevelName) {
@@ -636,6 +706,45 @@ void GameWidget::completeLevel()
     stopGame();
     gameState = levelCompleted;
     displayResult();
+}
+
+bool GameWidget::isPlaying() const
+{
+    return framesRunning && gameState == running && scene() == playScene;
+}
+
+bool GameWidget::isPauseKey(const QKeyEvent *event) const
+{
+    return !event->isAutoRepeat()
+           && (event->key() == Qt::Key_P || event->key() == Qt::Key_Escape);
+}
+
+// Centred on the field; the text is set here so that it follows the installed language.
+void GameWidget::showPauseLabel(bool show)
+{
+    if (!show) {
+        pauseLabel->hide();
+        return;
+    }
+    pauseLabel->setText(tr("Paused"));
+    pauseLabel->adjustSize();
+    QRect place = pauseLabel->rect();
+    place.moveCenter(mapFromScene(windowRect.center()));
+    pauseLabel->move(place.topLeft());
+    pauseLabel->raise();
+    pauseLabel->show();
+}
+
+void GameWidget::endPause()
+{
+    if (!gamePaused)
+        return;
+    gamePaused = false;
+    timer->blockSignals(false);
+    if (soundEngine)
+        soundEngine->setPaused(false);
+    showPauseLabel(false);
+    emit paused(false);
 }
 
 void GameWidget::handleKey(QKeyEvent *event, bool pressed)

@@ -20,6 +20,7 @@ class Level;
 class ParameterWidget;
 class QGraphicsScene;
 class QKeyEvent;
+class QLabel;
 class QMouseEvent;
 class QuickTimer;
 class ResultScene;
@@ -48,6 +49,9 @@ public:
     explicit GameWidget(QWidget *parent = nullptr);
     ~GameWidget() override;
 
+    // 610 x 610 for the game, the editor's smallest size in edit mode.
+    QSize sizeHint() const override;
+
     // Reads the locally stored level page; its kinds become the sprites' currentLevel.
     void openLevel(const QString &pageName);
     // The pages to download before the level is played or edited.
@@ -58,6 +62,10 @@ public:
     void startGameTest(const QList<SpriteParameter> &items, double viewTop);
 
     int getGameState() const;
+    // A running game (or test game) stands still while paused.
+    bool isPaused() const;
+    // The "Paused" text over the field; visible while paused.
+    QLabel *getPauseLabel() const;
     int getScore() const;
     bool isTestMode() const;
     bool isEditMode() const;
@@ -87,6 +95,8 @@ Q_SIGNALS:
     // The next level's page, or an empty name when the player quits.
     void askPage(const QString &pageName);
     void gameTestFinished();
+    // The game stood still (true) or goes on (false).
+    void paused(bool nowPaused);
 
 public Q_SLOTS:
     void startGame();
@@ -124,6 +134,10 @@ public Q_SLOTS:
     void parameterChanged(const QByteArray &text);
     void removeCurrentSprite();
     void editSelectionChanged();
+    // P and Escape call togglePause() while a game runs; outside a running game both
+    // slots do nothing.
+    void setPaused(bool pause);
+    void togglePause();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -139,6 +153,7 @@ private:
     void setUpView();
     void createTimer();
     void fillKeyMap();
+    void createPauseLabel();
 
     void carryOrResetScore();
     void setBackgroundColor(const QString &colorName);
@@ -148,6 +163,12 @@ private:
     double levelEndPosition() const;
     void completeLevel();
     void handleKey(QKeyEvent *event, bool pressed);
+    bool isPlaying() const;
+    bool isPauseKey(const QKeyEvent *event) const;
+    void showPauseLabel(bool show);
+    // Leaves the pause without restarting the frames or the sound: for a game that stops
+    // or starts anew.
+    void endPause();
 
     std::unique_ptr<Level> level;
     QGraphicsScene *playScene = nullptr;
@@ -166,6 +187,11 @@ private:
     int gameState = notRunning;
     bool editMode = false;
     bool testMode = false;
+    // Between startGame() and stopGame(): the frame timer drives the play scene (the
+    // state stays running after a stop from outside, so it cannot tell).
+    bool framesRunning = false;
+    bool gamePaused = false;
+    QLabel *pauseLabel = nullptr;
     // The editor's scroll bar values when the test game began.
     QPoint testScrollPosition;
 };

@@ -9,16 +9,44 @@
 
 namespace {
 
+const QPointF titlePlace(-220, -250);
+const QPointF scorePlace(-220, -200);
+const QPointF playPlace(-150, -80);
+const QPointF quitPlace(-150, 0);
+// Keeps the parts this far from the window's right edge when they would pass it.
+const qreal rightMargin = 10.0;
+
+// Where "Lucida Console" is missing, the font matcher takes the system's monospace
+// family at the same size and weight instead of a wider proportional one, so that the
+// sixteen-character labels keep about the width they were laid out for.
 QFont resultFont()
 {
     QFont font(QStringLiteral("Lucida Console"), 32, QFont::Bold);
+    font.setStyleHint(QFont::Monospace);
     font.setItalic(false);
     return font;
 }
 
+// The proxy keeps the size limits it took from the widget before: it would not follow a
+// widget that shrinks below them and would show an empty strip beside it.
 void fitToText(QWidget *widget)
 {
     widget->setFixedSize(widget->sizeHint());
+    QGraphicsProxyWidget *proxy = widget->graphicsProxyWidget();
+    if (!proxy)
+        return;
+    // Public on the layout item only: it drops the limits the proxy cached.
+    static_cast<QGraphicsLayoutItem *>(proxy)->updateGeometry();
+    proxy->resize(widget->size());
+}
+
+// A part wider than the room right of its place (a long translation) moves left so that
+// it ends inside the window; the parts that fit stay where they are.
+void keepInsideWindow(QWidget *widget, const QPointF &place)
+{
+    QGraphicsProxyWidget *proxy = widget->graphicsProxyWidget();
+    const qreal widest = windowRect.right() - rightMargin - widget->width();
+    proxy->setPos(qMax(windowRect.left(), qMin(place.x(), widest)), place.y());
 }
 
 }
@@ -27,10 +55,10 @@ ResultScene::ResultScene(QObject *parent)
     : QGraphicsScene(windowRect, parent)
 {
     setItemIndexMethod(QGraphicsScene::NoIndex);
-    resultTitleLabel = addLabel(-220, -250);
-    resultScoreLabel = addLabel(-220, -200);
-    resultPlayButton = addButton(-150, -80);
-    resultQuitButton = addButton(-150, 0);
+    resultTitleLabel = addLabel(titlePlace);
+    resultScoreLabel = addLabel(scorePlace);
+    resultPlayButton = addButton(playPlace);
+    resultQuitButton = addButton(quitPlace);
 }
 
 void ResultScene::setTitle(const QString &title)
@@ -47,18 +75,21 @@ void ResultScene::setPlayButtonText(const QString &text)
 {
     resultPlayButton->setText(text);
     fitToText(resultPlayButton);
+    keepInsideWindow(resultPlayButton, playPlace);
 }
 
 void ResultScene::setPlayButtonVisible(bool visible)
 {
     resultPlayButton->setVisible(visible);
     fitToText(resultPlayButton);
+    keepInsideWindow(resultPlayButton, playPlace);
 }
 
 void ResultScene::setQuitButtonText(const QString &text)
 {
     resultQuitButton->setText(text);
     fitToText(resultQuitButton);
+    keepInsideWindow(resultQuitButton, quitPlace);
 }
 
 QLabel *ResultScene::titleLabel() const
@@ -82,19 +113,20 @@ QPushButton *ResultScene::quitButton() const
 }
 
 // The placeholder fixes the label's width to sixteen characters of the font.
-QLabel *ResultScene::addLabel(qreal x, qreal y)
+QLabel *ResultScene::addLabel(const QPointF &place)
 {
     auto *label = new QLabel(QStringLiteral("AAAAAAAAAAAAAAAA"));
     label->setFont(resultFont());
     fitToText(label);
-    addWidget(label)->setPos(x, y);
+    addWidget(label);
+    keepInsideWindow(label, place);
     return label;
 }
 
-QPushButton *ResultScene::addButton(qreal x, qreal y)
+QPushButton *ResultScene::addButton(const QPointF &place)
 {
     auto *button = new QPushButton;
     button->setFont(resultFont());
-    addWidget(button)->setPos(x, y);
+    addWidget(button)->setPos(place);
     return button;
 }

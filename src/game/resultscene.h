@@ -4,12 +4,14 @@
 #include <QGraphicsScene>
 
 class QLabel;
+class QPointF;
 class QPushButton;
 class QString;
 
 // The end-of-level screen: a title, the score and two buttons (play again or go on, and
 // quit), ordinary widgets in the game window's scene rectangle. The labels are as wide as
 // sixteen characters of their font and cut a longer text; the buttons fit their texts.
+// A part too wide for its place moves left so that it still ends inside the window.
 class ResultScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -29,8 +31,8 @@ public:
     QPushButton *quitButton() const;
 
 private:
-    QLabel *addLabel(qreal x, qreal y);
-    QPushButton *addButton(qreal x, qreal y);
+    QLabel *addLabel(const QPointF &place);
+    QPushButton *addButton(const QPointF &place);
 
     QLabel *resultTitleLabel = nullptr;
     QLabel *resultScoreLabel = nullptr;

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void playOnNoMixerGivesNull();
     void instanceLoopingTwiceIsRemovedAfterward();
     void endlessInstanceRunsUntilCleared();
+    void pausedMixerHoldsItsSources();
 };
 
 void TestMixer::attachAndDetach()
@@ -337,6 +338,32 @@ void TestMixer::endlessInstanceRunsUntilCleared()
     QCOMPARE(mixer.sourceCount(), 1);
     mixer.clearSources();
     QCOMPARE(mixer.sourceCount(), 0);
+}
+
+// While paused the mixer neither gives samples nor pulls any from its sources; on
+// resuming each source goes on from where it stood.
+void TestMixer::pausedMixerHoldsItsSources()
+{
+    AudioMixer mixer;
+    auto *source = new ConstantSource(100);
+    source->fillsBeforeDisposal = 2;
+    mixer.attachSource(source);
+    QCOMPARE(mix(mixer, 4), Samples(4, 100));
+    QVERIFY(!mixer.isPaused());
+
+    mixer.setPaused(true);
+    QVERIFY(mixer.isPaused());
+    int returned = -1;
+    QCOMPARE(mix(mixer, 4, &returned), Samples(4, 0x5a5a));
+    QCOMPARE(returned, 0);
+    QCOMPARE(source->fills, 1);
+    QCOMPARE(mixer.sourceCount(), 1);
+
+    mixer.setPaused(false);
+    QVERIFY(!mixer.isPaused());
+    QCOMPARE(mix(mixer, 4, &returned), Samples(4, 100));
+    QCOMPARE(returned, 4);
+    QCOMPARE(mixer.sourceCount(), 0);   // its second fill was its last
 }
 
 QTEST_GUILESS_MAIN(TestMixer)

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void toneIsHeardAndStopsWithStopAllSounds();
+    void pauseSilencesTheToneAndResumeBringsItBack();
 
 private:
     void startRecording();
@@ -212,6 +213,50 @@ void TestRealSound::toneIsHeardAndStopsWithStopAllSounds()
              qPrintable(QString("silence came %1 frames after the stop").arg(silenceFrom - stopFrame)));
     QVERIFY(silenceFrom > stopFrame);
     qInfo("silence %d frames after the stop", silenceFrom - stopFrame);
+    engine.enableSound(false);
+}
+
+// A pause holds the device at once (no buffered tail plays on), and resuming plays the
+// tone again without a new play request.
+void TestRealSound::pauseSilencesTheToneAndResumeBringsItBack()
+{
+    QVERIFY(directory.isValid());
+    const QString tonePath = directory.filePath("tone.wav");
+    QVERIFY(WaveFile::write(tonePath, WaveFile::sine16(rate + 2, toneFrequency, tonePeak)));
+
+    startRecording();
+    QTRY_VERIFY_WITH_TIMEOUT(recordedFrames() > rate / 10, waitMs);
+    const int silentStart = recordedFrames();
+
+    SoundEngine engine;
+    QVERIFY(engine.audioOut()->audioSink());
+    engine.loadWavFiles({tonePath});
+    engine.enableSound(true);
+    engine.playSound(0, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(firstLoudFrame(silentStart) >= 0
+                                 && recordedFrames() > firstLoudFrame(silentStart) + rate / 2,
+                             waitMs);
+
+    const int pauseFrame = recordedFrames();
+    engine.setPaused(true);
+    QTRY_VERIFY_WITH_TIMEOUT(trailingSilence(pauseFrame) > rate / 2, waitMs);
+    const int silenceFrom = firstSilentFrameOfTrailingStretch(pauseFrame);
+    qInfo("silence %d frames after the pause", silenceFrom - pauseFrame);
+    // Far less than the device's buffer of about 0.37 s would take to play out.
+    QVERIFY2(silenceFrom - pauseFrame < rate / 10,
+             qPrintable(QString("silence came %1 frames after the pause").arg(silenceFrom - pauseFrame)));
+    QCOMPARE(engine.audioMixer().sourceCount(), 1);
+
+    const int resumeFrame = recordedFrames();
+    engine.setPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(firstLoudFrame(resumeFrame) >= 0
+                                 && recordedFrames() > firstLoudFrame(resumeFrame) + rate / 2,
+                             waitMs);
+    const Level level = levelOf(firstLoudFrame(resumeFrame) + rate / 5, rate / 4, 0);
+    const double expectedRms = heardPeak / std::sqrt(2.0);
+    QVERIFY2(std::abs(level.rms - expectedRms) < 0.05 * expectedRms,
+             qPrintable(QString("rms %1 after resuming").arg(level.rms)));
+    engine.stopAllSounds();
     engine.enableSound(false);
 }
 

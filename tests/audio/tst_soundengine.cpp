@@ -61,6 +61,9 @@ private Q_SLOTS:
     void unloadingForgetsEveryIndex();
     void enableSoundSetsVolumeAndOutput();
     void disabledEngineStillQueuesFromTheStart();
+    void pauseHoldsEverySoundWhereItIs();
+    void enablingOrDisablingEndsAPause_data();
+    void enablingOrDisablingEndsAPause();
 
 private:
     QString soundPath(const QString &name) const { return directory.filePath(name); }
@@ -78,6 +81,7 @@ void TestSoundEngine::initTestCase()
     QVERIFY(write(soundPath("a.wav"), mono16(Samples(soundFrames, 1000))));
     QVERIFY(write(soundPath("c.wav"), mono16(Samples(soundFrames, 3000))));
     QVERIFY(write(soundPath("broken.wav"), "RIFF not a wave"));
+    QVERIFY(write(soundPath("ramp.wav"), mono16({10, 20, 30, 40, 50, 60, 70, 80, 90, 100})));
 }
 
 void TestSoundEngine::init()
@@ -225,6 +229,51 @@ void TestSoundEngine::disabledEngineStillQueuesFromTheStart()
     engine->audioOut()->setRunning(false);
     // 3000 * 819 >> 12, and the whole pass is still to come.
     QCOMPARE(mixLeft(*engine, soundFrames), constantPasses(599, 1, soundFrames));
+}
+
+// The music and an effect stop advancing while paused and go on where they were.
+void TestSoundEngine::pauseHoldsEverySoundWhereItIs()
+{
+    engine->loadWavFiles({soundPath("ramp.wav"), soundPath("a.wav")});
+    engine->enableSound(true);
+    engine->playSound(0, -1);
+    engine->playSound(1, 0);
+    engine->audioMixer().setAbsoluteVolume(1.0f);
+    QCOMPARE(mixLeft(*engine, 3), Samples({1010, 1020, 1030}));
+
+    engine->setPaused(true);
+    QVERIFY(engine->isPaused());
+    QVERIFY(engine->audioOut()->isPaused());
+    QVERIFY(engine->audioOut()->isRunning());
+    QCOMPARE(mixLeft(*engine, 3), Samples());
+    QCOMPARE(engine->audioMixer().sourceCount(), 2);
+
+    engine->setPaused(false);
+    QVERIFY(!engine->isPaused());
+    QVERIFY(!engine->audioOut()->isPaused());
+    QCOMPARE(mixLeft(*engine, 3), Samples({1040, 1050, 1060}));
+}
+
+void TestSoundEngine::enablingOrDisablingEndsAPause_data()
+{
+    QTest::addColumn<bool>("enable");
+    QTest::newRow("enable") << true;
+    QTest::newRow("disable") << false;
+}
+
+// A pause belongs to one use of the engine: the next one starts unpaused.
+void TestSoundEngine::enablingOrDisablingEndsAPause()
+{
+    QFETCH(bool, enable);
+    engine->loadWavFiles({soundPath("c.wav")});
+    engine->enableSound(true);
+    engine->setPaused(true);
+    engine->enableSound(enable);
+    QVERIFY(!engine->isPaused());
+    QVERIFY(!engine->audioOut()->isPaused());
+    QCOMPARE(engine->audioOut()->isRunning(), enable);
+    engine->playSound(0, 0);
+    QCOMPARE(mixLeft(*engine, 1).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSoundEngine)

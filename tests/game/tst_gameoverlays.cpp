@@ -8,10 +8,13 @@
 
 #include "store/localstore.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,6 +25,11 @@ namespace {
 QGraphicsProxyWidget *proxyOf(QWidget *widget)
 {
     return widget->graphicsProxyWidget();
+}
+
+QList<QWidget *> resultParts(ResultScene *scene)
+{
+    return {scene->titleLabel(), scene->scoreLabel(), scene->playButton(), scene->quitButton()};
 }
 
 } // namespace
@@ -42,6 +50,11 @@ private Q_SLOTS:
     void energyBarThroughTheWidget();
     void resultSceneLayout();
     void resultTextsWhileRunningStay();
+    void resultFontFallsBackToMonospace();
+    void resultPanelStaysInsideTheWindow_data();
+    void resultPanelStaysInsideTheWindow();
+    void nothingStandsBesideTheButtons_data();
+    void nothingStandsBesideTheButtons();
 
 private:
     std::unique_ptr<TemporaryHome> home;
@@ -207,6 +220,101 @@ void TestGameOverlays::resultTextsWhileRunningStay()
     QCOMPARE(widget->getResultScene()->titleLabel()->text(), QString("  Game over"));
     QCOMPARE(widget->getResultScene()->playButton()->text(), QString("Try again"));
     QCOMPARE(widget->getResultScene()->quitButton()->text(), QString("Quit"));
+}
+
+// Where "Lucida Console" is missing, the parts take the system's monospace family at the
+// same size and weight, not a wider proportional font.
+void TestGameOverlays::resultFontFallsBackToMonospace()
+{
+    const bool named = QFontDatabase::hasFamily(QStringLiteral("Lucida Console"));
+    const QFont monospace(QStringLiteral("monospace"), 32, QFont::Bold);
+    const QString expectedFamily = named ? QStringLiteral("Lucida Console")
+                                         : QFontInfo(monospace).family();
+    for (QWidget *part : resultParts(widget->getResultScene())) {
+        const QFontInfo shown(part->font());
+        QCOMPARE(shown.family(), expectedFamily);
+        QCOMPARE(shown.pointSize(), 32);
+        QCOMPARE(shown.weight(), int(QFont::Bold));
+        QVERIFY(!shown.italic());
+    }
+    if (named)
+        return;
+    // Sixteen letters of the monospace font: the width the screen was laid out for.
+    QLabel sample(QStringLiteral("AAAAAAAAAAAAAAAA"));
+    sample.setFont(monospace);
+    QCOMPARE(widget->getResultScene()->titleLabel()->width(), sample.sizeHint().width());
+}
+
+void TestGameOverlays::resultPanelStaysInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("playText");
+    QTest::addColumn<bool>("playShown");
+    QTest::newRow("game over") << "  Game over" << "Try again" << true;
+    QTest::newRow("level completed") << "  Level completed" << "Next level" << true;
+    QTest::newRow("game completed") << "  Game completed" << "Next level" << false;
+    QTest::newRow("long translation") << "  Level geschafft" << "Zum nächsten Level" << true;
+}
+
+// Every part lies in the window, and each proxy is as large as its widget.
+void TestGameOverlays::resultPanelStaysInsideTheWindow()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, playText);
+    QFETCH(bool, playShown);
+    ResultScene *scene = widget->getResultScene();
+    scene->setQuitButtonText(QStringLiteral("Quit"));
+    scene->setTitle(title);
+    scene->setScoreText(QStringLiteral("  Score: 123456"));
+    scene->setPlayButtonText(playText);
+    scene->setPlayButtonVisible(playShown);
+    QCoreApplication::processEvents();
+    for (QWidget *part : resultParts(scene)) {
+        QGraphicsProxyWidget *proxy = proxyOf(part);
+        QCOMPARE(proxy->size(), QSizeF(part->size()));
+        if (part->isHidden())
+            continue;
+        const QRectF place = proxy->sceneBoundingRect();
+        QVERIFY2(windowRect.contains(place),
+                 qPrintable(QString("%1 at %2..%3 leaves the window")
+                                .arg(part->metaObject()->className())
+                                .arg(place.left()).arg(place.right())));
+    }
+}
+
+void TestGameOverlays::nothingStandsBesideTheButtons_data()
+{
+    QTest::addColumn<QStringList>("playTexts");
+    QTest::addColumn<QString>("quitText");
+    QTest::newRow("english") << QStringList{"Try again"} << "Quit";
+    QTest::newRow("next game") << QStringList{"Next level", "Try again"} << "Quit";
+    QTest::newRow("short translation") << QStringList{"Go"} << "Fin";
+}
+
+// Seen in the scene's picture: the background right beside each button, whichever texts
+// the buttons had before.
+void TestGameOverlays::nothingStandsBesideTheButtons()
+{
+    QFETCH(QStringList, playTexts);
+    QFETCH(QString, quitText);
+    ResultScene scene;
+    for (const QString &text : playTexts)
+        scene.setPlayButtonText(text);
+    scene.setQuitButtonText(quitText);
+    QCoreApplication::processEvents();
+
+    QImage picture(windowRect.size().toSize(), QImage::Format_ARGB32);
+    picture.fill(Qt::gray);
+    QPainter painter(&picture);
+    scene.render(&painter, QRectF(picture.rect()), windowRect);
+    painter.end();
+    for (QPushButton *button : {scene.playButton(), scene.quitButton()}) {
+        const QRectF place = proxyOf(button)->sceneBoundingRect();
+        QCOMPARE(place.width(), qreal(button->width()));
+        const QPointF beside = QPointF(place.left() + button->width() + 4, place.center().y())
+                               - windowRect.topLeft();
+        QCOMPARE(picture.pixelColor(beside.toPoint()), QColor(Qt::gray));
+    }
 }
 
 QTEST_MAIN(TestGameOverlays)
