@@ -137,6 +137,10 @@
         <source>Text is available under CC BY-SA Licence.</source>
         <translation>Le texte est disponible sous licence CC BY-SA.</translation>
     </message>
+    <message>
+        <source>This page does not exist yet: this is the template for new pages. Saving it creates the page.</source>
+        <translation>Cette page n&apos;existe pas encore : voici le modèle des nouvelles pages. L&apos;enregistrer crée la page.</translation>
+    </message>
 </context>
 <context>
     <name>ClientObject</name>
@@ -299,6 +303,34 @@ Veuillez en expliquer la raison.</translation>
         <source>File revert failed.</source>
         <translation>Le retour en arrière du fichier a échoué.</translation>
     </message>
+    <message>
+        <source>You are not logged in.</source>
+        <translation>Vous n&apos;êtes pas connecté.</translation>
+    </message>
+    <message>
+        <source>The page is protected.</source>
+        <translation>La page est protégée.</translation>
+    </message>
+    <message>
+        <source>Your user level (%1) is too low: saving needs level %2.</source>
+        <translation>Votre niveau d&apos;utilisateur (%1) est trop bas : enregistrer demande le niveau %2.</translation>
+    </message>
+    <message>
+        <source>Your user level (%1) is too low: renaming needs level %2.</source>
+        <translation>Votre niveau d&apos;utilisateur (%1) est trop bas : renommer demande le niveau %2.</translation>
+    </message>
+    <message>
+        <source>Your user level (%1) is too low: deleting needs level %2.</source>
+        <translation>Votre niveau d&apos;utilisateur (%1) est trop bas : supprimer demande le niveau %2.</translation>
+    </message>
+    <message>
+        <source>Your user level (%1) is too low: uploading needs level %2.</source>
+        <translation>Votre niveau d&apos;utilisateur (%1) est trop bas : envoyer un fichier demande le niveau %2.</translation>
+    </message>
+    <message>
+        <source>Your user level (%1) is too low: reverting needs level %2.</source>
+        <translation>Votre niveau d&apos;utilisateur (%1) est trop bas : revenir à une révision demande le niveau %2.</translation>
+    </message>
 </context>
 <context>
     <name>GameWidget</name>
@@ -373,6 +405,10 @@ Veuillez modifier les paramètres de ce nouveau type de sprite.</translation>
     <message>
         <source>Sprite Kind Default Parameters</source>
         <translation>Paramètres par défaut du type de sprite</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Pause</translation>
     </message>
 </context>
 <context>
