@@ -1,8 +1,9 @@
-// Opens the client against a running server (TAVIK_SERVER) and saves three pictures
-// of its window into the folder given as argument: the home page, a level being
-// played and the level editor.
+// Opens the client against a running server (TAVIK_SERVER) and saves pictures of its
+// window into the folder given as argument: the home page, a level being played, the
+// game paused, the result screen and the level editor.
 
 #include "browser/tavikwidget.h"
+#include "game/gamewidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,6 +107,18 @@ int main(int argc, char *argv[])
     }
     runFor(3000);
     if (!save(window, folder, QStringLiteral("game.png")))
+        return 1;
+
+    // The same game paused, then ended: the result screen.
+    window.gameWidget->togglePause();
+    runFor(500);
+    if (!save(window, folder, QStringLiteral("paused.png")))
+        return 1;
+    window.gameWidget->togglePause();
+    window.gameWidget->stopGame();
+    window.gameWidget->displayResult();
+    runFor(500);
+    if (!save(window, folder, QStringLiteral("result.png")))
         return 1;
 
     // The level editor.
