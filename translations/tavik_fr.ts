@@ -331,6 +331,10 @@ Veuillez en expliquer la raison.</translation>
         <source>Your user level (%1) is too low: reverting needs level %2.</source>
         <translation>Votre niveau d&apos;utilisateur (%1) est trop bas : revenir à une révision demande le niveau %2.</translation>
     </message>
+    <message>
+        <source>The page does not exist on the server.</source>
+        <translation>La page n&apos;existe pas sur le serveur.</translation>
+    </message>
 </context>
 <context>
     <name>GameWidget</name>

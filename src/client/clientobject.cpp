@@ -6,6 +6,7 @@
 #include "store/localstore.h"
 
 #include <QFile>
+#include <QVariant>
 
 namespace {
 
@@ -22,6 +23,8 @@ QSet<QString> &templateCopies()
     static QSet<QString> paths;
     return paths;
 }
+
+const char *const commitProperty = "tavikCarriesCommit";
 
 } // namespace
 
@@ -95,19 +98,35 @@ void ClientObject::processMessage(Message message, Connection *connection)
         downloadNextFileWith(connection);
         break;
     case Message::fileNotFound:
+        if (carriesCommit(connection)) {
+            answerQueuedMessage(message, connection);
+            break;
+        }
         fileNotDelivered(message.fileName);
         Q_EMIT temporaryStatusMessage(message.statusText());
         missingNames << message.fileName;
         downloadNextFileWith(connection);
         break;
     default:
-        if (isAnswerToQueuedMessage(message)) {
-            connection->disconnect();
-            Q_EMIT temporaryStatusMessage(message.statusText());
-            Q_EMIT networkMessage(message);
-        }
+        if (isAnswerToQueuedMessage(message))
+            answerQueuedMessage(message, connection);
         break;
     }
+}
+
+void ClientObject::answerQueuedMessage(const Message &answer, Connection *connection)
+{
+    connection->disconnect();
+    Q_EMIT temporaryStatusMessage(answer.statusText());
+    Q_EMIT networkMessage(answer);
+}
+
+// A conversation carries either downloads or one queued message. A delete, rename or
+// revert of a page the server does not have is answered "not found": that answer
+// belongs to the dialog that sent it, not to a download.
+bool ClientObject::carriesCommit(const Connection *connection)
+{
+    return connection->property(commitProperty).toBool();
 }
 
 bool ClientObject::isAnswerToQueuedMessage(const Message &message)
@@ -120,6 +139,7 @@ bool ClientObject::isAnswerToQueuedMessage(const Message &message)
 void ClientObject::sendQueuedMessage(Connection *connection)
 {
     Message message = messageQueue.takeFirst();
+    connection->setProperty(commitProperty, true);
     if (userIsSet)
         message.setUser(userName, password);
     if (message.type == Message::fileData) {

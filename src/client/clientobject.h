@@ -64,6 +64,8 @@ private:
     void fileNotDelivered(const QString &name);
     void send(Message message, Connection *connection);
     static bool isAnswerToQueuedMessage(const Message &message);
+    static bool carriesCommit(const Connection *connection);
+    void answerQueuedMessage(const Message &answer, Connection *connection);
 
     // Local paths of names whose hash the server answered as empty (it does not store
     // them), until their content or their absence arrives.

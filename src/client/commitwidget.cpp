@@ -320,9 +320,21 @@ void CommitWidget::networkMessage(const Message &answer)
     case Message::writingFailed:
         showError(writeFailureText());
         break;
+    case Message::fileNotFound:
+        if (isPageOperation())
+            showError(failureText(message.type) + QLatin1Char(' ')
+                      + tr("The page does not exist on the server."));
+        break;
     default:
         break;
     }
+}
+
+// A delete, rename or revert works on a page the server has; it answers "not found"
+// for a page it has not.
+bool CommitWidget::isPageOperation() const
+{
+    return dialogKind == deleteDialog || dialogKind == renameDialog || dialogKind == revertDialog;
 }
 
 QString CommitWidget::failureText(qint16 answerType) const

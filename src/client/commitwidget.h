@@ -92,6 +92,7 @@ private:
     void sendCommit();
     void sendMetaPage();
     QString metaPageText() const;
+    bool isPageOperation() const;
     QString failureText(qint16 answerType) const;
     QString writeFailureText() const;
     void showError(const QString &text);

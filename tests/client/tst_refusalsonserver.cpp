@@ -165,6 +165,16 @@ void TestRefusalsOnServer::refusalSaysWhy_data()
     QTest::newRow("anonymous reverts a log") << "" << CommitWidget::revertDialog
                                              << "en/Victim.html>log" << ""
                                              << "File revert failed. The page is protected.";
+    // The server answers "not found" to these: without an answer the dialog would wait.
+    QTest::newRow("level 5 deletes a missing page")
+        << "Boss" << CommitWidget::deleteDialog << "en/Never.html" << ""
+        << "File delete failed. The page does not exist on the server.";
+    QTest::newRow("level 5 renames a missing page")
+        << "Boss" << CommitWidget::renameDialog << "en/Never.html" << "en/Moved.html"
+        << "File rename failed. The page does not exist on the server.";
+    QTest::newRow("level 5 reverts a missing page")
+        << "Boss" << CommitWidget::revertDialog << "en/Never.html" << ""
+        << "File revert failed. The page does not exist on the server.";
 }
 
 void TestRefusalsOnServer::refusalSaysWhy()
