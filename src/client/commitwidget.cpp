@@ -424,22 +424,23 @@ QString CommitWidget::reasonText(const RefusalReason &reason) const
 
 QString CommitWidget::levelTooLowText(int userLevel, int neededLevel) const
 {
+    return levelTooLowFormat().arg(userLevel).arg(neededLevel);
+}
+
+// Whole sentences, one for each operation, so that translators see them whole.
+QString CommitWidget::levelTooLowFormat() const
+{
     switch (dialogKind) {
     case saveDialog:
-        return tr("Your user level (%1) is too low: saving needs level %2.")
-            .arg(userLevel).arg(neededLevel);
+        return tr("Your user level (%1) is too low: saving needs level %2.");
     case renameDialog:
-        return tr("Your user level (%1) is too low: renaming needs level %2.")
-            .arg(userLevel).arg(neededLevel);
+        return tr("Your user level (%1) is too low: renaming needs level %2.");
     case deleteDialog:
-        return tr("Your user level (%1) is too low: deleting needs level %2.")
-            .arg(userLevel).arg(neededLevel);
+        return tr("Your user level (%1) is too low: deleting needs level %2.");
     case uploadDialog:
-        return tr("Your user level (%1) is too low: uploading needs level %2.")
-            .arg(userLevel).arg(neededLevel);
+        return tr("Your user level (%1) is too low: uploading needs level %2.");
     case revertDialog:
-        return tr("Your user level (%1) is too low: reverting needs level %2.")
-            .arg(userLevel).arg(neededLevel);
+        return tr("Your user level (%1) is too low: reverting needs level %2.");
     }
     return QString();
 }

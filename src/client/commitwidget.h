@@ -102,6 +102,7 @@ private:
     RefusalReason::Right neededRight() const;
     QString reasonText(const RefusalReason &reason) const;
     QString levelTooLowText(int userLevel, int neededLevel) const;
+    QString levelTooLowFormat() const;
 
     UserLevelQuery *const levelQuery;
     bool userIsLogged = false;

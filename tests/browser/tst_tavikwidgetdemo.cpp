@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
@@ -46,12 +45,8 @@ void TestTavikWidgetDemo::initTestCase()
     seederHome = std::make_unique<TemporaryHome>();
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
-    QProcess demo;
-    demo.start(QStringLiteral(TAVIKDEMO_EXECUTABLE),
-               {"--host", "127.0.0.1", "--port", QString::number(server->port())});
-    QVERIFY(demo.waitForFinished(120000));
-    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
-             demo.readAllStandardError().constData());
+    const QString seeding = seedDemoContent(QStringLiteral(TAVIKDEMO_EXECUTABLE), server->port());
+    QVERIFY2(seeding.isEmpty(), qPrintable(seeding));
 }
 
 void TestTavikWidgetDemo::init()

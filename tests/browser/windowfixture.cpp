@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryFile>
 
 namespace WindowFixture {
@@ -54,6 +55,18 @@ QByteArray pngBytes(const QSize &size, const QColor &colour)
 QByteArray languageNamesFile()
 {
     return QStringLiteral("[Tavik Language File]\n0\nen English\nfr Français\n").toUtf8();
+}
+
+QString seedDemoContent(const QString &tavikdemo, quint16 serverPort)
+{
+    QProcess demo;
+    demo.start(tavikdemo, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                           QString::number(serverPort)});
+    if (!demo.waitForFinished(120000))
+        return QStringLiteral("tavikdemo did not finish");
+    if (demo.exitStatus() != QProcess::NormalExit || demo.exitCode() != 0)
+        return QString::fromLocal8Bit(demo.readAllStandardError());
+    return QString();
 }
 
 WindowSession::WindowSession(quint16 serverPort)

@@ -45,6 +45,9 @@ private:
 QString serverFile(const ServerProcess &server, const QString &name, const QString &file = QStringLiteral("main"));
 QByteArray pngBytes(const QSize &size, const QColor &colour);
 QByteArray languageNamesFile();
+// Commits the demo content with the tavikdemo program at that path; an empty text when
+// it did, else what went wrong.
+QString seedDemoContent(const QString &tavikdemo, quint16 serverPort);
 
 // A fresh HOME and working directory, and TAVIK_SERVER naming the server, for as long
 // as it lives; the window it starts is deleted first.
