@@ -100,6 +100,7 @@ private Q_SLOTS:
     void missingLevelIsCreatedFromTemplate();
     void templateIsFetchedWhenThePageCameFromACreationTemplate();
     void closingWhilePlayingKeepsBrowsingGeometry();
+    void levelEditorSavesWithCtrlSAndGuardsClosing();
     void browsingSizeComesBackAfterAResizedGame_data();
     void browsingSizeComesBackAfterAResizedGame();
 
@@ -134,6 +135,7 @@ void TestTavikWidgetLevels::initTestCase()
     QVERIFY(seeder->commit("en/Level2.tvk", levelFile(2, QByteArray())));
     QVERIFY(seeder->commit("en/Edited.tvk", levelFile(1, QByteArray())));
     QVERIFY(seeder->commit("en/Guarded.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("en/Shortcuts.tvk", levelFile(1, QByteArray())));
     QVERIFY(seeder->commit("template.tvk", levelFile(3, QByteArray())));
     // The server's creation template for missing English levels.
     QVERIFY(seeder->commit("en/create.tvk", levelFile(0, QByteArray())));
@@ -425,6 +427,38 @@ void TestTavikWidgetLevels::closingWhilePlayingKeepsBrowsingGeometry()
     window = session->start();
     QCOMPARE(window->size(), QSize(720, 540));
     QVERIFY(waitForPage(window, "en/Homepage"));
+}
+
+void TestTavikWidgetLevels::levelEditorSavesWithCtrlSAndGuardsClosing()
+{
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    openEditor("en/Shortcuts.tvk");
+    addEnemyInEditor();
+    bool answered = false;
+    answerNextModal<CommitWidget>(
+        [](CommitWidget *dialog) {
+            dialog->commentEdit->setText("saved by Ctrl+S");
+            dialog->commitButton->click();
+        },
+        &answered);
+    QTest::keyClick(window->gameWidget, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(answered);
+    QTRY_VERIFY(window->isSaved());
+    QCOMPARE(instanceCount(serverPage("en/Shortcuts.tvk")), 3);
+
+    // Closing the window with unsaved changes asks; Cancel keeps it open and editing.
+    addEnemyInEditor();
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
+    QVERIFY(!window->close());
+    QVERIFY(answered);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
+                                 &answered);
+    QVERIFY(window->close());
+    QVERIFY(answered);
+    QCOMPARE(instanceCount(serverPage("en/Shortcuts.tvk")), 3);
 }
 
 void TestTavikWidgetLevels::browsingSizeComesBackAfterAResizedGame_data()
