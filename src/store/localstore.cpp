@@ -257,7 +257,9 @@ void rewriteNameLine(const QString &logPath, const QString &nameLine)
     QByteArray content;
     if (!readWholeFile(logPath, &content))
         return;
-    const QByteArray header = takeLine(&content) + takeLine(&content);
+    // One statement a line: the two operands of a "+" may be taken in either order.
+    QByteArray header = takeLine(&content);
+    header += takeLine(&content);
     takeLine(&content);
     writeFileAtomically(logPath, header + nameLine.toUtf8() + '\n' + content);
 }

@@ -247,7 +247,8 @@ void TestLocalStore::rename()
     QCOMPARE(readWholeFile(localPath("en/B")), QByteArray("text"));
     QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk text"));
     const QList<QByteArray> log = lines(localPath("en/B>log"));
-    QCOMPARE(log[2], QByteArray("en/B"));
+    // The header stays as it was: a reader refuses a log whose first lines differ.
+    QCOMPARE(log.mid(0, 3), QList<QByteArray>({"[Tavik Revision File]", "0", "en/B"}));
     QCOMPARE(log.size(), 5);
     QVERIFY(log[4].startsWith("1 "));
     QVERIFY(log[4].endsWith(" Anna Renamed en/A to en/B. better name"));
@@ -266,7 +267,7 @@ void TestLocalStore::deleteToTrash()
     QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
     QCOMPARE(readWholeFile(localPath("trash/en/A")), QByteArray("text"));
     const QList<QByteArray> log = lines(localPath("trash/en/A>log"));
-    QCOMPARE(log[2], QByteArray("trash/en/A"));
+    QCOMPARE(log.mid(0, 3), QList<QByteArray>({"[Tavik Revision File]", "0", "trash/en/A"}));
     QVERIFY(log.last().endsWith(" Anna Deleted en/A. spam"));
     QVERIFY(lines(localPath(PageNames::recentChangesLog)).last().startsWith("trash/en/A 1 "));
 
