@@ -4,6 +4,7 @@
 #include "net/connection.h"
 #include "store/creationtemplate.h"
 #include "store/localstore.h"
+#include "store/rights.h"
 
 #include <QFile>
 #include <QVariant>
@@ -93,6 +94,7 @@ void ClientObject::processMessage(Message message, Connection *connection)
         downloadNextFileWith(connection);
         break;
     case Message::fileData:
+        storeInCache(message);
         fileDelivered(message.fileName);
         Q_EMIT temporaryStatusMessage(message.statusText());
         downloadNextFileWith(connection);
@@ -143,7 +145,7 @@ void ClientObject::sendQueuedMessage(Connection *connection)
     if (userIsSet)
         message.setUser(userName, password);
     if (message.type == Message::fileData) {
-        if (!QFile::exists(message.localFileName)) {
+        if (!loadCommitContent(message)) {
             reportVanishedFile(message, connection);
             return;
         }
@@ -152,6 +154,17 @@ void ClientObject::sendQueuedMessage(Connection *connection)
         Q_EMIT permanentStatusMessage(message.statusText());
     }
     connection->sendData(message);
+}
+
+// A commit sends the content of its file, unless it carries a text of its own.
+bool ClientObject::loadCommitContent(Message &commit)
+{
+    QFile file(commit.localFileName);
+    if (commit.localFileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    if (commit.fileContent.isEmpty() && commit.fileBytes.isEmpty())
+        commit.fileBytes = file.readAll();
+    return true;
 }
 
 // The file of a commit disappeared before it could be sent: the commit is answered
@@ -208,6 +221,15 @@ void ClientObject::fileNotDelivered(const QString &name)
     const QString path = localPath(name, PathOnly);
     unstoredNames.remove(path);
     templateCopies().remove(path);
+}
+
+// Replaced as a whole, so an interrupted transfer never leaves a torn copy. A name the
+// cache cannot hold (one that leaves it, or has spaces) is not stored.
+void ClientObject::storeInCache(const Message &answer)
+{
+    if (!canWrite(answer.fileName, QString()))
+        return;
+    writeFileAtomically(localPath(answer.fileName, CreatePath), answer.fileBytes);
 }
 
 void ClientObject::send(Message message, Connection *connection)

@@ -26,6 +26,8 @@ public:
     // template the server sent because it does not have the page yet. Like the cache,
     // this is shared by every transfer object; it holds until the page is downloaded again.
     static bool isFromTemplate(const QString &name);
+    // Writes a received page into the cache of the current server.
+    static void storeInCache(const Message &answer);
 
     QStringList namesToCheck;
     QStringList namesToDownload;
@@ -57,6 +59,7 @@ public Q_SLOTS:
 
 private:
     void sendQueuedMessage(Connection *connection);
+    static bool loadCommitContent(Message &commit);
     void reportVanishedFile(const Message &commit, Connection *connection);
     void compareHashes(const Message &answer);
     void rememberServerHash(const QString &name, const QString &serverHash);

@@ -268,7 +268,7 @@ void CommitWidget::prepareMessage()
     switch (dialogKind) {
     case saveDialog:
         message.type = Message::fileData;
-        message.setFileHash(message.fileName);
+        message.fileHash = storedFileHash(message.fileName);
         message.localFileName = temporaryFilePath();
         break;
     case renameDialog:

@@ -23,11 +23,6 @@ DemoSeeder::DemoSeeder(const QList<DemoFile> &demoFiles, QObject *parent)
 
 void DemoSeeder::start(const QString &host, quint16 port)
 {
-    if (!contentFolder.isValid()) {
-        report(QStringLiteral("no temporary folder for the page contents"));
-        finish(ConnectionFailed);
-        return;
-    }
     connection = new Connection(this);
     connect(connection, &Connection::messageReceived, this, &DemoSeeder::messageReceived);
     connect(connection, &Connection::error, this, &DemoSeeder::connectionError);
@@ -74,13 +69,6 @@ void DemoSeeder::takeHashes(const Message &answer)
     commitNext();
 }
 
-bool DemoSeeder::writeContent(const DemoFile &file, QString *path)
-{
-    *path = contentFolder.filePath(QStringLiteral("page%1").arg(committed.size() + 1));
-    QFile content(*path);
-    return content.open(QIODevice::WriteOnly) && content.write(file.content) == file.content.size();
-}
-
 void DemoSeeder::commitNext()
 {
     if (toCommit.isEmpty()) {
@@ -91,11 +79,7 @@ void DemoSeeder::commitNext()
     commit.fileName = toCommit.first().name;
     commit.comment = toCommit.first().comment;
     // No base hash: the page is new.
-    if (!writeContent(toCommit.first(), &commit.localFileName)) {
-        report(commit.fileName + QStringLiteral(": cannot write its content"));
-        finish(CommitRefused);
-        return;
-    }
+    commit.fileBytes = toCommit.first().content;
     waitForAnswer();
     connection->sendData(commit);
 }

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimer>
 
 class Connection;
@@ -44,7 +43,6 @@ private:
     void takeHashes(const Message &answer);
     void commitNext();
     void takeCommitAnswer(const Message &answer);
-    bool writeContent(const DemoFile &file, QString *path);
     void finish(Outcome outcome);
     void waitForAnswer();
     static void report(const QString &line);
@@ -54,7 +52,6 @@ private:
     QStringList committed;
     QStringList present;
     Connection *connection = nullptr;
-    QTemporaryDir contentFolder;
     QTimer answerTimer;
     bool refused = false;
     bool done = false;

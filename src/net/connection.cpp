@@ -160,7 +160,7 @@ bool Connection::deliverFrame(QByteArray body)
     // An anonymous sender is known by its address; a user header replaces it.
     message.userName = addressText(socket->peerAddress());
     in >> message;
-    if (in.status() != QDataStream::Ok || message.authenticationFailed) {
+    if (in.status() != QDataStream::Ok) {
         dropConnection();
         return false;
     }

@@ -42,6 +42,9 @@ Q_SIGNALS:
     void disconnected();
 
 public Q_SLOTS:
+    // Closes at once, dropping what is still waiting to be sent: for a peer that broke
+    // the protocol or failed its user check.
+    void dropConnection();
     void connectToHost(const QString &hostName, quint16 port);
     void disconnect();
     void sendData(const Message &message);
@@ -60,7 +63,6 @@ private:
     bool readBlockSize();
     bool readWord(quint32 *word);
     bool deliverFrame(QByteArray body);
-    void dropConnection();
 };
 
 #endif

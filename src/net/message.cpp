@@ -1,13 +1,7 @@
 #include "net/message.h"
 
-#include "store/creationtemplate.h"
-#include "store/localstore.h"
-#include "store/pagenames.h"
-#include "store/rights.h"
-#include "store/usertable.h"
-
 #include <QCoreApplication>
-#include <QFile>
+#include <QCryptographicHash>
 #include <QIODevice>
 
 namespace {
@@ -126,12 +120,7 @@ QString hashCheckText(const QStringList &names)
 
 QByteArray outgoingContent(const Message &message)
 {
-    if (!message.fileContent.isEmpty())
-        return message.fileContent.toUtf8();
-    QFile file(message.localFileName);
-    if (message.localFileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return message.fileContent.isEmpty() ? message.fileBytes : message.fileContent.toUtf8();
 }
 
 void writeBody(QDataStream &out, const Message &message)
@@ -179,62 +168,16 @@ QByteArray restOfFrame(QDataStream &in)
     return in.device() ? in.device()->readAll() : QByteArray();
 }
 
-// A commit to "value/..." changes a value such as a user's rights level; only the
-// server has such values.
-bool readValuePage(QDataStream &in, Message &message)
-{
-    const QString name = withoutLeadingSlash(message.fileName);
-    if (!isServerStore() || !name.startsWith(PageNames::valuePrefix))
-        return false;
-    message.fileContent = QString::fromUtf8(restOfFrame(in));
-    message.writeResult = qint16(setUserLevel(name, message.fileContent, message.userName));
-    return true;
-}
-
-// The commit must be based on the copy the server has now; an empty hash asks for no
-// comparison.
-bool baseMatches(const Message &message)
-{
-    if (message.fileHash.isEmpty())
-        return true;
-    const QString storedHash = storedFileHash(message.fileName);
-    if (!storedHash.isEmpty())
-        return storedHash == message.fileHash;
-    // A missing page was served with its creation template, and the client's copy,
-    // the base of this edit, is that template.
-    return isServerStore() && creationTemplateHash(message.fileName) == message.fileHash;
-}
-
-bool mayWrite(const Message &message)
-{
-    return canWrite(message.fileName, message.userName) && baseMatches(message);
-}
-
 void readFileData(QDataStream &in, Message &message)
 {
     in >> message.fileName >> message.comment >> message.fileHash;
-    if (in.status() != QDataStream::Ok || readValuePage(in, message))
-        return;
-    message.localFileName = localPath(message.fileName, PathOnly);
-    if (!mayWrite(message)) {
-        restOfFrame(in);
-        message.writeResult = Message::writingForbidden;
-        return;
-    }
-    message.localFileName = localPath(message.fileName, CreatePath);
-    // Replaced as a whole, so an interrupted transfer never leaves a torn page.
-    if (!writeFileAtomically(message.localFileName, restOfFrame(in))) {
-        message.writeResult = Message::writingFailed;
-        return;
-    }
-    addRevision(message.fileName, message.comment, message.userName);
-    message.writeResult = Message::fileReceived;
+    if (in.status() == QDataStream::Ok)
+        message.fileBytes = restOfFrame(in);
 }
 
 void readPageOperation(QDataStream &in, Message &message)
 {
     in >> message.fileName;
-    message.localFileName = localPath(message.fileName, PathOnly);
     if (message.type == Message::renameFile)
         in >> message.newFileName;
     else if (message.type == Message::revertFile)
@@ -264,26 +207,14 @@ void readBody(QDataStream &in, Message &message)
         in >> message.comment;
 }
 
-bool failsUserCheck(const Message &message)
-{
-    if (!message.hasUser || message.type == Message::createUser
-        || message.type == Message::authenticateUser)
-        return false;
-    return checkPassword(message.userName, message.passwordHash) != AccountDone;
-}
-
 } // namespace
 
 void Message::setUser(const QString &name, const QString &password)
 {
     userName = name;
     hasUser = true;
-    passwordHash = sha1Hex(password);
-}
-
-void Message::setFileHash(const QString &name)
-{
-    fileHash = storedFileHash(name);
+    passwordHash = QString::fromLatin1(
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 QString Message::statusText() const
@@ -305,17 +236,11 @@ QDataStream &operator<<(QDataStream &out, const Message &message)
 
 QDataStream &operator>>(QDataStream &in, Message &message)
 {
-    message.authenticationFailed = false;
     in >> message.hasUser;
     if (message.hasUser)
         in >> message.userName >> message.passwordHash;
     in >> message.type >> message.status;
-    if (in.status() != QDataStream::Ok)
-        return in;
-    if (failsUserCheck(message)) {
-        message.authenticationFailed = true;
-        return in;
-    }
-    readBody(in, message);
+    if (in.status() == QDataStream::Ok)
+        readBody(in, message);
     return in;
 }

@@ -1,6 +1,7 @@
 #ifndef TAVIK_MESSAGE_H
 #define TAVIK_MESSAGE_H
 
+#include <QByteArray>
 #include <QDataStream>
 #include <QMetaType>
 #include <QString>
@@ -8,6 +9,7 @@
 
 // The one record that client and server exchange. Which fields travel depends on
 // type and status; a message may carry the sender's user name and password hash.
+// Reading and writing only encode: what a message means is up to its receiver.
 class Message
 {
 public:
@@ -43,8 +45,6 @@ public:
 
     // Sets the user and the SHA-1 of the password: the plain password never leaves the client.
     void setUser(const QString &name, const QString &password);
-    // The hash of the local stored copy of fileName (empty without a copy).
-    void setFileHash(const QString &name);
     QString statusText() const;
 
     qint16 type = connectionOpened;
@@ -54,20 +54,19 @@ public:
     QString newFileName;
     qint16 revision = 0;
     QString fileHash;
-    QString fileContent;
+    QString fileContent;     // a fileData text, sent as UTF-8 in place of fileBytes
+    QByteArray fileBytes;    // a fileData content as it travels, and as it is read
     QStringList fileNames;
     QStringList fileHashes;
     bool hasUser = false;
     QString userName;
     QString passwordHash;
-    QString localFileName;   // never sent
-    qint16 writeResult = 0;  // never sent: the answer type of a commit, set while reading
-    bool authenticationFailed = false;  // never sent
+    QString localFileName;   // never sent: the file a commit's content is taken from
 };
 
 // The message as it stands in a frame after the frame header. A fileData message's
 // content runs to the end of the frame, so the reading stream's device must end where
-// the frame ends. Reading stores received files in the local store as it goes.
+// the frame ends.
 QDataStream &operator<<(QDataStream &out, const Message &message);
 QDataStream &operator>>(QDataStream &in, Message &message);
 

@@ -2,6 +2,7 @@
 #define TAVIK_SERVEROBJECT_H
 
 #include "net/message.h"
+#include "server/requesthandler.h"
 
 #include <QObject>
 
@@ -9,7 +10,8 @@ class Connection;
 class QTcpServer;
 
 // The server: listens for clients, wraps each accepted socket in a Connection and
-// answers every request with exactly one message on the same connection.
+// hands every request to the request handler, whose answer goes back on the same
+// connection.
 class ServerObject : public QObject
 {
     Q_OBJECT
@@ -35,14 +37,13 @@ public Q_SLOTS:
     void processMessage(Message message, Connection *connection);
 
 private:
-    Message hashListAnswer(const Message &request) const;
-    Message fileAnswer(const Message &request) const;
-    Message pageOperationAnswer(const Message &request) const;
+    static qint64 startStore();
     static QString shownAddress();
 
     QTcpServer *tcpServer = nullptr;
     bool master = false;
     qint64 started = 0;
+    RequestHandler handler;
     int connectionCount = 0;
 };
 

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void templateServedPagesAreKnown_data();
     void templateServedPagesAreKnown();
     void templatePageIsKnownUntilItIsSaved();
+    void receivedPageReplacesItsCachedCopy();
 
 private:
     void commitDirectly(const QString &name, const QByteArray &content);
@@ -331,7 +332,7 @@ void TestClientObject::templatePageIsKnownUntilItIsSaved()
     save.fileName = talk;
     save.comment = "new talk";
     save.localFileName = temporaryFilePath();
-    save.setFileHash(talk);
+    save.fileHash = storedFileHash(talk);
     Conversation saving(*client);
     client->addMessageAndConnect(save, serverName());
     QVERIFY(saving.answers.wait(10000));
@@ -342,6 +343,27 @@ void TestClientObject::templatePageIsKnownUntilItIsSaved()
     QVERIFY(downloadTalk());
     QVERIFY(!ClientObject::isFromTemplate(talk));
     QCOMPARE(readWholeFile(localPath(talk)), QByteArray("First words"));
+}
+
+// In the client a value page is an ordinary cached file, written whole; a name the
+// cache cannot hold is not written at all.
+void TestClientObject::receivedPageReplacesItsCachedCopy()
+{
+    setCurrentServer("example.org");
+    const QString rights = "value/user/Bob/rights";
+    QVERIFY(writeWholeFile(localPath(rights, CreatePath), "an older and longer cached copy"));
+    Message answer(Message::fileData);
+    answer.fileName = rights;
+    answer.fileBytes = "1";
+    ClientObject::storeInCache(answer);
+    QVERIFY(localPath(rights, PathOnly).contains(md5Hex("example.org")));
+    QCOMPARE(readWholeFile(localPath(rights, PathOnly)), QByteArray("1"));
+    QCOMPARE(QDir(localPath(rights, DirectoryPath)).entryList(QDir::Files), QStringList{"main"});
+
+    answer.fileName = "en/with space";
+    ClientObject::storeInCache(answer);
+    QVERIFY(!QFileInfo::exists(localPath(answer.fileName, PathOnly)));
+    setCurrentServer(serverName());
 }
 
 QTEST_GUILESS_MAIN(TestClientObject)

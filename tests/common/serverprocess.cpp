@@ -1,5 +1,9 @@
 #include "serverprocess.h"
 
+#include "store/localstore.h"
+#include "store/rights.h"
+#include "testfiles.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -42,12 +46,17 @@ bool ServerProcess::start()
     return false;
 }
 
+// A commit sends its file's content, as the client does.
 QByteArray FrameClient::frame(const Message &message, qint16 frameStatus)
 {
+    Message sent = message;
+    if (sent.type == Message::fileData && sent.fileContent.isEmpty() && sent.fileBytes.isEmpty()
+        && !sent.localFileName.isEmpty())
+        sent.fileBytes = readWholeFile(sent.localFileName);
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_4_0);
-    out << frameStatus << message;
+    out << frameStatus << sent;
     return rawFrame(0x00011106, body);
 }
 
@@ -96,6 +105,7 @@ Message FrameClient::receive(int timeoutMs)
                 qint16 frameStatus = 0;
                 Message message;
                 in >> frameStatus >> message;
+                storeInCache(message);
                 return message;
             }
         }
@@ -103,6 +113,13 @@ Message FrameClient::receive(int timeoutMs)
             return failed;
         socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
+}
+
+// A page that arrives is kept in the local cache, as the client keeps it.
+void FrameClient::storeInCache(const Message &answer)
+{
+    if (answer.type == Message::fileData && canWrite(answer.fileName, QString()))
+        writeFileAtomically(localPath(answer.fileName, CreatePath), answer.fileBytes);
 }
 
 Message FrameClient::ask(const Message &message, int timeoutMs)

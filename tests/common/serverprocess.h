@@ -50,6 +50,8 @@ public:
     bool isOpen() const { return socket.state() == QAbstractSocket::ConnectedState; }
 
 private:
+    static void storeInCache(const Message &answer);
+
     QTcpSocket socket;
     QByteArray pending;
 };

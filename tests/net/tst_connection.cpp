@@ -1,8 +1,4 @@
 #include "net/connection.h"
-#include "store/localstore.h"
-#include "store/usertable.h"
-#include "temporaryhome.h"
-#include "testfiles.h"
 #include "wirebytes.h"
 
 #include <QHostAddress>
@@ -58,7 +54,7 @@ private Q_SLOTS:
     void protocolViolationCloses_data();
     void protocolViolationCloses();
     void peerDisconnectionEndsConnection();
-    void fileAnswerReachesClientCache();
+    void fileAnswerReachesClient();
 
 private:
     void listen();
@@ -66,7 +62,6 @@ private:
     void openRawPeer();
     QTcpSocket *acceptedSocket();
 
-    std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<QTcpServer> server;
     std::unique_ptr<QObject> owner;
     std::unique_ptr<QTcpSocket> rawPeer;
@@ -76,10 +71,6 @@ private:
 
 void TestConnection::init()
 {
-    home = std::make_unique<TemporaryHome>();
-    QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    loadUserTable();
     owner = std::make_unique<QObject>();
 }
 
@@ -90,7 +81,6 @@ void TestConnection::cleanup()
     owner.reset();
     connection = nullptr;
     server.reset();
-    home.reset();
 }
 
 void TestConnection::listen()
@@ -300,8 +290,8 @@ void TestConnection::largestFrameIsAccepted()
     rawPeer->write(frame);
     QVERIFY(messages->wait(waitMs));
     const Message received = receivedAt(*messages, 0);
-    QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QCOMPARE(QFileInfo(localPath(QStringLiteral("en/Big"), PathOnly)).size(), qint64(contentSize));
+    // The content comes whole with the message; what it means is up to the receiver.
+    QCOMPARE(received.fileBytes, QByteArray(contentSize, 'x'));
     QCOMPARE(Connection::receivedBytes - receivedBefore, quint32(frame.size()));
     QCOMPARE(closed.count(), 0);
 }
@@ -332,9 +322,6 @@ void TestConnection::protocolViolationCloses_data()
     commit.fileContent = QStringLiteral("text");
     const QByteArray commitBody = (WireBytes() << qint16(0) << commit).data();
     QTest::newRow("truncated fileData fields") << frameAround(commitBody.left(16));
-    Message wrongUser = askFile(QStringLiteral("en/A"));
-    wrongUser.setUser(QStringLiteral("Anna"), QStringLiteral("secret"));
-    QTest::newRow("unknown user") << frameOf(wrongUser);
 }
 
 void TestConnection::protocolViolationCloses()
@@ -352,7 +339,6 @@ void TestConnection::protocolViolationCloses()
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, waitMs);
     QVERIFY(!connection->isConnected);
     QCOMPARE(messages->count(), 0);
-    QVERIFY(!QFileInfo::exists(localPath(QStringLiteral("en/A"), DirectoryPath)));
 }
 
 void TestConnection::peerDisconnectionEndsConnection()
@@ -370,7 +356,7 @@ void TestConnection::peerDisconnectionEndsConnection()
     connection->disconnect();
 }
 
-void TestConnection::fileAnswerReachesClientCache()
+void TestConnection::fileAnswerReachesClient()
 {
     listen();
     auto *client = new Connection(owner.get());
@@ -393,9 +379,8 @@ void TestConnection::fileAnswerReachesClientCache()
     QTRY_COMPARE_WITH_TIMEOUT(clientMessages.count(), 2, waitMs);
     const Message received = receivedAt(clientMessages, 1);
     QCOMPARE(received.type, qint16(Message::fileData));
-    QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QCOMPARE(received.localFileName, localPath(QStringLiteral("en/A"), PathOnly));
-    QCOMPARE(readWholeFile(received.localFileName), answer.fileContent.toUtf8());
+    QCOMPARE(received.fileName, QStringLiteral("/en/A"));
+    QCOMPARE(received.fileBytes, answer.fileContent.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

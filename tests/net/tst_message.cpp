@@ -1,18 +1,18 @@
 #include "net/message.h"
-#include "store/localstore.h"
-#include "store/pagenames.h"
-#include "store/usertable.h"
-#include "temporaryhome.h"
-#include "testfiles.h"
 #include "wirebytes.h"
 
 #include <QBuffer>
-#include <QDir>
+#include <QCryptographicHash>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
+
+const QString notFoundHash = QStringLiteral("notFound");
+
+QString sha1Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
 
 const QString annaPassword = QStringLiteral("secret");
 const QString bobPassword = QStringLiteral("hunter2");
@@ -61,15 +61,6 @@ Message commit(const QString &fileName, const QString &content, const QString &f
     message.fileHash = fileHash;
     message.comment = comment;
     return message;
-}
-
-// Entries after the three header lines of a revision file.
-QList<QByteArray> logEntries(const QString &name)
-{
-    QList<QByteArray> lines = readWholeFile(localPath(logName(name), PathOnly)).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines.mid(3);
 }
 
 void compareString(const QString &actual, const QString &expected, const char *field)
@@ -122,11 +113,7 @@ class TestMessage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void setUserSendsPasswordHash();
-    void setFileHashUsesStoredCopy();
     void statusText_data();
     void statusText();
 
@@ -136,47 +123,11 @@ private Q_SLOTS:
     void roundTrip();
     void handMadeBytes_data();
     void handMadeBytes();
-    void pageRequestsKnowTheirLocalFile_data();
-    void pageRequestsKnowTheirLocalFile();
-    void userCheck_data();
-    void userCheck();
 
     void outgoingContent_data();
     void outgoingContent();
-    void commitWithoutHashIsStored();
-    void commitOnCurrentCopyReplacesIt();
-    void forbiddenCommitStoresNothing_data();
-    void forbiddenCommitStoresNothing();
-    void commitOnCreationTemplate_data();
-    void commitOnCreationTemplate();
-    void emptyContentStoresEmptyFile();
-    void unwritableTargetFails();
-    void truncatedCommitStoresNothing();
-    void valuePageCommit_data();
-    void valuePageCommit();
-    void clientStoresAnswerInCache();
-
-private:
-    std::unique_ptr<TemporaryHome> home;
+    void truncatedCommitIsAReadError();
 };
-
-void TestMessage::init()
-{
-    home = std::make_unique<TemporaryHome>();
-    QVERIFY(home->isValid());
-    initStore(StoreRole::Server);
-    loadPasswordSettings();
-    loadUserTable();
-    QCOMPARE(createUserAccount(QStringLiteral("Anna"), sha1Hex(annaPassword)), int(AccountDone));
-    QCOMPARE(createUserAccount(QStringLiteral("Bob"), sha1Hex(bobPassword)), int(AccountDone));
-    QCOMPARE(userLevel(QStringLiteral("Anna")), 5);
-    QCOMPARE(userLevel(QStringLiteral("Bob")), 1);
-}
-
-void TestMessage::cleanup()
-{
-    home.reset();
-}
 
 void TestMessage::setUserSendsPasswordHash()
 {
@@ -189,17 +140,6 @@ void TestMessage::setUserSendsPasswordHash()
     // The hash is taken over the password's UTF-8 bytes.
     message.setUser(QStringLiteral("Anna"), QStringLiteral("\u00e9"));
     QCOMPARE(message.passwordHash, QStringLiteral("bf15be717ac1b080b4f1c456692825891ff5073d"));
-}
-
-void TestMessage::setFileHashUsesStoredCopy()
-{
-    Message message(Message::fileData);
-    message.setFileHash(QStringLiteral("en/A"));
-    QVERIFY(message.fileHash.isEmpty());
-
-    QVERIFY(writeWholeFile(localPath(QStringLiteral("en/A"), CreatePath), "page text"));
-    message.setFileHash(QStringLiteral("/en/A"));
-    QCOMPARE(message.fileHash, sha1HexOfBytes("page text"));
 }
 
 void TestMessage::statusText_data()
@@ -310,7 +250,7 @@ void TestMessage::wireLayout_data()
 
     Message hashList(Message::fileHashList);
     hashList.fileNames = QStringList{"/en/A"};
-    hashList.fileHashes = QStringList{PageNames::notFoundHash};
+    hashList.fileHashes = QStringList{notFoundHash};
     QTest::newRow("fileHashList")
         << hashList
         << (WireBytes() << false << qint16(2) << qint16(0) << hashList.fileNames
@@ -394,7 +334,7 @@ void TestMessage::roundTrip_data()
     same("askFileHash", hashes);
     Message hashList(Message::fileHashList);
     hashList.fileNames = QStringList{"/en/A", "en/B"};
-    hashList.fileHashes = QStringList{sha1HexOfBytes("x"), PageNames::notFoundHash};
+    hashList.fileHashes = QStringList{sha1Hex("x"), notFoundHash};
     same("fileHashList keeps leading slashes", hashList);
 
     Message deleted = fileNameMessage(Message::deleteFile, "/en/A");
@@ -460,7 +400,6 @@ void TestMessage::roundTrip()
     const Message received = parsed(serialised(sent), QString(), &status, &atEnd);
     QCOMPARE(status, QDataStream::Ok);
     QVERIFY(atEnd);
-    QVERIFY(!received.authenticationFailed);
     compareTravelling(received, expected);
 }
 
@@ -500,233 +439,37 @@ void TestMessage::handMadeBytes()
     compareTravelling(received, expected);
 }
 
-void TestMessage::pageRequestsKnowTheirLocalFile_data()
-{
-    QTest::addColumn<Message>("message");
-    QTest::addColumn<bool>("knowsFile");
-
-    Message rename = fileNameMessage(Message::renameFile, "/en/A");
-    rename.newFileName = "en/B";
-    QTest::newRow("delete") << fileNameMessage(Message::deleteFile, "/en/A") << true;
-    QTest::newRow("rename") << rename << true;
-    QTest::newRow("revert") << fileNameMessage(Message::revertFile, "/en/A") << true;
-    QTest::newRow("delete answer") << fileNameMessage(Message::deleteFile, "/en/A", Message::done) << false;
-    QTest::newRow("askFile") << fileNameMessage(Message::askFile, "/en/A") << false;
-}
-
-void TestMessage::pageRequestsKnowTheirLocalFile()
-{
-    QFETCH(Message, message);
-    QFETCH(bool, knowsFile);
-    const Message received = parsed(serialised(message));
-    QCOMPARE(received.localFileName, knowsFile ? localPath("en/A", PathOnly) : QString());
-    QVERIFY(!QFileInfo::exists(localPath("en/A", DirectoryPath)));
-}
-
-void TestMessage::userCheck_data()
-{
-    QTest::addColumn<Message>("message");
-    QTest::addColumn<bool>("fails");
-
-    const Message ask = fileNameMessage(Message::askFile, "en/A");
-    QTest::newRow("anonymous") << ask << false;
-    QTest::newRow("right password") << withUser(ask, "Anna", annaPassword) << false;
-    QTest::newRow("wrong password") << withUser(ask, "Anna", bobPassword) << true;
-    QTest::newRow("unknown user") << withUser(ask, "Nobody", annaPassword) << true;
-    QTest::newRow("case matters") << withUser(ask, "anna", annaPassword) << true;
-    QTest::newRow("createUser is not checked")
-        << withUser(Message(Message::createUser), "Anna", bobPassword) << false;
-    QTest::newRow("authenticateUser is not checked")
-        << withUser(Message(Message::authenticateUser), "Anna", bobPassword) << false;
-    Message deleted = withUser(fileNameMessage(Message::deleteFile, "en/A"), "Bob", annaPassword);
-    deleted.comment = "c";
-    QTest::newRow("wrong password on a delete") << deleted << true;
-}
-
-void TestMessage::userCheck()
-{
-    QFETCH(Message, message);
-    QFETCH(bool, fails);
-    const Message received = parsed(serialised(message));
-    QCOMPARE(received.authenticationFailed, fails);
-    QCOMPARE(received.userName, message.userName);
-    QCOMPARE(received.type, message.type);
-    // Nothing after the header is read from a message whose user check failed.
-    QCOMPARE(received.fileName.isNull(), fails || message.fileName.isNull());
-    QCOMPARE(received.comment.isNull(), fails || message.comment.isNull());
-    QCOMPARE(received.localFileName.isNull(), fails || message.type != Message::deleteFile);
-}
-
 void TestMessage::outgoingContent_data()
 {
     QTest::addColumn<QString>("fileContent");
-    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("fileBytes");
     QTest::addColumn<QByteArray>("content");
 
-    QTest::newRow("text wins over the file") << "text \u00e9" << true << QByteArray("text \xc3\xa9");
-    QTest::newRow("the file's raw bytes") << QString() << true << QByteArray("file\0bytes\r\n", 12);
-    QTest::newRow("empty text takes the file") << "" << true << QByteArray("file\0bytes\r\n", 12);
-    QTest::newRow("no file, no content") << QString() << false << QByteArray();
+    const QByteArray raw("file\0bytes\r\n", 12);
+    QTest::newRow("text wins over the bytes") << "text \u00e9" << raw << QByteArray("text \xc3\xa9");
+    QTest::newRow("the raw bytes") << QString() << raw << raw;
+    QTest::newRow("empty text takes the bytes") << "" << raw << raw;
+    QTest::newRow("no content") << QString() << QByteArray() << QByteArray();
 }
 
+// A fileData content has no length of its own: it runs to the end of the frame.
 void TestMessage::outgoingContent()
 {
     QFETCH(QString, fileContent);
-    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, fileBytes);
     QFETCH(QByteArray, content);
 
     Message message = commit("en/A", fileContent, QString(), "c");
-    message.localFileName = home->path() + "/upload.bin";
-    if (fileExists)
-        QVERIFY(writeWholeFile(message.localFileName, QByteArray("file\0bytes\r\n", 12)));
+    message.fileBytes = fileBytes;
     const QByteArray fields =
         (WireBytes() << false << qint16(4) << qint16(0) << QString("en/A") << QString("c") << QString())
             .data();
     QCOMPARE(serialised(message).toHex(' '), (fields + content).toHex(' '));
+    const Message received = parsed(serialised(message));
+    QCOMPARE(received.fileBytes, content);
 }
 
-void TestMessage::commitWithoutHashIsStored()
-{
-    const Message sent = withUser(commit("/en/A", "first text", QString(), "my comment"), "Anna",
-                                  annaPassword);
-    const Message received = parsed(serialised(sent));
-    QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QCOMPARE(received.localFileName, localPath("en/A", PathOnly));
-    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("first text"));
-    QCOMPARE(readWholeFile(localPath("en/A>old0", PathOnly)), QByteArray("first text"));
-    const QList<QByteArray> entries = logEntries("en/A");
-    QCOMPARE(entries.size(), 1);
-    const QList<QByteArray> fields = entries.first().split(' ');
-    QCOMPARE(fields.value(0), QByteArray("0"));
-    QCOMPARE(fields.value(2), QByteArray("Anna"));
-    QCOMPARE(fields.mid(3).join(' '), QByteArray("my comment"));
-    QVERIFY(received.fileContent.isEmpty());
-}
-
-void TestMessage::commitOnCurrentCopyReplacesIt()
-{
-    parsed(serialised(withUser(commit("en/A", "a long first version of the page"), "Anna",
-                               annaPassword)));
-    QCOMPARE(logEntries("en/A").size(), 1);
-
-    // An anonymous commit is made in the name of the sender's address.
-    const Message received =
-        parsed(serialised(commit("en/A", "short", storedFileHash("en/A"))), anonymousSender);
-    QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("short"));
-    const QList<QByteArray> entries = logEntries("en/A");
-    QCOMPARE(entries.size(), 2);
-    QVERIFY2(entries.last().startsWith("1 "), entries.last().constData());
-    QCOMPARE(entries.last().split(' ').value(2), QByteArray("127.0.0.1"));
-}
-
-void TestMessage::forbiddenCommitStoresNothing_data()
-{
-    QTest::addColumn<bool>("pageExists");
-    QTest::addColumn<QString>("pageName");
-    QTest::addColumn<QString>("fileHash");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("password");
-
-    QTest::newRow("outdated copy") << true << "en/A" << sha1HexOfBytes("older") << "Anna" << annaPassword;
-    QTest::newRow("no stored copy to compare")
-        << false << "en/A" << sha1HexOfBytes("older") << "Anna" << annaPassword;
-    QTest::newRow("no right to write") << true << "user/Anna" << QString() << "Bob" << bobPassword;
-    QTest::newRow("never writable") << false << "virtual/status" << QString() << "Anna" << annaPassword;
-}
-
-void TestMessage::forbiddenCommitStoresNothing()
-{
-    QFETCH(bool, pageExists);
-    QFETCH(QString, pageName);
-    QFETCH(QString, fileHash);
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-
-    if (pageExists)
-        parsed(serialised(withUser(commit(pageName, "stored"), "Anna", annaPassword)));
-    const QByteArray before = readWholeFile(localPath(pageName, PathOnly));
-    const int entriesBefore = logEntries(pageName).size();
-
-    QDataStream::Status status;
-    bool atEnd = false;
-    const Message received = parsed(
-        serialised(withUser(commit(pageName, "refused", fileHash), user, password)), QString(),
-        &status, &atEnd);
-    QCOMPARE(status, QDataStream::Ok);
-    QVERIFY(atEnd);  // the content is consumed even though it is not stored
-    QVERIFY(!received.authenticationFailed);
-    QCOMPARE(received.writeResult, qint16(Message::writingForbidden));
-    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), before);
-    QCOMPARE(logEntries(pageName).size(), entriesBefore);
-    QCOMPARE(QFileInfo::exists(localPath(pageName, PathOnly)), pageExists);
-}
-
-void TestMessage::commitOnCreationTemplate_data()
-{
-    QTest::addColumn<QString>("existingContent");
-    QTest::addColumn<QString>("pageName");
-    QTest::addColumn<QByteArray>("base");
-    QTest::addColumn<int>("writeResult");
-
-    QTest::newRow("new page from its template")
-        << QString() << "en/Fresh.html" << QByteArray("english template") << 6;
-    QTest::newRow("new talk page from the html template")
-        << QString() << "/en/Fresh>talk" << QByteArray("english template") << 6;
-    QTest::newRow("template without language prefix")
-        << QString() << "fr/Neuf.html" << QByteArray("general template") << 6;
-    QTest::newRow("existing page compares with itself")
-        << "stored" << "en/Fresh.html" << QByteArray("english template") << 8;
-    QTest::newRow("page that gets no template")
-        << QString() << "en/NoTemplate" << QByteArray("english template") << 8;
-    QTest::newRow("other base") << QString() << "en/Fresh.html" << QByteArray("something else") << 8;
-}
-
-void TestMessage::commitOnCreationTemplate()
-{
-    QFETCH(QString, existingContent);
-    QFETCH(QString, pageName);
-    QFETCH(QByteArray, base);
-    QFETCH(int, writeResult);
-
-    QVERIFY(writeWholeFile(localPath("en/create.html", CreatePath), "english template"));
-    QVERIFY(writeWholeFile(localPath("create.html", CreatePath), "general template"));
-    if (!existingContent.isEmpty())
-        parsed(serialised(commit(pageName, existingContent)), anonymousSender);
-
-    const Message received =
-        parsed(serialised(commit(pageName, "edited", sha1HexOfBytes(base))), anonymousSender);
-    QCOMPARE(int(received.writeResult), writeResult);
-    const QByteArray expected = writeResult == 6 ? QByteArray("edited") : existingContent.toUtf8();
-    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), expected);
-}
-
-void TestMessage::emptyContentStoresEmptyFile()
-{
-    parsed(serialised(commit("en/A", "not empty yet")), anonymousSender);
-    Message sent = commit("en/A", QString(), storedFileHash("en/A"));
-    sent.localFileName = home->path() + "/empty.txt";
-    QVERIFY(writeWholeFile(sent.localFileName, QByteArray()));
-    const QByteArray bytes = serialised(sent);
-    QCOMPARE(bytes.size(), 1 + 2 + 2 + (4 + 8) + (4 + 16) + (4 + 80));
-
-    const Message received = parsed(bytes, anonymousSender);
-    QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QFileInfo stored(localPath("en/A", PathOnly));
-    QVERIFY(stored.exists());
-    QCOMPARE(stored.size(), 0);
-    QCOMPARE(logEntries("en/A").size(), 2);
-}
-
-void TestMessage::unwritableTargetFails()
-{
-    QVERIFY(QDir().mkpath(localPath("en/A", PathOnly)));
-    const Message received = parsed(serialised(commit("en/A", "text")), anonymousSender);
-    QCOMPARE(received.writeResult, qint16(Message::writingFailed));
-    QCOMPARE(logEntries("en/A").size(), 0);
-}
-
-void TestMessage::truncatedCommitStoresNothing()
+void TestMessage::truncatedCommitIsAReadError()
 {
     QByteArray bytes = serialised(commit("en/A", "text", QString(), "a comment"));
     const int contentStart = bytes.size() - 4;
@@ -734,69 +477,8 @@ void TestMessage::truncatedCommitStoresNothing()
         QDataStream::Status status;
         const Message received = parsed(bytes.left(size), anonymousSender, &status);
         QVERIFY(status != QDataStream::Ok);
-        QCOMPARE(received.writeResult, qint16(0));
-        QVERIFY(!QFileInfo::exists(localPath("en/A", DirectoryPath)));
+        QVERIFY(received.fileBytes.isEmpty());
     }
-}
-
-void TestMessage::valuePageCommit_data()
-{
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("pageName");
-    QTest::addColumn<QString>("content");
-    QTest::addColumn<int>("writeResult");
-    QTest::addColumn<int>("bobLevel");
-
-    QTest::newRow("level 5 raises Bob")
-        << "Anna" << annaPassword << "/value/user/Bob/rights" << "2" << 6 << 2;
-    QTest::newRow("without the slash") << "Anna" << annaPassword << "value/user/Bob/rights" << "4" << 6 << 4;
-    QTest::newRow("not above the requester")
-        << "Anna" << annaPassword << "value/user/Bob/rights" << "5" << 9 << 1;
-    QTest::newRow("not a number") << "Anna" << annaPassword << "value/user/Bob/rights" << "two" << 9 << 1;
-    QTest::newRow("level 1 cannot change anyone")
-        << "Bob" << bobPassword << "value/user/Anna/rights" << "0" << 9 << 1;
-}
-
-void TestMessage::valuePageCommit()
-{
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QFETCH(QString, pageName);
-    QFETCH(QString, content);
-    QFETCH(int, writeResult);
-    QFETCH(int, bobLevel);
-
-    bool atEnd = false;
-    QDataStream::Status status;
-    const Message received =
-        parsed(serialised(withUser(commit(pageName, content), user, password)), QString(), &status,
-               &atEnd);
-    QCOMPARE(status, QDataStream::Ok);
-    QVERIFY(atEnd);
-    QCOMPARE(int(received.writeResult), writeResult);
-    QCOMPARE(received.fileContent, content);
-    QCOMPARE(userLevel("Bob"), bobLevel);
-    QVERIFY(received.localFileName.isEmpty());
-    QVERIFY(!QFileInfo::exists(localPath(pageName, DirectoryPath)));
-}
-
-void TestMessage::clientStoresAnswerInCache()
-{
-    initStore(StoreRole::Client);
-    setCurrentServer("example.org");
-    QVERIFY(writeWholeFile(localPath("value/user/Bob/rights", CreatePath), "an older and longer cached copy"));
-
-    // In the client a value page is an ordinary cached file, written whole.
-    Message answer = commit("value/user/Bob/rights", "1", QString(), QString());
-    const Message received = parsed(serialised(answer));
-    QCOMPARE(received.writeResult, qint16(Message::fileReceived));
-    QCOMPARE(received.localFileName, localPath("value/user/Bob/rights", PathOnly));
-    QVERIFY(received.localFileName.contains(md5Hex("example.org")));
-    QCOMPARE(readWholeFile(received.localFileName), QByteArray("1"));
-    QVERIFY(received.fileContent.isEmpty());
-    QCOMPARE(QDir(localPath("value/user/Bob/rights", DirectoryPath)).entryList(QDir::Files),
-             QStringList{"main"});
 }
 
 QTEST_GUILESS_MAIN(TestMessage)

@@ -1,0 +1,188 @@
+#include "server/requesthandler.h"
+
+#include "server/virtualpages.h"
+#include "store/creationtemplate.h"
+#include "store/localstore.h"
+#include "store/pagenames.h"
+#include "store/rights.h"
+#include "store/usertable.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isGeneratedPage(const QString &name)
+{
+    return name == PageNames::statusPage || name == PageNames::allPagesPage
+           || name.startsWith(PageNames::valuePrefix);
+}
+
+} // namespace
+
+RequestHandler::RequestHandler(qint64 startTime) : started(startTime) {}
+
+RequestHandler::Reply RequestHandler::reply(const Message &request, const QString &senderAddress) const
+{
+    Reply reply;
+    if (failsUserCheck(request)) {
+        reply.outcome = refused;
+        return reply;
+    }
+    const QString user = request.hasUser ? request.userName : senderAddress;
+    Message &answer = reply.answer;
+    switch (request.type) {
+    case Message::askFileHash:
+        answer = hashListAnswer(request, user);
+        break;
+    case Message::askFile:
+        answer = fileAnswer(request, user);
+        break;
+    case Message::fileData:
+        answer = commitAnswer(request, user);
+        break;
+    case Message::deleteFile:
+    case Message::renameFile:
+    case Message::revertFile:
+        answer = pageOperationAnswer(request, user);
+        break;
+    case Message::createUser:
+        answer.type = Message::createUser;
+        answer.comment = request.userName;
+        answer.status = qint16(createUserAccount(request.userName, request.passwordHash));
+        break;
+    case Message::authenticateUser:
+        answer.type = Message::authenticateUser;
+        answer.comment = request.userName;
+        answer.status = qint16(checkPassword(request.userName, request.passwordHash));
+        break;
+    default:
+        return reply;
+    }
+    reply.outcome = answered;
+    return reply;
+}
+
+// Account requests carry the password being set or checked; every other user header
+// must name a user with that password.
+bool RequestHandler::failsUserCheck(const Message &request)
+{
+    if (!request.hasUser || request.type == Message::createUser
+        || request.type == Message::authenticateUser)
+        return false;
+    return checkPassword(request.userName, request.passwordHash) != AccountDone;
+}
+
+Message RequestHandler::hashListAnswer(const Message &request, const QString &user) const
+{
+    Message answer(Message::fileHashList);
+    for (const QString &asked : request.fileNames) {
+        const QString name = cleanPageName(asked);
+        QString hash = PageNames::notFoundHash;
+        if (canRead(name, user))
+            hash = isGeneratedPage(name) ? PageNames::notFixedHash : storedFileHash(name);
+        answer.fileNames << asked;
+        answer.fileHashes << hash;
+    }
+    return answer;
+}
+
+Message RequestHandler::fileAnswer(const Message &request, const QString &user) const
+{
+    Message answer(Message::fileData);
+    answer.fileName = request.fileName;
+    const QString name = cleanPageName(request.fileName);
+    answer.localFileName = localPath(name, PathOnly);
+    if (name == PageNames::statusPage) {
+        answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch());
+    } else if (name == PageNames::allPagesPage) {
+        answer.fileContent = allPagesList();
+    } else if (name.startsWith(PageNames::valuePrefix)) {
+        answer.fileContent = valuePageText(name);
+    } else if (!canRead(name, user)) {
+        answer.type = Message::fileNotFound;
+    } else if (QFile::exists(answer.localFileName)) {
+        answer.fileBytes = fileBytes(answer.localFileName);
+    } else {
+        answer.localFileName = creationTemplatePath(name);
+        if (answer.localFileName.isEmpty())
+            answer.type = Message::fileNotFound;
+        else
+            answer.fileBytes = fileBytes(answer.localFileName);
+    }
+    return answer;
+}
+
+// The commit must be based on the copy the server has now; an empty hash asks for no
+// comparison.
+bool RequestHandler::baseMatches(const QString &name, const QString &baseHash)
+{
+    if (baseHash.isEmpty())
+        return true;
+    const QString storedHash = storedFileHash(name);
+    if (!storedHash.isEmpty())
+        return storedHash == baseHash;
+    // A missing page was served with its creation template, and the client's copy,
+    // the base of this edit, is that template.
+    return creationTemplateHash(name) == baseHash;
+}
+
+// A commit to "value/..." changes a value such as a user's rights level.
+Message RequestHandler::commitAnswer(const Message &request, const QString &user) const
+{
+    Message answer;
+    answer.fileName = request.fileName;
+    const QString name = cleanPageName(request.fileName);
+    if (name.startsWith(PageNames::valuePrefix)) {
+        answer.type = qint16(setUserLevel(name, QString::fromUtf8(request.fileBytes), user));
+        return answer;
+    }
+    if (!canWrite(name, user) || !baseMatches(name, request.fileHash)) {
+        answer.type = Message::writingForbidden;
+        return answer;
+    }
+    // Replaced as a whole, so an interrupted transfer never leaves a torn page.
+    if (!writeFileAtomically(localPath(name, CreatePath), request.fileBytes)) {
+        answer.type = Message::writingFailed;
+        return answer;
+    }
+    addRevision(name, request.comment, user);
+    answer.type = Message::fileReceived;
+    return answer;
+}
+
+Message RequestHandler::pageOperationAnswer(const Message &request, const QString &user) const
+{
+    Message answer(request.type);
+    answer.fileName = request.fileName;
+    const QString name = cleanPageName(request.fileName);
+    const QString newName = cleanPageName(request.newFileName);
+    answer.localFileName = localPath(name, PathOnly);
+    bool allowed = false;
+    if (request.type == Message::deleteFile)
+        allowed = canDelete(name, user);
+    else if (request.type == Message::renameFile)
+        allowed = canRename(name, newName, user);
+    else
+        allowed = canWrite(name, user);
+
+    if (!allowed) {
+        answer.status = Message::failed;
+    } else if (!QFile::exists(answer.localFileName)) {
+        answer.type = Message::fileNotFound;
+        answer.status = Message::asked;
+    } else if (request.type == Message::deleteFile) {
+        answer.status = qint16(deletePage(name, request.comment, user));
+    } else if (request.type == Message::renameFile) {
+        answer.status = qint16(renamePage(name, newName, request.comment, user));
+    } else {
+        answer.status = qint16(revertPage(name, request.revision, request.comment, user));
+    }
+    return answer;
+}

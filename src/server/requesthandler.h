@@ -1,0 +1,43 @@
+#ifndef TAVIK_REQUESTHANDLER_H
+#define TAVIK_REQUESTHANDLER_H
+
+#include "net/message.h"
+
+#include <QString>
+
+// The server's rules, apart from any socket: the user check, read and write rights,
+// the base of a commit, value pages, creation templates, generated pages and the page
+// operations. Each request gets at most one answer. Page names are cleaned once, as
+// they come ("/en/./A" is "en/A"), and every rule and the store see the clean name;
+// answers name the page as it was asked.
+class RequestHandler
+{
+public:
+    // What the server does with a request: answer it, leave it unanswered (a type no
+    // client sends), or close the connection (a user header whose password is wrong).
+    enum Outcome { answered, unanswered, refused };
+
+    struct Reply
+    {
+        Outcome outcome = unanswered;
+        Message answer;
+    };
+
+    // startTime: when the server started, for its status page.
+    explicit RequestHandler(qint64 startTime);
+
+    // senderAddress names an anonymous sender in revision logs.
+    Reply reply(const Message &request, const QString &senderAddress) const;
+
+private:
+    Message hashListAnswer(const Message &request, const QString &user) const;
+    Message fileAnswer(const Message &request, const QString &user) const;
+    Message commitAnswer(const Message &request, const QString &user) const;
+    Message pageOperationAnswer(const Message &request, const QString &user) const;
+    static bool failsUserCheck(const Message &request);
+    static bool baseMatches(const QString &name, const QString &baseHash);
+
+    qint64 started = 0;
+};
+
+#endif

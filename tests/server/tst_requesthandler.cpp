@@ -1,0 +1,493 @@
+#include "server/requesthandler.h"
+#include "store/localstore.h"
+#include "store/pagenames.h"
+#include "store/usertable.h"
+#include "temporaryhome.h"
+#include "testfiles.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString annaPassword = QStringLiteral("secret");
+const QString bobPassword = QStringLiteral("hunter2");
+const QString anonymousSender = QStringLiteral("127.0.0.1");
+
+QByteArray serialised(const Message &message)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << message;
+    return bytes;
+}
+
+// The request as the server gets it: written by a client, read from a frame body.
+Message overTheWire(const Message &sent)
+{
+    QByteArray bytes = serialised(sent);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_4_0);
+    Message received;
+    in >> received;
+    return received;
+}
+
+Message withUser(Message message, const QString &user, const QString &password)
+{
+    message.setUser(user, password);
+    return message;
+}
+
+Message fileNameMessage(qint16 type, const QString &fileName)
+{
+    Message message(type);
+    message.fileName = fileName;
+    return message;
+}
+
+Message commit(const QString &fileName, const QByteArray &content, const QString &fileHash = QString(),
+               const QString &comment = QStringLiteral("a change"))
+{
+    Message message(Message::fileData);
+    message.fileName = fileName;
+    message.fileBytes = content;
+    message.fileHash = fileHash;
+    message.comment = comment;
+    return message;
+}
+
+// Entries after the three header lines of a revision file.
+QList<QByteArray> logEntries(const QString &name)
+{
+    QList<QByteArray> lines = readWholeFile(localPath(logName(name), PathOnly)).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(3);
+}
+
+} // namespace
+
+// The server's rules without any socket: each request is written and read as it
+// travels, then answered by the handler, and the store shows what it did.
+class TestRequestHandler : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void userCheck_data();
+    void userCheck();
+    void readRights_data();
+    void readRights();
+    void commitWithoutHashIsStored();
+    void commitOnCurrentCopyReplacesIt();
+    void forbiddenCommitStoresNothing_data();
+    void forbiddenCommitStoresNothing();
+    void commitOnCreationTemplate_data();
+    void commitOnCreationTemplate();
+    void emptyContentStoresEmptyFile();
+    void unwritableTargetFails();
+    void valuePageCommit_data();
+    void valuePageCommit();
+    void valuePageIsRead();
+    void pageOperations_data();
+    void pageOperations();
+    void uncleanNamesAreOnePage_data();
+    void uncleanNamesAreOnePage();
+    void accounts();
+    void unknownTypesGetNoAnswer();
+
+private:
+    RequestHandler::Reply reply(const Message &request, const QString &sender = anonymousSender) const
+    {
+        return handler.reply(overTheWire(request), sender);
+    }
+    qint16 answerType(const Message &request, const QString &sender = anonymousSender) const
+    {
+        return reply(request, sender).answer.type;
+    }
+    void store(const QString &name, const QByteArray &content) const
+    {
+        QCOMPARE(answerType(withUser(commit(name, content), "Anna", annaPassword)),
+                 qint16(Message::fileReceived));
+    }
+
+    std::unique_ptr<TemporaryHome> home;
+    RequestHandler handler{0};
+};
+
+void TestRequestHandler::init()
+{
+    home = std::make_unique<TemporaryHome>();
+    QVERIFY(home->isValid());
+    initStore(StoreRole::Server);
+    loadPasswordSettings();
+    loadUserTable();
+    QCOMPARE(createUserAccount(QStringLiteral("Anna"), sha1Hex(annaPassword)), int(AccountDone));
+    QCOMPARE(createUserAccount(QStringLiteral("Bob"), sha1Hex(bobPassword)), int(AccountDone));
+    QCOMPARE(userLevel(QStringLiteral("Anna")), 5);
+    QCOMPARE(userLevel(QStringLiteral("Bob")), 1);
+}
+
+void TestRequestHandler::cleanup()
+{
+    home.reset();
+}
+
+void TestRequestHandler::userCheck_data()
+{
+    QTest::addColumn<Message>("message");
+    QTest::addColumn<bool>("fails");
+
+    const Message ask = fileNameMessage(Message::askFile, "en/A");
+    QTest::newRow("anonymous") << ask << false;
+    QTest::newRow("right password") << withUser(ask, "Anna", annaPassword) << false;
+    QTest::newRow("wrong password") << withUser(ask, "Anna", bobPassword) << true;
+    QTest::newRow("unknown user") << withUser(ask, "Nobody", annaPassword) << true;
+    QTest::newRow("case matters") << withUser(ask, "anna", annaPassword) << true;
+    QTest::newRow("createUser is not checked")
+        << withUser(Message(Message::createUser), "Anna", bobPassword) << false;
+    QTest::newRow("authenticateUser is not checked")
+        << withUser(Message(Message::authenticateUser), "Anna", bobPassword) << false;
+    Message deleted = withUser(fileNameMessage(Message::deleteFile, "en/A"), "Bob", annaPassword);
+    deleted.comment = "c";
+    QTest::newRow("wrong password on a delete") << deleted << true;
+    QTest::newRow("wrong password on a commit") << withUser(commit("en/A", "text"), "Bob", annaPassword)
+                                                << true;
+}
+
+// A user header with a wrong password closes the connection and nothing is done.
+void TestRequestHandler::userCheck()
+{
+    QFETCH(Message, message);
+    QFETCH(bool, fails);
+    const RequestHandler::Reply answer = reply(message);
+    QCOMPARE(answer.outcome == RequestHandler::refused, fails);
+    QVERIFY(!QFileInfo::exists(localPath("en/A", DirectoryPath)));
+}
+
+void TestRequestHandler::readRights_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("a page, anonymous") << "" << "" << "en/A" << true;
+    QTest::newRow("the trash, anonymous") << "" << "" << "trash/en/T" << false;
+    QTest::newRow("the trash, level 1") << "Bob" << bobPassword << "trash/en/T" << false;
+    QTest::newRow("the trash, level 5") << "Anna" << annaPassword << "trash/en/T" << true;
+    QTest::newRow("the user file, level 5") << "Anna" << annaPassword << userFilePage << false;
+}
+
+// What may not be read is answered as if it did not exist, by hash and by content.
+void TestRequestHandler::readRights()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, name);
+    QFETCH(bool, readable);
+    store("en/A", "page A");
+    QVERIFY(writeWholeFile(localPath("trash/en/T", CreatePath), "trashed"));
+
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = QStringList{QLatin1Char('/') + name};
+    Message file = fileNameMessage(Message::askFile, name);
+    if (!user.isEmpty()) {
+        hashes.setUser(user, password);
+        file.setUser(user, password);
+    }
+    const Message hashAnswer = reply(hashes).answer;
+    QCOMPARE(hashAnswer.type, qint16(Message::fileHashList));
+    QCOMPARE(hashAnswer.fileNames, hashes.fileNames);
+    QCOMPARE(hashAnswer.fileHashes.value(0) == PageNames::notFoundHash, !readable);
+    if (readable)
+        QCOMPARE(hashAnswer.fileHashes.value(0), storedFileHash(name));
+
+    const Message fileAnswer = reply(file).answer;
+    QCOMPARE(fileAnswer.fileName, name);
+    QCOMPARE(fileAnswer.type, qint16(readable ? Message::fileData : Message::fileNotFound));
+    if (readable)
+        QCOMPARE(fileAnswer.fileBytes, readWholeFile(localPath(name, PathOnly)));
+}
+
+void TestRequestHandler::commitWithoutHashIsStored()
+{
+    const RequestHandler::Reply answer =
+        reply(withUser(commit("/en/A", "first text", QString(), "my comment"), "Anna", annaPassword));
+    QCOMPARE(answer.outcome, RequestHandler::answered);
+    QCOMPARE(answer.answer.type, qint16(Message::fileReceived));
+    QCOMPARE(answer.answer.fileName, QString("/en/A"));
+    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("first text"));
+    QCOMPARE(readWholeFile(localPath("en/A>old0", PathOnly)), QByteArray("first text"));
+    const QList<QByteArray> entries = logEntries("en/A");
+    QCOMPARE(entries.size(), 1);
+    const QList<QByteArray> fields = entries.first().split(' ');
+    QCOMPARE(fields.value(0), QByteArray("0"));
+    QCOMPARE(fields.value(2), QByteArray("Anna"));
+    QCOMPARE(fields.mid(3).join(' '), QByteArray("my comment"));
+}
+
+void TestRequestHandler::commitOnCurrentCopyReplacesIt()
+{
+    store("en/A", "a long first version of the page");
+    QCOMPARE(logEntries("en/A").size(), 1);
+
+    // An anonymous commit is made in the name of the sender's address.
+    QCOMPARE(answerType(commit("en/A", "short", storedFileHash("en/A"))), qint16(Message::fileReceived));
+    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("short"));
+    const QList<QByteArray> entries = logEntries("en/A");
+    QCOMPARE(entries.size(), 2);
+    QVERIFY2(entries.last().startsWith("1 "), entries.last().constData());
+    QCOMPARE(entries.last().split(' ').value(2), QByteArray("127.0.0.1"));
+}
+
+void TestRequestHandler::forbiddenCommitStoresNothing_data()
+{
+    QTest::addColumn<bool>("pageExists");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QString>("fileHash");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("outdated copy") << true << "en/A" << sha1HexOfBytes("older") << "Anna" << annaPassword;
+    QTest::newRow("no stored copy to compare")
+        << false << "en/A" << sha1HexOfBytes("older") << "Anna" << annaPassword;
+    QTest::newRow("no right to write") << true << "user/Anna" << QString() << "Bob" << bobPassword;
+    QTest::newRow("never writable") << false << "virtual/status" << QString() << "Anna" << annaPassword;
+}
+
+void TestRequestHandler::forbiddenCommitStoresNothing()
+{
+    QFETCH(bool, pageExists);
+    QFETCH(QString, pageName);
+    QFETCH(QString, fileHash);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    if (pageExists)
+        store(pageName, "stored");
+    const QByteArray before = readWholeFile(localPath(pageName, PathOnly));
+    const int entriesBefore = logEntries(pageName).size();
+
+    QCOMPARE(answerType(withUser(commit(pageName, "refused", fileHash), user, password)),
+             qint16(Message::writingForbidden));
+    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), before);
+    QCOMPARE(logEntries(pageName).size(), entriesBefore);
+    QCOMPARE(QFileInfo::exists(localPath(pageName, PathOnly)), pageExists);
+}
+
+void TestRequestHandler::commitOnCreationTemplate_data()
+{
+    QTest::addColumn<QByteArray>("existingContent");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<int>("answerType");
+
+    QTest::newRow("new page from its template")
+        << QByteArray() << "en/Fresh.html" << QByteArray("english template") << 6;
+    QTest::newRow("new talk page from the html template")
+        << QByteArray() << "/en/Fresh>talk" << QByteArray("english template") << 6;
+    QTest::newRow("template without language prefix")
+        << QByteArray() << "fr/Neuf.html" << QByteArray("general template") << 6;
+    QTest::newRow("existing page compares with itself")
+        << QByteArray("stored") << "en/Fresh.html" << QByteArray("english template") << 8;
+    QTest::newRow("page that gets no template")
+        << QByteArray() << "en/NoTemplate" << QByteArray("english template") << 8;
+    QTest::newRow("other base") << QByteArray() << "en/Fresh.html" << QByteArray("something else") << 8;
+}
+
+void TestRequestHandler::commitOnCreationTemplate()
+{
+    QFETCH(QByteArray, existingContent);
+    QFETCH(QString, pageName);
+    QFETCH(QByteArray, base);
+    QFETCH(int, answerType);
+
+    QVERIFY(writeWholeFile(localPath("en/create.html", CreatePath), "english template"));
+    QVERIFY(writeWholeFile(localPath("create.html", CreatePath), "general template"));
+    if (!existingContent.isEmpty())
+        QCOMPARE(this->answerType(commit(pageName, existingContent)), qint16(Message::fileReceived));
+
+    QCOMPARE(int(this->answerType(commit(pageName, "edited", sha1HexOfBytes(base)))), answerType);
+    const QByteArray expected = answerType == 6 ? QByteArray("edited") : existingContent;
+    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), expected);
+}
+
+void TestRequestHandler::emptyContentStoresEmptyFile()
+{
+    QCOMPARE(answerType(commit("en/A", "not empty yet")), qint16(Message::fileReceived));
+    QCOMPARE(answerType(commit("en/A", QByteArray(), storedFileHash("en/A"))), qint16(Message::fileReceived));
+    QFileInfo stored(localPath("en/A", PathOnly));
+    QVERIFY(stored.exists());
+    QCOMPARE(stored.size(), 0);
+    QCOMPARE(logEntries("en/A").size(), 2);
+}
+
+void TestRequestHandler::unwritableTargetFails()
+{
+    QVERIFY(QDir().mkpath(localPath("en/A", PathOnly)));
+    QCOMPARE(answerType(commit("en/A", "text")), qint16(Message::writingFailed));
+    QCOMPARE(logEntries("en/A").size(), 0);
+}
+
+void TestRequestHandler::valuePageCommit_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("answerType");
+    QTest::addColumn<int>("bobLevel");
+
+    QTest::newRow("level 5 raises Bob")
+        << "Anna" << annaPassword << "/value/user/Bob/rights" << QByteArray("2") << 6 << 2;
+    QTest::newRow("without the slash")
+        << "Anna" << annaPassword << "value/user/Bob/rights" << QByteArray("4") << 6 << 4;
+    QTest::newRow("not above the requester")
+        << "Anna" << annaPassword << "value/user/Bob/rights" << QByteArray("5") << 9 << 1;
+    QTest::newRow("not a number")
+        << "Anna" << annaPassword << "value/user/Bob/rights" << QByteArray("two") << 9 << 1;
+    QTest::newRow("level 1 cannot change anyone")
+        << "Bob" << bobPassword << "value/user/Anna/rights" << QByteArray("0") << 9 << 1;
+}
+
+// A commit to a value page changes the value; nothing is stored under its name.
+void TestRequestHandler::valuePageCommit()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, pageName);
+    QFETCH(QByteArray, content);
+    QFETCH(int, answerType);
+    QFETCH(int, bobLevel);
+
+    QCOMPARE(int(this->answerType(withUser(commit(pageName, content), user, password))), answerType);
+    QCOMPARE(userLevel("Bob"), bobLevel);
+    QVERIFY(!QFileInfo::exists(localPath(pageName, DirectoryPath)));
+}
+
+void TestRequestHandler::valuePageIsRead()
+{
+    const Message answer = reply(fileNameMessage(Message::askFile, "value/user/Anna/rights")).answer;
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    QCOMPARE(answer.fileContent, QString("5"));
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = QStringList{"value/user/Anna/rights", "virtual/status", "/virtual/allpages"};
+    QCOMPARE(reply(hashes).answer.fileHashes, QStringList(3, PageNames::notFixedHash));
+}
+
+void TestRequestHandler::pageOperations_data()
+{
+    QTest::addColumn<Message>("request");
+    QTest::addColumn<qint16>("type");
+    QTest::addColumn<qint16>("status");
+    QTest::addColumn<QString>("shownAfter");
+
+    Message rename = fileNameMessage(Message::renameFile, "/en/A");
+    rename.newFileName = "en/B";
+    Message revert = fileNameMessage(Message::revertFile, "en/A");
+    revert.revision = 0;
+    QTest::newRow("anonymous delete") << fileNameMessage(Message::deleteFile, "en/A")
+                                      << qint16(Message::deleteFile) << qint16(Message::failed) << "en/A";
+    QTest::newRow("delete") << withUser(fileNameMessage(Message::deleteFile, "en/A"), "Anna", annaPassword)
+                            << qint16(Message::deleteFile) << qint16(Message::done) << "trash/en/A";
+    QTest::newRow("level 1 rename") << withUser(rename, "Bob", bobPassword) << qint16(Message::renameFile)
+                                    << qint16(Message::failed) << "en/A";
+    QTest::newRow("rename") << withUser(rename, "Anna", annaPassword) << qint16(Message::renameFile)
+                            << qint16(Message::done) << "en/B";
+    QTest::newRow("revert") << withUser(revert, "Anna", annaPassword) << qint16(Message::revertFile)
+                            << qint16(Message::done) << "en/A";
+    QTest::newRow("delete of a missing page")
+        << withUser(fileNameMessage(Message::deleteFile, "en/Missing"), "Anna", annaPassword)
+        << qint16(Message::fileNotFound) << qint16(Message::asked) << "en/A";
+}
+
+void TestRequestHandler::pageOperations()
+{
+    QFETCH(Message, request);
+    QFETCH(qint16, type);
+    QFETCH(qint16, status);
+    QFETCH(QString, shownAfter);
+    store("en/A", "first");
+    store("en/A", "second");
+
+    const Message answer = reply(request).answer;
+    QCOMPARE(answer.type, type);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.fileName, request.fileName);
+    QCOMPARE(answer.localFileName, localPath(request.fileName, PathOnly));
+    const QByteArray expected = request.type == Message::revertFile ? "first" : "second";
+    QCOMPARE(readWholeFile(localPath(shownAfter, PathOnly)), expected);
+}
+
+void TestRequestHandler::uncleanNamesAreOnePage_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("a dot folder") << "en/./A";
+    QTest::newRow("a doubled slash") << "/en//A";
+    QTest::newRow("a folder and back") << "en/x/../A";
+}
+
+// A name is stored, logged and served under its one clean name, whatever way it was
+// written; a name that leaves the store is refused.
+void TestRequestHandler::uncleanNamesAreOnePage()
+{
+    QFETCH(QString, asked);
+    const Message answer = reply(withUser(commit(asked, "text"), "Anna", annaPassword)).answer;
+    QCOMPARE(answer.type, qint16(Message::fileReceived));
+    QCOMPARE(answer.fileName, asked);
+    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("text"));
+    QCOMPARE(logEntries("en/A").size(), 1);
+    QVERIFY(!QFileInfo::exists(QDir(dataDirectory()).filePath(sha1Hex(withoutLeadingSlash(asked)))));
+
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = QStringList{asked};
+    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{storedFileHash("en/A")});
+    const Message file = reply(fileNameMessage(Message::askFile, asked)).answer;
+    QCOMPARE(file.fileName, asked);
+    QCOMPARE(file.fileBytes, QByteArray("text"));
+
+    QCOMPARE(answerType(withUser(commit("en/../../A", "outside"), "Anna", annaPassword)),
+             qint16(Message::writingForbidden));
+}
+
+void TestRequestHandler::accounts()
+{
+    Message creation(Message::createUser);
+    creation.setUser("Carl", "carlsecret");
+    Message answer = reply(creation).answer;
+    QCOMPARE(answer.type, qint16(Message::createUser));
+    QCOMPARE(answer.status, qint16(Message::done));
+    QCOMPARE(answer.comment, QString("Carl"));
+    QCOMPARE(reply(creation).answer.status, qint16(Message::alreadyExists));
+
+    Message login(Message::authenticateUser);
+    login.setUser("Carl", "carlsecret");
+    QCOMPARE(reply(login).answer.status, qint16(Message::done));
+    login.setUser("Carl", "wrong");
+    answer = reply(login).answer;
+    QCOMPARE(answer.type, qint16(Message::authenticateUser));
+    QCOMPARE(answer.status, qint16(Message::failed));
+}
+
+void TestRequestHandler::unknownTypesGetNoAnswer()
+{
+    for (qint16 type : {qint16(Message::connectionOpened), qint16(Message::unassignedType),
+                        qint16(Message::fileReceived), qint16(99)})
+        QCOMPARE(reply(Message(type)).outcome, RequestHandler::unanswered);
+}
+
+QTEST_GUILESS_MAIN(TestRequestHandler)
+#include "tst_requesthandler.moc"
