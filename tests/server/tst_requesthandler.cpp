@@ -90,6 +90,8 @@ private Q_SLOTS:
     void userCheck();
     void readRights_data();
     void readRights();
+    void rightsMatrix_data();
+    void rightsMatrix();
     void commitWithoutHashIsStored();
     void commitOnCurrentCopyReplacesIt();
     void forbiddenCommitStoresNothing_data();
@@ -220,6 +222,103 @@ void TestRequestHandler::readRights()
     QCOMPARE(fileAnswer.type, qint16(readable ? Message::fileData : Message::fileNotFound));
     if (readable)
         QCOMPARE(fileAnswer.fileBytes, readWholeFile(localPath(name, PathOnly)));
+}
+
+namespace {
+
+const QString carlPassword = QStringLiteral("carl-pw");
+const QString danPassword = QStringLiteral("dan-pw");
+const QString evePassword = QStringLiteral("eve-pw");
+
+enum class Operation { read, write, rename, remove };
+
+QString passwordOf(const QString &user)
+{
+    static const QMap<QString, QString> passwords{{"Anna", annaPassword}, {"Bob", bobPassword},
+                                                  {"Carl", carlPassword}, {"Dan", danPassword},
+                                                  {"Eve", evePassword}};
+    return passwords.value(user);
+}
+
+} // namespace
+
+void TestRequestHandler::rightsMatrix_data()
+{
+    QTest::addColumn<QString>("user");  // empty: anonymous
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("allowed");
+
+    // Levels: anonymous 0, Bob 1, Carl 2, Anna 5, Dan -1, Eve -2.
+    const int read = int(Operation::read), write = int(Operation::write);
+    const int rename = int(Operation::rename), remove = int(Operation::remove);
+    const struct Row { const char *user; int operation; const char *page; bool allowed; } rows[] = {
+        {"", write, "en/Page", true},          {"Bob", write, "en/Page", true},
+        {"Dan", write, "en/Page", false},      {"Dan", read, "en/Page", true},
+        {"Eve", read, "en/Page", false},       {"", read, "trash/en/T", false},
+        {"Anna", read, "trash/en/T", true},    {"", write, "user/Bob", false},
+        {"Bob", write, "user/Bob", true},      {"Carl", write, "user/Bob", false},
+        {"Anna", write, "user/Bob", true},     {"", write, "user/Bob>talk", true},
+        {"Bob", write, "trash/en/T", false},   {"Anna", write, "trash/en/T", true},
+        {"Anna", write, "protected/p", false}, {"Anna", write, "en/Page>log", false},
+        {"Anna", write, "virtual/status", false},
+        {"", remove, "en/Page", false},        {"Carl", remove, "en/Page", false},
+        {"Anna", remove, "en/Page", true},     {"", rename, "en/Page", false},
+        {"Bob", rename, "en/Page", false},     {"Carl", rename, "en/Page", true},
+        {"Carl", rename, "user/Bob", false},   {"Anna", rename, "user/Bob", true},
+    };
+    const char *names[] = {"reads", "writes", "renames", "deletes"};
+    for (const Row &row : rows) {
+        const QString who = *row.user ? QString(row.user) : QString("anonymous");
+        QTest::addRow("%s %s %s", qPrintable(who), names[row.operation], row.page)
+            << QString(row.user) << row.operation << QString(row.page) << row.allowed;
+    }
+}
+
+// Who may do what where, as the handler answers it.
+void TestRequestHandler::rightsMatrix()
+{
+    QFETCH(QString, user);
+    QFETCH(int, operation);
+    QFETCH(QString, page);
+    QFETCH(bool, allowed);
+    const QList<std::pair<QString, QString>> levels{{"Carl", "2"}, {"Dan", "-1"}, {"Eve", "-2"}};
+    for (const auto &[name, level] : levels) {
+        QCOMPARE(createUserAccount(name, sha1Hex(passwordOf(name))), int(AccountDone));
+        QCOMPARE(answerType(withUser(commit("value/user/" + name + "/rights", level.toUtf8()), "Anna",
+                                     annaPassword)),
+                 qint16(Message::fileReceived));
+    }
+    QCOMPARE(userLevel("Eve"), -2);
+    for (const QString existing : {"en/Page", "user/Bob", "trash/en/T"})
+        store(existing, "stored");
+
+    const auto asUser = [&](Message message) {
+        return user.isEmpty() ? message : withUser(message, user, passwordOf(user));
+    };
+    switch (Operation(operation)) {
+    case Operation::read: {
+        const Message answer = reply(asUser(fileNameMessage(Message::askFile, page))).answer;
+        QCOMPARE(answer.type == Message::fileData, allowed);
+        break;
+    }
+    case Operation::write:
+        QCOMPARE(answerType(asUser(commit(page, "changed"))) == Message::fileReceived, allowed);
+        QCOMPARE(readWholeFile(localPath(page, PathOnly)) == "changed", allowed);
+        break;
+    case Operation::rename: {
+        Message rename = fileNameMessage(Message::renameFile, page);
+        rename.newFileName = page + "_moved";
+        QCOMPARE(reply(asUser(rename)).answer.status == Message::done, allowed);
+        QCOMPARE(QFileInfo::exists(localPath(page + "_moved", PathOnly)), allowed);
+        break;
+    }
+    case Operation::remove:
+        QCOMPARE(reply(asUser(fileNameMessage(Message::deleteFile, page))).answer.status == Message::done,
+                 allowed);
+        QCOMPARE(QFileInfo::exists(localPath(page, PathOnly)), !allowed);
+        break;
+    }
 }
 
 void TestRequestHandler::commitWithoutHashIsStored()
