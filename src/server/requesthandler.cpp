@@ -3,6 +3,7 @@
 #include "server/virtualpages.h"
 #include "store/creationtemplate.h"
 #include "store/localstore.h"
+#include "store/pagename.h"
 #include "store/pagenames.h"
 #include "store/rights.h"
 #include "store/usertable.h"
@@ -18,10 +19,10 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool isGeneratedPage(const QString &name)
+bool isGeneratedPage(const PageName &name)
 {
-    return name == PageNames::statusPage || name == PageNames::allPagesPage
-           || name.startsWith(PageNames::valuePrefix);
+    return name.name() == PageNames::statusPage || name.name() == PageNames::allPagesPage
+           || name.isIn(PageNames::valuePrefix);
 }
 
 } // namespace
@@ -83,7 +84,7 @@ Message RequestHandler::hashListAnswer(const Message &request, const QString &us
 {
     Message answer(Message::fileHashList);
     for (const QString &asked : request.fileNames) {
-        const QString name = cleanPageName(asked);
+        const PageName name(asked);
         QString hash = PageNames::notFoundHash;
         if (canRead(name, user))
             hash = isGeneratedPage(name) ? PageNames::notFixedHash : storedFileHash(name);
@@ -97,14 +98,14 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
 {
     Message answer(Message::fileData);
     answer.fileName = request.fileName;
-    const QString name = cleanPageName(request.fileName);
+    const PageName name(request.fileName);
     answer.localFileName = localPath(name, PathOnly);
-    if (name == PageNames::statusPage) {
+    if (name.name() == PageNames::statusPage) {
         answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch());
-    } else if (name == PageNames::allPagesPage) {
+    } else if (name.name() == PageNames::allPagesPage) {
         answer.fileContent = allPagesList();
-    } else if (name.startsWith(PageNames::valuePrefix)) {
-        answer.fileContent = valuePageText(name);
+    } else if (name.isIn(PageNames::valuePrefix)) {
+        answer.fileContent = valuePageText(name.name());
     } else if (!canRead(name, user)) {
         answer.type = Message::fileNotFound;
     } else if (QFile::exists(answer.localFileName)) {
@@ -121,7 +122,7 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
 
 // The commit must be based on the copy the server has now; an empty hash asks for no
 // comparison.
-bool RequestHandler::baseMatches(const QString &name, const QString &baseHash)
+bool RequestHandler::baseMatches(const PageName &name, const QString &baseHash)
 {
     if (baseHash.isEmpty())
         return true;
@@ -138,9 +139,9 @@ Message RequestHandler::commitAnswer(const Message &request, const QString &user
 {
     Message answer;
     answer.fileName = request.fileName;
-    const QString name = cleanPageName(request.fileName);
-    if (name.startsWith(PageNames::valuePrefix)) {
-        answer.type = qint16(setUserLevel(name, QString::fromUtf8(request.fileBytes), user));
+    const PageName name(request.fileName);
+    if (name.isIn(PageNames::valuePrefix)) {
+        answer.type = qint16(setUserLevel(name.name(), QString::fromUtf8(request.fileBytes), user));
         return answer;
     }
     if (!canWrite(name, user) || !baseMatches(name, request.fileHash)) {
@@ -161,8 +162,8 @@ Message RequestHandler::pageOperationAnswer(const Message &request, const QStrin
 {
     Message answer(request.type);
     answer.fileName = request.fileName;
-    const QString name = cleanPageName(request.fileName);
-    const QString newName = cleanPageName(request.newFileName);
+    const PageName name(request.fileName);
+    const PageName newName(request.newFileName);
     answer.localFileName = localPath(name, PathOnly);
     bool allowed = false;
     if (request.type == Message::deleteFile)

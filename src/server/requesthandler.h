@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class PageName;
+
 // The server's rules, apart from any socket: the user check, read and write rights,
 // the base of a commit, value pages, creation templates, generated pages and the page
 // operations. Each request gets at most one answer. Page names are cleaned once, as
@@ -35,7 +37,7 @@ private:
     Message commitAnswer(const Message &request, const QString &user) const;
     Message pageOperationAnswer(const Message &request, const QString &user) const;
     static bool failsUserCheck(const Message &request);
-    static bool baseMatches(const QString &name, const QString &baseHash);
+    static bool baseMatches(const PageName &name, const QString &baseHash);
 
     qint64 started = 0;
 };

@@ -7,32 +7,29 @@
 namespace {
 
 // The template's extension for a page name, or an empty text when none applies.
-QString templateExtension(const QString &page)
+QString templateExtension(const PageName &page)
 {
-    if (page.startsWith(PageNames::langPrefix) || page.endsWith(PageNames::logSuffix)
-        || isOldRevision(page) || page.startsWith(PageNames::trashPrefix))
+    if (page.isIn(PageNames::langPrefix) || page.isLog() || page.isOldRevision()
+        || page.isIn(PageNames::trashPrefix))
         return QString();
-    if (page.endsWith(QLatin1String(".html")) || page.endsWith(PageNames::talkSuffix))
+    if (page.name().endsWith(QLatin1String(".html")) || page.isTalkPage())
         return QStringLiteral(".html");
-    if (page.endsWith(PageNames::metaSuffix))
+    if (page.isMetaPage())
         return PageNames::metaSuffix;
-    if (page.endsWith(QLatin1String(".tvk")))
+    if (page.name().endsWith(QLatin1String(".tvk")))
         return QStringLiteral(".tvk");
     return QString();
 }
 
 } // namespace
 
-QString creationTemplatePath(const QString &name)
+QString creationTemplatePath(const PageName &name)
 {
-    const QString page = withoutLeadingSlash(name);
-    const QString extension = templateExtension(page);
+    const QString extension = templateExtension(name);
     if (extension.isEmpty())
         return QString();
-    const int slash = page.indexOf(QLatin1Char('/'));
-    const QString languagePrefix = slash < 0 ? QString() : page.left(slash + 1);
     const QString base = QStringLiteral("create") + extension;
-    for (const QString &candidate : {languagePrefix + base, base}) {
+    for (const QString &candidate : {name.languagePrefix() + base, base}) {
         const QString path = localPath(candidate, PathOnly);
         if (QFile::exists(path))
             return path;
@@ -40,13 +37,28 @@ QString creationTemplatePath(const QString &name)
     return QString();
 }
 
+bool getsCreationTemplate(const PageName &name)
+{
+    return !templateExtension(name).isEmpty();
+}
+
+QString creationTemplateHash(const PageName &name)
+{
+    const QString path = creationTemplatePath(name);
+    return path.isEmpty() ? QString() : sha1HexOfFile(path);
+}
+
+QString creationTemplatePath(const QString &name)
+{
+    return creationTemplatePath(PageName(name));
+}
+
 bool getsCreationTemplate(const QString &name)
 {
-    return !templateExtension(withoutLeadingSlash(name)).isEmpty();
+    return getsCreationTemplate(PageName(name));
 }
 
 QString creationTemplateHash(const QString &name)
 {
-    const QString path = creationTemplatePath(name);
-    return path.isEmpty() ? QString() : sha1HexOfFile(path);
+    return creationTemplateHash(PageName(name));
 }

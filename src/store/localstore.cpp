@@ -28,41 +28,6 @@ StoreState &state()
 
 const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
 
-// A page name split into the directory part (the name without its companion suffix)
-// and the file inside the page directory.
-struct SplitName
-{
-    QString pageName;
-    QString kind;      // "talk", "meta", "contrib" or empty
-    QString filePart;  // "log", "old3", "talk.log", ... or empty for "main"
-};
-
-SplitName splitName(const QString &name)
-{
-    SplitName split;
-    split.pageName = withoutLeadingSlash(name);
-    int last = split.pageName.lastIndexOf(QLatin1Char('>'));
-    if (last >= 0) {
-        const QString tail = split.pageName.mid(last);
-        if (tail == PageNames::logSuffix || tail.startsWith(PageNames::oldSuffix)) {
-            split.filePart = tail.mid(1);
-            split.pageName.truncate(last);
-        }
-    }
-    last = split.pageName.lastIndexOf(QLatin1Char('>'));
-    if (last >= 0) {
-        const QString tail = split.pageName.mid(last);
-        if (tail == PageNames::talkSuffix || tail == PageNames::metaSuffix
-            || (tail == QLatin1String(">contrib") && split.filePart == QLatin1String("log"))) {
-            split.kind = tail.mid(1);
-            split.filePart = split.filePart.isEmpty() ? split.kind
-                                                      : split.kind + QLatin1Char('.') + split.filePart;
-            split.pageName.truncate(last);
-        }
-    }
-    return split;
-}
-
 QString withoutTrailingSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path.left(path.size() - 1) : path;
@@ -266,26 +231,24 @@ void rewriteNameLine(const QString &logPath, const QString &nameLine)
 
 // Moves the page `from` (an article with its companions, or one companion alone) with its
 // revisions and log to the name `to`, and gives the moved log the name line of its new place.
-int movePage(const QString &from, const QString &to)
+int movePage(const PageName &from, const PageName &to)
 {
-    const SplitName source = splitName(from);
-    const SplitName target = splitName(to);
     // A log or a revision never moves alone, and an article cannot become a companion:
     // its own companions would have no place there.
-    if (source.filePart != source.kind || target.filePart != target.kind
-        || (source.kind.isEmpty() && !target.kind.isEmpty()))
+    if (from.companion() != from.kind() || to.companion() != to.kind()
+        || (from.kind().isEmpty() && !to.kind().isEmpty()))
         return StoreFailed;
     const QString sourceDirectory = localPath(from, DirectoryPath);
     const QString targetDirectory = localPath(to, DirectoryPath);
-    const int result = source.kind.isEmpty()
+    const int result = from.kind().isEmpty()
                            ? moveArticle(sourceDirectory, targetDirectory)
-                           : moveCompanion(sourceDirectory, source.kind, targetDirectory, target.kind);
+                           : moveCompanion(sourceDirectory, from.kind(), targetDirectory, to.kind());
     if (result != StoreDone)
         return result;
-    if (target.kind.isEmpty())
+    if (to.kind().isEmpty())
         setLogPageName(to);
-    else if (target.kind != source.kind)
-        rewriteNameLine(localPath(logName(to), PathOnly), target.kind);
+    else if (to.kind() != from.kind())
+        rewriteNameLine(localPath(logName(to.name()), PathOnly), to.kind());
     return StoreDone;
 }
 
@@ -321,10 +284,9 @@ QString dataDirectory()
     return state().dataDirectory;
 }
 
-QString localPath(const QString &name, int mode)
+QString localPath(const PageName &name, int mode)
 {
-    const SplitName split = splitName(name);
-    QString relative = sha1Hex(split.pageName) + QLatin1Char('/');
+    QString relative = sha1Hex(name.page()) + QLatin1Char('/');
     if (!state().currentFolderName.isEmpty())
         relative = state().currentFolderName + QLatin1Char('/') + relative;
     QString directory = QDir(state().dataDirectory).filePath(relative);
@@ -334,14 +296,19 @@ QString localPath(const QString &name, int mode)
     if (mode == CreatePath) {
         QDir().mkpath(directory);
         if (isServerStore()) {
-            const QString log = split.kind.isEmpty() ? QStringLiteral("log")
-                                                     : split.kind + QLatin1String(".log");
-            createRevisionFile(directory + log, split.kind.isEmpty() ? split.pageName : split.kind);
+            const QString &kind = name.kind();
+            const QString log = kind.isEmpty() ? QStringLiteral("log") : kind + QLatin1String(".log");
+            createRevisionFile(directory + log, kind.isEmpty() ? name.page() : kind);
         }
     }
     if (mode == DirectoryPath)
         return directory;
-    return directory + (split.filePart.isEmpty() ? QStringLiteral("main") : split.filePart);
+    return directory + name.fileName();
+}
+
+QString localPath(const QString &name, int mode)
+{
+    return localPath(PageName(name), mode);
 }
 
 QString sha1HexOfBytes(const QByteArray &bytes)
@@ -359,9 +326,14 @@ QString sha1HexOfFile(const QString &filePath)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString storedFileHash(const PageName &name)
+{
+    return sha1HexOfFile(localPath(name, PathOnly));
+}
+
 QString storedFileHash(const QString &name)
 {
-    return sha1HexOfFile(localPath(withoutLeadingSlash(name), PathOnly));
+    return storedFileHash(PageName(name));
 }
 
 QString sha1Hex(const QString &text)
@@ -417,12 +389,12 @@ void createRevisionFile(const QString &filePath, const QString &nameLine)
     writeFileAtomically(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
 }
 
-bool addRevision(const QString &name, const QString &comment, const QString &user)
+bool addRevision(const PageName &name, const QString &comment, const QString &user)
 {
     if (!isServerStore())
         return false;
-    const QString page = cleanPageName(name);
-    const QString mainPath = localPath(page, CreatePath);
+    const QString &page = name.name();
+    const QString mainPath = localPath(name, CreatePath);
     int revision = 0;
     while (QFile::exists(localPath(oldRevisionName(page, revision), PathOnly)))
         ++revision;
@@ -440,49 +412,72 @@ bool addRevision(const QString &name, const QString &comment, const QString &use
     return true;
 }
 
-void setLogPageName(const QString &name)
+bool addRevision(const QString &name, const QString &comment, const QString &user)
+{
+    return addRevision(PageName(name), comment, user);
+}
+
+void setLogPageName(const PageName &name)
 {
     if (!isServerStore())
         return;
-    const QString page = withoutLeadingSlash(name);
-    rewriteNameLine(localPath(logName(page), PathOnly), page);
+    rewriteNameLine(localPath(logName(name.name()), PathOnly), name.name());
+}
+
+void setLogPageName(const QString &name)
+{
+    setLogPageName(PageName(name));
+}
+
+int revertPage(const PageName &name, int revision, const QString &comment, const QString &user)
+{
+    if (!isServerStore())
+        return StoreFailed;
+    const QString oldPath = localPath(oldRevisionName(name.name(), revision), PathOnly);
+    if (!QFile::exists(oldPath) || !copyFileAtomically(oldPath, localPath(name, PathOnly)))
+        return StoreFailed;
+    addRevision(name, QStringLiteral("Reverted to revision %1. ").arg(revision) + comment, user);
+    return StoreDone;
 }
 
 int revertPage(const QString &name, int revision, const QString &comment, const QString &user)
 {
+    return revertPage(PageName(name), revision, comment, user);
+}
+
+int renamePage(const PageName &oldName, const PageName &newName, const QString &comment,
+               const QString &user)
+{
     if (!isServerStore())
         return StoreFailed;
-    const QString page = withoutLeadingSlash(name);
-    const QString oldPath = localPath(oldRevisionName(page, revision), PathOnly);
-    if (!QFile::exists(oldPath) || !copyFileAtomically(oldPath, localPath(page, PathOnly)))
+    if (movePage(oldName, newName) != StoreDone)
         return StoreFailed;
-    addRevision(page, QStringLiteral("Reverted to revision %1. ").arg(revision) + comment, user);
+    addRevision(newName,
+                QStringLiteral("Renamed %1 to %2. ").arg(oldName.name(), newName.name()) + comment,
+                user);
     return StoreDone;
 }
 
 int renamePage(const QString &oldName, const QString &newName, const QString &comment,
                const QString &user)
 {
+    return renamePage(PageName(oldName), PageName(newName), comment, user);
+}
+
+int deletePage(const PageName &name, const QString &comment, const QString &user)
+{
     if (!isServerStore())
         return StoreFailed;
-    const QString from = withoutLeadingSlash(oldName);
-    const QString to = withoutLeadingSlash(newName);
-    if (movePage(from, to) != StoreDone)
+    const PageName target(PageNames::trashPrefix + name.name());
+    if (movePage(name, target) != StoreDone)
         return StoreFailed;
-    addRevision(to, QStringLiteral("Renamed %1 to %2. ").arg(from, to) + comment, user);
+    addRevision(target, QStringLiteral("Deleted %1. ").arg(name.name()) + comment, user);
     return StoreDone;
 }
 
 int deletePage(const QString &name, const QString &comment, const QString &user)
 {
-    if (!isServerStore())
-        return StoreFailed;
-    const QString page = withoutLeadingSlash(name);
-    const QString target = PageNames::trashPrefix + page;
-    if (movePage(page, target) != StoreDone)
-        return StoreFailed;
-    addRevision(target, QStringLiteral("Deleted %1. ").arg(page) + comment, user);
-    return StoreDone;
+    return deletePage(PageName(name), comment, user);
 }
 
 bool writeFileAtomically(const QString &filePath, const QByteArray &content)

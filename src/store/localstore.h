@@ -1,6 +1,8 @@
 #ifndef TAVIK_LOCALSTORE_H
 #define TAVIK_LOCALSTORE_H
 
+#include "store/pagename.h"
+
 #include <QString>
 
 // The process-wide store of pages: a data directory in the home directory with one
@@ -26,7 +28,11 @@ StoreRole storeRole();
 bool isServerStore();
 QString dataDirectory();
 
+// Each operation on a page also takes the raw name, which it parses into a PageName
+// (and so cleans) first.
+QString localPath(const PageName &name, int mode = PathOnly);
 QString localPath(const QString &name, int mode = PathOnly);
+QString storedFileHash(const PageName &name);
 QString storedFileHash(const QString &name);
 QString sha1Hex(const QString &text);
 QString md5Hex(const QString &text);
@@ -43,11 +49,17 @@ QString temporaryFilePath();
 // Revision files. addRevision returns false when nothing was recorded.
 inline constexpr int recentChangesLimit = 20000;
 void createRevisionFile(const QString &filePath, const QString &nameLine);
+bool addRevision(const PageName &name, const QString &comment, const QString &user);
 bool addRevision(const QString &name, const QString &comment, const QString &user);
+void setLogPageName(const PageName &name);
 void setLogPageName(const QString &name);
+int revertPage(const PageName &name, int revision, const QString &comment, const QString &user);
 int revertPage(const QString &name, int revision, const QString &comment, const QString &user);
+int renamePage(const PageName &oldName, const PageName &newName, const QString &comment,
+               const QString &user);
 int renamePage(const QString &oldName, const QString &newName, const QString &comment,
                const QString &user);
+int deletePage(const PageName &name, const QString &comment, const QString &user);
 int deletePage(const QString &name, const QString &comment, const QString &user);
 
 // Replaces the whole file at once: a reader sees the old or the new content, never a mix.

@@ -15,90 +15,118 @@ bool isPrivileged(int level)
     return level > 2;
 }
 
-bool leavesStore(const QString &cleanName)
+bool containsSpace(const PageName &name)
 {
-    return cleanName.startsWith(QLatin1String(".."));
+    return spacesToUnderscores(name.name()) != name.name();
 }
 
-bool containsSpace(const QString &cleanName)
+bool hasWritableForm(const PageName &name)
 {
-    return spacesToUnderscores(cleanName) != cleanName;
+    return !name.leavesStore() && !containsSpace(name);
 }
 
-bool hasWritableForm(const QString &cleanName)
+bool isNeverWritable(const PageName &name)
 {
-    return !leavesStore(cleanName) && !containsSpace(cleanName);
-}
-
-bool isNeverWritable(const QString &cleanName)
-{
-    return isOldRevision(cleanName) || cleanName.endsWith(PageNames::logSuffix)
-           || cleanName.startsWith(PageNames::protectedPrefix)
-           || cleanName.startsWith(PageNames::virtualPrefix) || !hasValidSuffix(cleanName);
+    return name.isOldRevision() || name.isLog() || name.isIn(PageNames::protectedPrefix)
+           || name.isIn(PageNames::virtualPrefix) || !name.hasValidSuffix();
 }
 
 // Below "user/" a user writes only his own pages and their companions, and every talk page.
-bool mayWriteUserPage(const QString &cleanName, const QString &user)
+bool mayWriteUserPage(const PageName &name, const QString &user)
 {
     const QString ownPage = PageNames::userPrefix + user;
-    return cleanName == ownPage || cleanName.startsWith(ownPage + QLatin1Char('/'))
-           || cleanName.startsWith(ownPage + QLatin1Char('>'))
-           || cleanName.endsWith(PageNames::talkSuffix);
+    const QString &n = name.name();
+    return n == ownPage || n.startsWith(ownPage + QLatin1Char('/'))
+           || n.startsWith(ownPage + QLatin1Char('>')) || name.isTalkPage();
 }
 
 } // namespace
 
-bool canRead(const QString &name, const QString &user)
+bool canRead(const PageName &name, const QString &user)
 {
     if (!isServerStore())
         return false;
-    const QString n = cleanPageName(name);
-    if (leavesStore(n) || n.startsWith(PageNames::protectedPrefix) || !hasValidSuffix(n))
+    if (name.leavesStore() || name.isIn(PageNames::protectedPrefix) || !name.hasValidSuffix())
         return false;
     if (isPrivileged(userLevel(user)))
         return true;
-    return !n.startsWith(PageNames::trashPrefix) && userLevel(user) >= lowestReadingLevel;
+    return !name.isIn(PageNames::trashPrefix) && userLevel(user) >= lowestReadingLevel;
 }
 
-bool canWrite(const QString &name, const QString &user)
+bool canWrite(const PageName &name, const QString &user)
 {
     if (!isServerStore())
-        return hasWritableForm(cleanPageName(name));
+        return hasWritableForm(name);
     return canWriteAtLevel(name, user, userLevel(user));
 }
 
-bool canRename(const QString &oldName, const QString &newName, const QString &user)
+bool canRename(const PageName &oldName, const PageName &newName, const QString &user)
 {
     return isServerStore() && canRenameAtLevel(oldName, newName, user, userLevel(user));
 }
 
-bool canDelete(const QString &name, const QString &user)
+bool canDelete(const PageName &name, const QString &user)
 {
     return isServerStore() && canDeleteAtLevel(name, user, userLevel(user));
 }
 
-bool canWriteAtLevel(const QString &name, const QString &user, int level)
+bool canWriteAtLevel(const PageName &name, const QString &user, int level)
 {
-    const QString n = cleanPageName(name);
-    if (!hasWritableForm(n) || isNeverWritable(n))
+    if (!hasWritableForm(name) || isNeverWritable(name))
         return false;
     if (isPrivileged(level))
         return true;
-    if (n.startsWith(PageNames::trashPrefix))
+    if (name.isIn(PageNames::trashPrefix))
         return false;
-    if (n.startsWith(PageNames::userPrefix) && !mayWriteUserPage(n, user))
+    if (name.isIn(PageNames::userPrefix) && !mayWriteUserPage(name, user))
         return false;
     return level >= lowestWritingLevel;
 }
 
-bool canRenameAtLevel(const QString &oldName, const QString &newName, const QString &user,
+bool canRenameAtLevel(const PageName &oldName, const PageName &newName, const QString &user,
                       int level)
 {
     return level >= levelToRename && canWriteAtLevel(oldName, user, level)
            && canWriteAtLevel(newName, user, level);
 }
 
-bool canDeleteAtLevel(const QString &name, const QString &user, int level)
+bool canDeleteAtLevel(const PageName &name, const QString &user, int level)
 {
     return level >= levelToDelete && canWriteAtLevel(name, user, level);
+}
+
+bool canRead(const QString &name, const QString &user)
+{
+    return canRead(PageName(name), user);
+}
+
+bool canWrite(const QString &name, const QString &user)
+{
+    return canWrite(PageName(name), user);
+}
+
+bool canRename(const QString &oldName, const QString &newName, const QString &user)
+{
+    return canRename(PageName(oldName), PageName(newName), user);
+}
+
+bool canDelete(const QString &name, const QString &user)
+{
+    return canDelete(PageName(name), user);
+}
+
+bool canWriteAtLevel(const QString &name, const QString &user, int level)
+{
+    return canWriteAtLevel(PageName(name), user, level);
+}
+
+bool canRenameAtLevel(const QString &oldName, const QString &newName, const QString &user,
+                      int level)
+{
+    return canRenameAtLevel(PageName(oldName), PageName(newName), user, level);
+}
+
+bool canDeleteAtLevel(const QString &name, const QString &user, int level)
+{
+    return canDeleteAtLevel(PageName(name), user, level);
 }
