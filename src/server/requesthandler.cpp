@@ -2,22 +2,15 @@
 
 #include "server/virtualpages.h"
 #include "store/creationtemplate.h"
-#include "store/localstore.h"
+#include "store/pagestore.h"
 #include "store/pagename.h"
 #include "store/pagenames.h"
 #include "store/rights.h"
 #include "store/usertable.h"
 
 #include <QDateTime>
-#include <QFile>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool isGeneratedPage(const PageName &name)
 {
@@ -27,7 +20,10 @@ bool isGeneratedPage(const PageName &name)
 
 } // namespace
 
-RequestHandler::RequestHandler(qint64 startTime) : started(startTime) {}
+RequestHandler::RequestHandler(PageStore &pageStore, qint64 startTime)
+    : pages(pageStore), started(startTime)
+{
+}
 
 RequestHandler::Reply RequestHandler::reply(const Message &request, const QString &senderAddress) const
 {
@@ -87,7 +83,7 @@ Message RequestHandler::hashListAnswer(const Message &request, const QString &us
         const PageName name(asked);
         QString hash = PageNames::notFoundHash;
         if (canRead(name, user))
-            hash = isGeneratedPage(name) ? PageNames::notFixedHash : storedFileHash(name);
+            hash = isGeneratedPage(name) ? PageNames::notFixedHash : pages.hash(name);
         answer.fileNames << asked;
         answer.fileHashes << hash;
     }
@@ -99,39 +95,40 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
     Message answer(Message::fileData);
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
-    answer.localFileName = localPath(name, PathOnly);
     if (name.name() == PageNames::statusPage) {
         answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch());
     } else if (name.name() == PageNames::allPagesPage) {
-        answer.fileContent = allPagesList();
+        answer.fileContent = allPagesList(pages);
     } else if (name.isIn(PageNames::valuePrefix)) {
         answer.fileContent = valuePageText(name.name());
     } else if (!canRead(name, user)) {
         answer.type = Message::fileNotFound;
-    } else if (QFile::exists(answer.localFileName)) {
-        answer.fileBytes = fileBytes(answer.localFileName);
-    } else {
-        answer.localFileName = creationTemplatePath(name);
-        if (answer.localFileName.isEmpty())
-            answer.type = Message::fileNotFound;
-        else
-            answer.fileBytes = fileBytes(answer.localFileName);
+    } else if (!pages.read(name, &answer.fileBytes) && !readCreationTemplate(name, &answer.fileBytes)) {
+        answer.type = Message::fileNotFound;
     }
     return answer;
 }
 
+// A missing page is answered with its creation template, when there is one.
+bool RequestHandler::readCreationTemplate(const PageName &name, QByteArray *content) const
+{
+    const PageName templateName = creationTemplateName(name, pages);
+    return !templateName.name().isEmpty() && pages.read(templateName, content);
+}
+
 // The commit must be based on the copy the server has now; an empty hash asks for no
 // comparison.
-bool RequestHandler::baseMatches(const PageName &name, const QString &baseHash)
+bool RequestHandler::baseMatches(const PageName &name, const QString &baseHash) const
 {
     if (baseHash.isEmpty())
         return true;
-    const QString storedHash = storedFileHash(name);
+    const QString storedHash = pages.hash(name);
     if (!storedHash.isEmpty())
         return storedHash == baseHash;
     // A missing page was served with its creation template, and the client's copy,
     // the base of this edit, is that template.
-    return creationTemplateHash(name) == baseHash;
+    const PageName templateName = creationTemplateName(name, pages);
+    return !templateName.name().isEmpty() && pages.hash(templateName) == baseHash;
 }
 
 // A commit to "value/..." changes a value such as a user's rights level.
@@ -148,13 +145,8 @@ Message RequestHandler::commitAnswer(const Message &request, const QString &user
         answer.type = Message::writingForbidden;
         return answer;
     }
-    // Replaced as a whole, so an interrupted transfer never leaves a torn page.
-    if (!writeFileAtomically(localPath(name, CreatePath), request.fileBytes)) {
-        answer.type = Message::writingFailed;
-        return answer;
-    }
-    addRevision(name, request.comment, user);
-    answer.type = Message::fileReceived;
+    answer.type = pages.commit(name, request.fileBytes, request.comment, user) ? Message::fileReceived
+                                                                              : Message::writingFailed;
     return answer;
 }
 
@@ -164,7 +156,6 @@ Message RequestHandler::pageOperationAnswer(const Message &request, const QStrin
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
     const PageName newName(request.newFileName);
-    answer.localFileName = localPath(name, PathOnly);
     bool allowed = false;
     if (request.type == Message::deleteFile)
         allowed = canDelete(name, user);
@@ -175,15 +166,15 @@ Message RequestHandler::pageOperationAnswer(const Message &request, const QStrin
 
     if (!allowed) {
         answer.status = Message::failed;
-    } else if (!QFile::exists(answer.localFileName)) {
+    } else if (!pages.exists(name)) {
         answer.type = Message::fileNotFound;
         answer.status = Message::asked;
     } else if (request.type == Message::deleteFile) {
-        answer.status = qint16(deletePage(name, request.comment, user));
+        answer.status = qint16(pages.remove(name, request.comment, user));
     } else if (request.type == Message::renameFile) {
-        answer.status = qint16(renamePage(name, newName, request.comment, user));
+        answer.status = qint16(pages.rename(name, newName, request.comment, user));
     } else {
-        answer.status = qint16(revertPage(name, request.revision, request.comment, user));
+        answer.status = qint16(pages.revert(name, request.revision, request.comment, user));
     }
     return answer;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class PageName;
+class PageStore;
 
 // The server's rules, apart from any socket: the user check, read and write rights,
 // the base of a commit, value pages, creation templates, generated pages and the page
@@ -25,8 +26,8 @@ public:
         Message answer;
     };
 
-    // startTime: when the server started, for its status page.
-    explicit RequestHandler(qint64 startTime);
+    // The pages live in pageStore; startTime is when the server started, for its status page.
+    RequestHandler(PageStore &pageStore, qint64 startTime);
 
     // senderAddress names an anonymous sender in revision logs.
     Reply reply(const Message &request, const QString &senderAddress) const;
@@ -37,8 +38,10 @@ private:
     Message commitAnswer(const Message &request, const QString &user) const;
     Message pageOperationAnswer(const Message &request, const QString &user) const;
     static bool failsUserCheck(const Message &request);
-    static bool baseMatches(const PageName &name, const QString &baseHash);
+    bool readCreationTemplate(const PageName &name, QByteArray *content) const;
+    bool baseMatches(const PageName &name, const QString &baseHash) const;
 
+    PageStore &pages;
     qint64 started = 0;
 };
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 ServerObject::ServerObject(bool masterServer, QObject *parent)
-    : QObject(parent), master(masterServer), started(startStore()), handler(started)
+    : QObject(parent), master(masterServer), started(startStore()), handler(pages, started)
 {
     Connection::receivedBytes = 0;
     Connection::sentBytes = 0;

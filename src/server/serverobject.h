@@ -3,6 +3,7 @@
 
 #include "net/message.h"
 #include "server/requesthandler.h"
+#include "store/filestore.h"
 
 #include <QObject>
 
@@ -43,6 +44,7 @@ private:
     QTcpServer *tcpServer = nullptr;
     bool master = false;
     qint64 started = 0;
+    FileStore pages;
     RequestHandler handler;
     int connectionCount = 0;
 };

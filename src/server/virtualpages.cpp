@@ -1,13 +1,11 @@
 #include "server/virtualpages.h"
 
 #include "net/connection.h"
-#include "store/localstore.h"
 #include "store/pagenames.h"
+#include "store/pagestore.h"
 #include "store/usertable.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -25,30 +23,6 @@ QString platformLine()
 #else
     return QStringLiteral("Linux platform\n");
 #endif
-}
-
-// The name line of a page directory's revision log, or an empty text.
-QString loggedPageName(const QString &directory)
-{
-    QFile log(directory + QStringLiteral("/log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return QString();
-    log.readLine();
-    log.readLine();
-    QByteArray name = log.readLine();
-    if (name.endsWith('\n'))
-        name.chop(1);
-    return QString::fromUtf8(name);
-}
-
-// Whether the page's content is served from this directory under the logged name. A log
-// can outlive its page there: stores written before companions were moved on their own
-// hold trashed directories whose log still names the page as it was before the delete.
-bool isServedFrom(const QString &directory, const QString &name)
-{
-    const QString mainPath = localPath(name, PathOnly);
-    return QDir::cleanPath(mainPath) == QDir::cleanPath(directory + QStringLiteral("/main"))
-           && QFile::exists(mainPath);
 }
 
 } // namespace
@@ -69,17 +43,12 @@ QString serverStatusPage(qint64 startTime, qint64 now)
     return page;
 }
 
-QString allPagesList()
+QString allPagesList(const PageStore &store)
 {
     QString list = QStringLiteral("== List of all pages ==\n");
-    const QDir data(dataDirectory());
-    const QStringList directories =
-        data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &directory : directories) {
-        const QString path = data.filePath(directory);
-        const QString name = loggedPageName(path);
-        if (name.isEmpty() || name.startsWith(PageNames::protectedPrefix)
-            || name.startsWith(PageNames::virtualPrefix) || !isServedFrom(path, name))
+    const QStringList names = store.pageNames();
+    for (const QString &name : names) {
+        if (name.startsWith(PageNames::protectedPrefix) || name.startsWith(PageNames::virtualPrefix))
             continue;
         list += QStringLiteral("* [[/") + name + QStringLiteral("]]\n");
     }

@@ -3,12 +3,14 @@
 
 #include <QString>
 
+class PageStore;
+
 // Pages the server generates when they are asked for, as wiki text.
 
 // The status page of a server started at startTime (seconds since the epoch), as seen at now.
 QString serverStatusPage(qint64 startTime, qint64 now);
 // Every page with at least one revision on this server whose content is served under its
 // logged name, deleted ones included.
-QString allPagesList();
+QString allPagesList(const PageStore &store);
 
 #endif

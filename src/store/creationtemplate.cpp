@@ -1,8 +1,6 @@
 #include "store/creationtemplate.h"
-#include "store/localstore.h"
 #include "store/pagenames.h"
-
-#include <QFile>
+#include "store/pagestore.h"
 
 namespace {
 
@@ -23,18 +21,18 @@ QString templateExtension(const PageName &page)
 
 } // namespace
 
-QString creationTemplatePath(const PageName &name)
+PageName creationTemplateName(const PageName &name, const PageStore &store)
 {
     const QString extension = templateExtension(name);
     if (extension.isEmpty())
-        return QString();
+        return PageName();
     const QString base = QStringLiteral("create") + extension;
     for (const QString &candidate : {name.languagePrefix() + base, base}) {
-        const QString path = localPath(candidate, PathOnly);
-        if (QFile::exists(path))
-            return path;
+        const PageName templateName(candidate);
+        if (store.exists(templateName))
+            return templateName;
     }
-    return QString();
+    return PageName();
 }
 
 bool getsCreationTemplate(const PageName &name)
@@ -42,23 +40,7 @@ bool getsCreationTemplate(const PageName &name)
     return !templateExtension(name).isEmpty();
 }
 
-QString creationTemplateHash(const PageName &name)
-{
-    const QString path = creationTemplatePath(name);
-    return path.isEmpty() ? QString() : sha1HexOfFile(path);
-}
-
-QString creationTemplatePath(const QString &name)
-{
-    return creationTemplatePath(PageName(name));
-}
-
 bool getsCreationTemplate(const QString &name)
 {
     return getsCreationTemplate(PageName(name));
-}
-
-QString creationTemplateHash(const QString &name)
-{
-    return creationTemplateHash(PageName(name));
 }

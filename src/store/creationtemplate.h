@@ -5,21 +5,19 @@
 
 #include <QString>
 
+class PageStore;
+
 // A page that does not exist yet is served with a creation template, so that
 // "create this page" starts from useful text: en/X.html and en/X>talk from en/create.html,
 // en/X>meta from en/create>meta, en/X.tvk from en/create.tvk, each falling back to the
 // template without the language prefix.
 
-// The local file of the template for the page name, or an empty text when the name
-// gets none or no template file exists.
-QString creationTemplatePath(const PageName &name);
-QString creationTemplatePath(const QString &name);
+// The template the store has for a missing page of that name: an empty name when the
+// name gets none or the store has no such template.
+PageName creationTemplateName(const PageName &name, const PageStore &store);
 // Whether a missing page of that name is answered with a creation template, when the
 // template exists.
 bool getsCreationTemplate(const PageName &name);
 bool getsCreationTemplate(const QString &name);
-// The SHA-1 of the template content the server sends for a missing page, or empty.
-QString creationTemplateHash(const PageName &name);
-QString creationTemplateHash(const QString &name);
 
 #endif

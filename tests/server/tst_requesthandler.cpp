@@ -1,4 +1,5 @@
 #include "server/requesthandler.h"
+#include "store/filestore.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "store/usertable.h"
@@ -126,7 +127,8 @@ private:
     }
 
     std::unique_ptr<TemporaryHome> home;
-    RequestHandler handler{0};
+    FileStore pages;
+    RequestHandler handler{pages, 0};
 };
 
 void TestRequestHandler::init()
@@ -526,7 +528,6 @@ void TestRequestHandler::pageOperations()
     QCOMPARE(answer.type, type);
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.fileName, request.fileName);
-    QCOMPARE(answer.localFileName, localPath(request.fileName, PathOnly));
     const QByteArray expected = request.type == Message::revertFile ? "first" : "second";
     QCOMPARE(readWholeFile(localPath(shownAfter, PathOnly)), expected);
 }

@@ -2,6 +2,7 @@
 #include "server/serverobject.h"
 #include "server/serverwidget.h"
 #include "server/virtualpages.h"
+#include "store/filestore.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
 
@@ -67,7 +68,7 @@ void TestServerFrontEnds::freshServerPages()
              QString("== OS Server status ==\n\nLinux platform\n== Tavik Server status ==\n"
                      "Uptime: 0 days 0:0:0\nReceived bytes during uptime: 0\n"
                      "Sent bytes during uptime: 0\nRegistered users:0\n"));
-    QCOMPARE(allPagesList(), QString("== List of all pages ==\n"));
+    QCOMPARE(allPagesList(FileStore()), QString("== List of all pages ==\n"));
 }
 
 void TestServerFrontEnds::windowShowsStatusAndQuits()

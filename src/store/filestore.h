@@ -1,0 +1,24 @@
+#ifndef TAVIK_FILESTORE_H
+#define TAVIK_FILESTORE_H
+
+#include "store/pagestore.h"
+
+// The pages in the data directory: one directory per page, named by the SHA-1 of the
+// page name, holding the content, the revisions and the logs of the page and its
+// companions.
+class FileStore : public PageStore
+{
+public:
+    bool exists(const PageName &name) const override;
+    bool read(const PageName &name, QByteArray *content) const override;
+    QString hash(const PageName &name) const override;
+    bool commit(const PageName &name, const QByteArray &content, const QString &comment,
+                const QString &user) override;
+    int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;
+    int rename(const PageName &from, const PageName &to, const QString &comment,
+               const QString &user) override;
+    int remove(const PageName &name, const QString &comment, const QString &user) override;
+    QStringList pageNames() const override;
+};
+
+#endif
