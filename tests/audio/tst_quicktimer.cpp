@@ -154,15 +154,20 @@ void TestQuickTimer::startOnRunningTimerAppliesIntervalFromNextSleep()
     // tells a sleep that was cut short from one that was not.
     QuickTimer timer;
     QSignalSpy ticks(&timer, &QuickTimer::timeout);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     timer.start(1000);
     QVERIFY(ticks.wait(waitMs));
-    // The worker is in its second 1000 ms sleep now.
+    // The worker is in its second 1000 ms sleep now. Timed from the first start, so that
+    // a first tick delivered late cannot make the second look early.
     QElapsedTimer clock;
     clock.start();
     timer.start(5);
     QVERIFY(ticks.wait(waitMs));
     const qint64 secondTick = clock.elapsed();
-    QVERIFY2(secondTick >= 300, qPrintable(QString::number(secondTick)));
+    // Two whole sleeps of 1000 ms come before the second tick; a sleep cut short by the
+    // new start would bring it about a second earlier.
+    QVERIFY2(sinceStart.elapsed() >= 1900, qPrintable(QString::number(sinceStart.elapsed())));
     // Five more ticks at the old interval would take five seconds.
     QVERIFY(waitForCount(ticks, 7));
     QVERIFY2(clock.elapsed() - secondTick < 2500, qPrintable(QString::number(clock.elapsed())));
