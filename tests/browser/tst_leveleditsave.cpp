@@ -129,13 +129,7 @@ bool TestLevelEditSave::saveLevel(const QString &comment)
 {
     bool answered = false;
     bool accepted = false;
-    answerNextModal<CommitWidget>(
-        [comment, &accepted](CommitWidget *dialog) {
-            dialog->commentEdit->setText(comment);
-            connect(dialog, &QDialog::accepted, dialog, [&accepted] { accepted = true; });
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit(comment, &answered, &accepted);
     window->saveCurrentFile();
     return answered && accepted;
 }

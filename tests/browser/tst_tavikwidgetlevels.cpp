@@ -180,13 +180,7 @@ bool TestTavikWidgetLevels::saveLevel(const QString &comment)
 {
     bool answered = false;
     bool accepted = false;
-    answerNextModal<CommitWidget>(
-        [comment, &accepted](CommitWidget *dialog) {
-            dialog->commentEdit->setText(comment);
-            connect(dialog, &QDialog::accepted, dialog, [&accepted] { accepted = true; });
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit(comment, &answered, &accepted);
     window->saveButton->click();
     return answered && accepted;
 }
@@ -435,12 +429,7 @@ void TestTavikWidgetLevels::levelEditorSavesWithCtrlSAndGuardsClosing()
     openEditor("en/Shortcuts.tvk");
     addEnemyInEditor();
     bool answered = false;
-    answerNextModal<CommitWidget>(
-        [](CommitWidget *dialog) {
-            dialog->commentEdit->setText("saved by Ctrl+S");
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit("saved by Ctrl+S", &answered);
     QTest::keyClick(window->gameWidget, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(answered);
     QTRY_VERIFY(window->isSaved());

@@ -143,12 +143,7 @@ void TestTavikWidgetNotices::savingATemplatePageCreatesIt()
     QTest::keyClicks(editor, "A first question");
 
     bool answered = false;
-    answerNextModal<CommitWidget>(
-        [](CommitWidget *dialog) {
-            dialog->commentEdit->setText("new talk");
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit("new talk", &answered);
     window->saveButton->click();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, talk));

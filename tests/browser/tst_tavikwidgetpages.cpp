@@ -125,12 +125,7 @@ void TestTavikWidgetPages::startEditing(const QString &pageName)
 bool TestTavikWidgetPages::saveWithComment(const QString &comment)
 {
     bool answered = false;
-    answerNextModal<CommitWidget>(
-        [comment](CommitWidget *dialog) {
-            dialog->commentEdit->setText(comment);
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit(comment, &answered);
     window->saveButton->click();
     return answered;
 }
@@ -419,12 +414,7 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
     QVERIFY(serverPage("en/To_rename").isEmpty());
     QVERIFY(readWholeFile(serverFile(*server, "en/Good_name", "log")).contains("Admin"));
 
-    answerNextModal<CommitWidget>(
-        [](CommitWidget *dialog) {
-            dialog->commentEdit->setText("no longer needed");
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit("no longer needed", &answered);
     window->deleteAction->trigger();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "trash/en/Good_name"));
@@ -459,12 +449,7 @@ void TestTavikWidgetPages::revertAddressOpensRevertDialog()
     QCOMPARE(window->getHistory(), history);
     QCOMPARE(window->getCurrentUrl(), shown);
 
-    answerNextModal<CommitWidget>(
-        [](CommitWidget *dialog) {
-            dialog->commentEdit->setText("back to three");
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit("back to three", &answered);
     QTest::keyClick(window->addressBar, Qt::Key_Return);
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/Revisions"));
@@ -634,12 +619,7 @@ void TestTavikWidgetPages::keyboardShortcuts()
     startEditing("en/Shortcuts");
     QTest::keyClicks(window->browser->editor, "Shortcut ");
     bool answered = false;
-    answerNextModal<CommitWidget>(
-        [](CommitWidget *dialog) {
-            dialog->commentEdit->setText("saved by Ctrl+S");
-            dialog->commitButton->click();
-        },
-        &answered);
+    answerNextCommit("saved by Ctrl+S", &answered);
     QTest::keyClick(window->browser->editor, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/Shortcuts"));

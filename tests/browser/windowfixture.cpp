@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QColor>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -148,6 +149,20 @@ QPushButton *buttonWithText(QWidget *dialog, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+void answerNextCommit(const QString &comment, bool *answered, bool *accepted)
+{
+    if (accepted)
+        *accepted = false;
+    answerNextModal<CommitWidget>(
+        [comment, accepted](CommitWidget *dialog) {
+            dialog->commentEdit->setText(comment);
+            if (accepted)
+                QObject::connect(dialog, &QDialog::accepted, dialog, [accepted] { *accepted = true; });
+            dialog->commitButton->click();
+        },
+        answered);
 }
 
 } // namespace WindowFixture

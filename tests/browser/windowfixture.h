@@ -2,6 +2,7 @@
 #define TAVIK_WINDOWFIXTURE_H
 
 #include "browser/tavikwidget.h"
+#include "client/commitwidget.h"
 #include "serverprocess.h"
 #include "temporaryhome.h"
 
@@ -115,6 +116,10 @@ void answerNextModal(std::function<void(Dialog *)> action, bool *done = nullptr,
 }
 
 QPushButton *buttonWithText(QWidget *dialog, const QString &text);
+
+// Answers the next commit dialog with the comment and its commit button; *accepted
+// becomes true when the dialog then closes accepted.
+void answerNextCommit(const QString &comment, bool *answered, bool *accepted = nullptr);
 
 } // namespace WindowFixture
 
