@@ -26,6 +26,9 @@ public:
     std::atomic<int> interval{0};
     std::atomic<bool> stopRequested{false};
     std::atomic<QObject *> receiver{nullptr};
+    // Counts the sleeps the worker has begun; lets a caller know which sleep an
+    // interval change can still reach.
+    std::atomic<int> sleepsBegun{0};
 
 protected:
     void run() override;

@@ -158,8 +158,11 @@ void TestQuickTimer::startOnRunningTimerAppliesIntervalFromNextSleep()
     sinceStart.start();
     timer.start(1000);
     QVERIFY(ticks.wait(waitMs));
-    // The worker is in its second 1000 ms sleep now. Timed from the first start, so that
-    // a first tick delivered late cannot make the second look early.
+    // The worker posts the first tick before it begins its second sleep; changing the
+    // interval in between would rightly shorten that sleep, so wait until it has begun.
+    QTRY_COMPARE_WITH_TIMEOUT(timer.timer.sleepsBegun.load(), 2, waitMs);
+    // Timed from the first start, so that a first tick delivered late cannot make the
+    // second look early.
     QElapsedTimer clock;
     clock.start();
     timer.start(5);
