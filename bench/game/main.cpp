@@ -71,7 +71,7 @@ Options readOptions(const QStringList &arguments)
 }
 
 // A disc: transparent corners make the pixel-mask shapes matter.
-bool saveDisc(const QString &name, QColor color)
+bool saveDisc(const LocalStore &cache, const QString &name, QColor color)
 {
     QImage image(spriteSize, spriteSize, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -81,7 +81,7 @@ bool saveDisc(const QString &name, QColor color)
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(0, 0, spriteSize, spriteSize);
     painter.end();
-    return image.save(localPath(name, CreatePath), "PNG");
+    return image.save(cache.localPath(name, CreatePath), "PNG");
 }
 
 SpriteKind makeKind(int id, const char *pixmap, int collisionPolicy, int lifePoints)
@@ -212,11 +212,11 @@ struct GameResult
     QueryTimes queries;
 };
 
-GameResult timeGameFrames(int count, const Options &options)
+GameResult timeGameFrames(LocalStore &cache, int count, const Options &options)
 {
     const QString name = QStringLiteral("bench/level%1.tvk").arg(count);
-    makeLevel(count, 20240601u + count).writeFile(localPath(name, CreatePath));
-    GameWidget widget;
+    makeLevel(count, 20240601u + count).writeFile(cache.localPath(name, CreatePath));
+    GameWidget widget(cache);
     widget.openLevel(name);
     widget.startGame();
     widget.getTimer()->stop();   // the benchmark drives the frames
@@ -251,12 +251,13 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const Options options = readOptions(application.arguments());
 
-    // The images are local pages of the client's store: keep it out of the real home.
+    // The images are local pages of a client's store in a temporary folder, which is also
+    // the home, so that nothing touches the real one.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-    initStore(StoreRole::Client);
-    if (!saveDisc("bench/player.png", Qt::white) || !saveDisc("bench/target.png", Qt::red)
-        || !saveDisc("bench/rock.png", Qt::gray)) {
+    LocalStore cache(home.path() + QStringLiteral("/data"), StoreRole::Client);
+    if (!saveDisc(cache, "bench/player.png", Qt::white) || !saveDisc(cache, "bench/target.png", Qt::red)
+        || !saveDisc(cache, "bench/rock.png", Qt::gray)) {
         std::fprintf(stderr, "cannot write the images to %s\n", qPrintable(home.path()));
         return 1;
     }
@@ -269,7 +270,7 @@ int main(int argc, char *argv[])
     const int counts[] = {250, 1000, 2000};
     std::vector<GameResult> results;
     for (int count : counts) {
-        const GameResult result = timeGameFrames(count, options);
+        const GameResult result = timeGameFrames(cache, count, options);
         const double fraction = result.frame.mean / tickMilliseconds;
         std::printf("%8d %11d %9d %9.3f %9.3f %9.3f %8.1f%%\n", result.sprites, count / 2,
                     result.contacts, result.frame.mean, result.frame.median, result.frame.p95,

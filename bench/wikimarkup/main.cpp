@@ -52,7 +52,7 @@ bool writeFile(const QString &path, const QByteArray &content)
 }
 
 // Best wall time in seconds of the conversion, with the output length as a check.
-double timeWikiToHtml(const QString &page, int repeat, qsizetype &outputLength)
+double timeWikiToHtml(const QString &page, const LocalStore &images, int repeat, qsizetype &outputLength)
 {
     const QStringList keys = metaFieldKeys();
     const QStringList labels = metaFieldLabels();
@@ -62,7 +62,7 @@ double timeWikiToHtml(const QString &page, int repeat, qsizetype &outputLength)
         text.detach();
         QElapsedTimer timer;
         timer.start();
-        wikiToHtml(text, keys, labels);
+        wikiToHtml(text, keys, labels, images);
         best = std::min(best, timer.nsecsElapsed() / 1e9);
         outputLength = text.size();
     }
@@ -94,12 +94,11 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const Options options = readOptions(application.arguments());
 
-    // Image sources are local paths in the client's store: keep it out of the real home.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    initStore(StoreRole::Client);
+    // Image sources are local paths in a client's store: a temporary one, out of the real home.
+    QTemporaryDir scratch;
+    const LocalStore images(scratch.path() + QStringLiteral("/store"), StoreRole::Client);
 
-    const QString work = options.work.isEmpty() ? home.path() : options.work;
+    const QString work = options.work.isEmpty() ? scratch.path() : options.work;
     QDir().mkpath(work);
     const GeneratedPage page = generatePage(1000000, 20240601u);
     const QByteArray wikiBytes = page.wiki.toUtf8();
@@ -113,7 +112,7 @@ int main(int argc, char *argv[])
     }
 
     qsizetype htmlLength = 0;
-    const double wikiSeconds = timeWikiToHtml(page.wiki, options.repeat, htmlLength);
+    const double wikiSeconds = timeWikiToHtml(page.wiki, images, options.repeat, htmlLength);
     const double wikiRate = wikiBytes.size() / 1e6 / wikiSeconds;
     std::printf("wiki page      %8.3f MB   wikiToHtml %8.2f ms  %8.1f MB/s  (HTML %lld characters)\n",
                 wikiBytes.size() / 1e6, wikiSeconds * 1e3, wikiRate, static_cast<long long>(htmlLength));

@@ -1,6 +1,7 @@
 #include "browser/tavikwidget.h"
 #include "server/serverobject.h"
 #include "server/serverwidget.h"
+#include "store/localstore.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ void runConsoleServer(int argc, char *argv[], bool master)
 {
     QCoreApplication application(argc, argv);
     seedWithTimeOfDay();
-    auto *server = new ServerObject(master);
+    auto *server = new ServerObject(master, LocalStore::homeDataDirectory(StoreRole::Server));
     server->activateCommandLineDisplay();
     server->launchServer();
     application.exec();

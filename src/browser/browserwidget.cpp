@@ -8,7 +8,6 @@
 #include "browser/pagekinds.h"
 #include "browser/pageframe.h"
 #include "browser/wikimarkup.h"
-#include "client/clientobject.h"
 #include "net/connection.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -99,12 +98,13 @@ QString serverText(const QUrl &url)
 
 } // namespace
 
-BrowserWidget::BrowserWidget(QWidget *parent)
+BrowserWidget::BrowserWidget(LocalStore &pageCache, QWidget *parent)
     : QWidget(parent),
       viewer(new QTextBrowser(this)),
       editor(new NoticeTextEdit(this)),
       metaFieldKeys(::metaFieldKeys()),
-      metaFieldLabels(::metaFieldLabels())
+      metaFieldLabels(::metaFieldLabels()),
+      cache(pageCache)
 {
     setUpWidgets();
 }
@@ -172,13 +172,13 @@ QStringList BrowserWidget::pageResourceFiles(const QUrl &url) const
     const int revision = query.queryItemValue(diffWithItem).toInt(&isNumber);
     if (query.hasQueryItem(diffWithItem) && isNumber)
         files.append(oldRevisionPageName(path, revision));
-    files.append(imageTargets(readUtf8(localPath(path, PathOnly))));
+    files.append(imageTargets(readUtf8(cache.localPath(path, PathOnly))));
     return files;
 }
 
 void BrowserWidget::loadLanguageNames(const QString &pageName)
 {
-    readLanguageNames(localPath(pageName, PathOnly), languageNames);
+    readLanguageNames(cache.localPath(pageName, PathOnly), languageNames);
 }
 
 QString BrowserWidget::creditsText() const
@@ -192,7 +192,7 @@ QString BrowserWidget::creditsText() const
             continue;
         credited.insert(entry);
         QString credit = QStringLiteral("===") + entry + QStringLiteral("===\n")
-                         + readUtf8(localPath(entry + PageNames::metaSuffix, PathOnly)) + QLatin1Char('\n');
+                         + readUtf8(cache.localPath(entry + PageNames::metaSuffix, PathOnly)) + QLatin1Char('\n');
         if (entry.endsWith(QLatin1String(".png")))
             credit += QStringLiteral("[[Image:/") + withoutLeadingSlash(entry) + QStringLiteral("]]\n");
         (isSoundPage(entry) ? sounds : images) += credit;
@@ -213,7 +213,7 @@ QString BrowserWidget::extractLanguageLinks(QString &text) const
 
 void BrowserWidget::wikiToHtml(QString &text) const
 {
-    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels);
+    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels, cache);
 }
 
 void BrowserWidget::framePage(QString &text, const QString &languages, bool isMessagePage) const
@@ -228,7 +228,7 @@ QString BrowserWidget::historyPage(const QString &localFile, const QString &path
 
 QString BrowserWidget::diffPage(const QString &olderLocalFile, const QString &newerLocalFile) const
 {
-    return ::diffPage(olderLocalFile, newerLocalFile, currentUrl, metaFieldKeys, metaFieldLabels);
+    return ::diffPage(olderLocalFile, newerLocalFile, currentUrl, metaFieldKeys, metaFieldLabels, cache);
 }
 
 void BrowserWidget::openLink(const QUrl &link)
@@ -258,7 +258,7 @@ void BrowserWidget::downloadEnd(const QUrl &url)
 {
     currentUrl = url;
     pageExists = true;
-    pageFromTemplate = ClientObject::isFromTemplate(url.path());
+    pageFromTemplate = cache.isTemplateCopy(url.path());
     setContent(url, true);
 }
 
@@ -328,7 +328,7 @@ void BrowserWidget::setContentPreview(const QUrl &)
 
 void BrowserWidget::saveTemporaryFile()
 {
-    QFile file(temporaryFilePath());
+    QFile file(cache.temporaryFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     QTextStream out(&file);
@@ -345,21 +345,21 @@ void BrowserWidget::setContent(const QUrl &url, bool htmlActive)
         showPlainText(content);
         return;
     }
-    viewer->setSearchPaths(QStringList(currentServerFolder()));
+    viewer->setSearchPaths(QStringList(cache.currentServerFolder()));
     showHtml(content);
 }
 
 QString BrowserWidget::pageContent(const QUrl &url, bool htmlActive)
 {
     const QString path = url.path();
-    const QString localFile = localPath(path, PathOnly);
+    const QString localFile = cache.localPath(path, PathOnly);
     if (path.endsWith(PageNames::logSuffix))
         return historyPage(localFile, path);
 
     const QString diffWith = QUrlQuery(url).queryItemValue(diffWithItem);
     if (!diffWith.isEmpty()) {
         const QString older = oldRevisionPageName(withoutLeadingSlash(path), diffWith.toInt());
-        return diffPage(localPath(older, PathOnly), localFile);
+        return diffPage(cache.localPath(older, PathOnly), localFile);
     }
 
     const QString text = pageText(url, kindPathOf(path), localFile);

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class LocalStore;
 class QTextBrowser;
 class SoundEngine;
 
@@ -23,7 +24,8 @@ class BrowserWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit BrowserWidget(QWidget *parent = nullptr);
+    // Pages are shown from cache, where the main window downloads them.
+    explicit BrowserWidget(LocalStore &cache, QWidget *parent = nullptr);
 
     // The link's path read against the folder of base's path (a page in the trash
     // reads as if it were not), on base's server, with the link's query.
@@ -79,6 +81,8 @@ public Q_SLOTS:
     void highlightLink(const QUrl &link);
 
 private:
+    LocalStore &cache;
+
     void setUpWidgets();
     QString pageContent(const QUrl &url, bool htmlActive);
     QString pageText(const QUrl &url, const QString &kindPath, const QString &localFile);

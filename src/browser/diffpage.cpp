@@ -34,7 +34,8 @@ QString cell(const QString &content)
 } // namespace
 
 QString diffPage(const QString &olderLocalFile, const QString &newerLocalFile, const QUrl &currentUrl,
-                 const QStringList &metaFieldKeys, const QStringList &metaFieldLabels)
+                 const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
+                 const LocalStore &images)
 {
     const QString path = currentUrl.path();
     const int olderRevision = QUrlQuery(currentUrl).queryItemValue(QStringLiteral("diffWith")).toInt();
@@ -46,8 +47,8 @@ QString diffPage(const QString &olderLocalFile, const QString &newerLocalFile, c
     if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg"))) {
         older = QStringLiteral("[[Image:") + olderLink + QStringLiteral("]]\n");
         newer = QStringLiteral("[[Image:") + path + QStringLiteral("]]\n");
-        wikiToHtml(older, metaFieldKeys, metaFieldLabels);
-        wikiToHtml(newer, metaFieldKeys, metaFieldLabels);
+        wikiToHtml(older, metaFieldKeys, metaFieldLabels, images);
+        wikiToHtml(newer, metaFieldKeys, metaFieldLabels, images);
     } else {
         older = readUtf8(olderLocalFile);
         newer = readUtf8(newerLocalFile);

@@ -25,7 +25,7 @@ void appendLink(QString &html, QStringView address, QStringView label)
     html += QLatin1String("</a>");
 }
 
-QString imageHtml(QStringView linkText)
+QString imageHtml(QStringView linkText, const LocalStore &images)
 {
     const int bar = linkText.indexOf(u'|');
     const QStringView target = bar < 0 ? linkText : linkText.left(bar);
@@ -38,7 +38,7 @@ QString imageHtml(QStringView linkText)
     QString source;
     const bool resource = target.startsWith(u':');
     if (target.startsWith(u'/'))
-        source = localPath(target.toString(), PathOnly);
+        source = images.localPath(target.toString(), PathOnly);
     else if (resource)
         source = target.toString();
     QString html = QLatin1String("<img src=\"") + source + QLatin1String("\">");
@@ -59,7 +59,7 @@ bool isImageLink(QStringView text, const NamespacedLink &link)
 
 // The rule as written: the image element replaces the link in the text itself and the
 // search goes on one character after the link's start, inside the new element.
-void replaceImagesInPlace(QString &text, int from)
+void replaceImagesInPlace(QString &text, int from, const LocalStore &images)
 {
     while (true) {
         NamespacedLinkScanner scanner(text);
@@ -68,7 +68,7 @@ void replaceImagesInPlace(QString &text, int from)
             link = scanner.next(link.start + 1);
         if (!link.isValid())
             return;
-        text.replace(link.start, link.end() - link.start, imageHtml(link.rest(text)));
+        text.replace(link.start, link.end() - link.start, imageHtml(link.rest(text), images));
         from = link.start + 1;
     }
 }
@@ -113,7 +113,7 @@ NamespacedLink NamespacedLinkScanner::next(int from)
     return {};
 }
 
-void replaceImages(QString &text)
+void replaceImages(QString &text, const LocalStore &images)
 {
     NamespacedLinkScanner scanner(text);
     const QStringView view(text);
@@ -124,7 +124,7 @@ void replaceImages(QString &text)
             link = scanner.next(link.start + 1);
             continue;
         }
-        const QString html = imageHtml(link.rest(view));
+        const QString html = imageHtml(link.rest(view), images);
         if (QStringView(html).mid(1).contains(openBrackets)) {
             // The search would go on inside the new element: do the rest as written.
             const int from = int(result.size()) + link.start - copied + 1;
@@ -132,7 +132,7 @@ void replaceImages(QString &text)
             whole += view.mid(copied, link.start - copied);
             whole += html;
             whole += view.mid(link.end());
-            replaceImagesInPlace(whole, from);
+            replaceImagesInPlace(whole, from, images);
             text = whole;
             return;
         }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+class LocalStore;
+
 // The link rules of the wiki markup. Each pass gives what the rule's regular expression
 // gives, found leftmost and greedy.
 
@@ -50,8 +52,9 @@ private:
     CharacterSearch bracket;
 };
 
-// [[Image:target|...]] -> the image element; other namespaced links stay.
-void replaceImages(QString &text);
+// [[Image:target|...]] -> the image element, its source the local file of the target in
+// images; other namespaced links stay.
+void replaceImages(QString &text, const LocalStore &images);
 // "\[\[([^]|]*)\]\]" -> "<a href=\"\1\">\1</a>"
 void replacePlainLinks(QString &text);
 // "\[\[([^]|]*)\|([^]|]*)\]\]" -> "<a href=\"\1\">\2</a>"

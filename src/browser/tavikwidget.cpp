@@ -96,7 +96,13 @@ QString displayedAddress(const QUrl &url)
 } // namespace
 
 TavikWidget::TavikWidget(QWidget *parent)
+    : TavikWidget(LocalStore::homeDataDirectory(StoreRole::Client), parent)
+{
+}
+
+TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
     : QMainWindow(parent),
+      cache(dataDirectory, StoreRole::Client),
       addressBar(new QLineEdit),
       viewMetaAction(new QAction(this)),
       saveCopyAction(new QAction(this)),
@@ -112,12 +118,11 @@ TavikWidget::TavikWidget(QWidget *parent)
       refreshButton(iconButton(QStringLiteral("refresh"))),
       loginAction(new QAction(this)),
       personalPageAction(new QAction(this)),
-      browser(new BrowserWidget),
-      gameWidget(new GameWidget),
-      clientObject(new ClientObject(this))
+      browser(new BrowserWidget(cache)),
+      gameWidget(new GameWidget(cache)),
+      clientObject(new ClientObject(cache, this))
 {
     initResources();
-    initStore(StoreRole::Client);
     backButton->setEnabled(false);
     forwardButton->setEnabled(false);
     saveButton->setEnabled(false);
@@ -416,7 +421,7 @@ void TavikWidget::setUrl(const QUrl &url)
     soundEngine->stopAllSounds();
     soundEngine->enableSound(false);
     addressBar->setText(displayedAddress(url));
-    setCurrentServer(serverName(url));
+    cache.setCurrentServer(serverName(url));
     pendingDownload = pageFiles;
     currentUrl = url;
     currentPath = withoutLeadingSlash(url.path());
@@ -821,7 +826,7 @@ void TavikWidget::saveCopy()
     const QString target = QFileDialog::getSaveFileName(this, tr("Save a copy of the current page as..."),
                                                         QDir::homePath());
     QFile::remove(target);
-    QFile::copy(localPath(currentUrl.path(), PathOnly), target);
+    QFile::copy(cache.localPath(currentUrl.path(), PathOnly), target);
 }
 
 bool TavikWidget::runCommitDialog(CommitWidget &dialog)
@@ -843,7 +848,7 @@ void TavikWidget::saveCurrentFile()
         gameWidget->saveTemporaryFile();
     else if (mode == pageEditing)
         browser->saveTemporaryFile();
-    CommitWidget dialog(this);
+    CommitWidget dialog(cache, this);
     dialog.setDialogType(CommitWidget::saveDialog, loggedIn);
     dialog.setTargetFile(currentPath);
     if (!runCommitDialog(dialog))
@@ -862,14 +867,14 @@ void TavikWidget::saveCurrentFile()
 // level, still open in the editor, is based on the server's current revision.
 void TavikWidget::levelSaved()
 {
-    copyFileAtomically(temporaryFilePath(), localPath(currentPath, CreatePath));
+    copyFileAtomically(cache.temporaryFilePath(), cache.localPath(currentPath, CreatePath));
 }
 
 void TavikWidget::renameCurrentPage()
 {
     if (!leaveEditModeForAction())
         return;
-    CommitWidget dialog(this);
+    CommitWidget dialog(cache, this);
     dialog.setDialogType(CommitWidget::renameDialog, loggedIn);
     if (runCommitDialog(dialog))
         pageAsked(pageUrl(spacesToUnderscores(dialog.targetNameEdit->text())));
@@ -879,7 +884,7 @@ void TavikWidget::deleteCurrentPage()
 {
     if (!leaveEditModeForAction())
         return;
-    CommitWidget dialog(this);
+    CommitWidget dialog(cache, this);
     dialog.setDialogType(CommitWidget::deleteDialog, loggedIn);
     if (runCommitDialog(dialog))
         pageAsked(pageUrl(PageNames::trashPrefix + withoutLeadingSlash(currentUrl.path())));
@@ -889,7 +894,7 @@ void TavikWidget::uploadFile()
 {
     if (!leaveEditModeForAction())
         return;
-    CommitWidget dialog(this);
+    CommitWidget dialog(cache, this);
     dialog.setDialogType(CommitWidget::uploadDialog, loggedIn);
     if (runCommitDialog(dialog))
         pageAsked(pageUrl(dialog.targetNameEdit->text() + PageNames::metaSuffix));
@@ -899,7 +904,7 @@ void TavikWidget::revertCurrentPage()
 {
     if (!leaveEditModeForAction())
         return;
-    CommitWidget dialog(this);
+    CommitWidget dialog(cache, this);
     dialog.message.revision = qint16(revertRevision);
     dialog.setDialogType(CommitWidget::revertDialog, loggedIn);
     if (runCommitDialog(dialog))
@@ -969,7 +974,7 @@ void TavikWidget::loadTranslation()
         return;
     delete translator;
     translator = new QTranslator(this);
-    if (translator->load(localPath(translationPageName(), PathOnly)))
+    if (translator->load(cache.localPath(translationPageName(), PathOnly)))
         QCoreApplication::installTranslator(translator);
 }
 
@@ -992,7 +997,7 @@ void TavikWidget::setWidgetInitialStrings()
 void TavikWidget::downloadInitFiles()
 {
     const QUrl start(tvkAddress.arg(defaultServerHost()));
-    setCurrentServer(serverName(start));
+    cache.setCurrentServer(serverName(start));
     currentUrl = start;
     QStringList files;
     if (systemLanguage() != englishLanguage)

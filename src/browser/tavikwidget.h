@@ -2,6 +2,7 @@
 #define TAVIK_TAVIKWIDGET_H
 
 #include "net/message.h"
+#include "store/localstore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,7 +59,10 @@ public:
     };
     Q_ENUM(PendingDownload)
 
+    // The page cache is in the user's home.
     explicit TavikWidget(QWidget *parent = nullptr);
+    // The page cache is in dataDirectory.
+    explicit TavikWidget(const QString &dataDirectory, QWidget *parent = nullptr);
 
     static QString versionText();
     // The server used at start and for the home page: the environment variable
@@ -91,7 +95,13 @@ public:
     int getHistoryIndex() const { return historyIndex; }
     QString getUserName() const { return userName; }
     QTranslator *getTranslator() const { return translator; }
+    LocalStore &pageCache() { return cache; }
 
+private:
+    // Before the widgets that read from it.
+    LocalStore cache;
+
+public:
     QLineEdit *const addressBar;
     QAction *const viewMetaAction;
     QAction *const saveCopyAction;

@@ -32,7 +32,8 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
     return block;
 }
 
-void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels)
+void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
+                const LocalStore &images)
 {
     joinListItems(text);
     wrapLists(text);
@@ -40,7 +41,7 @@ void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringLi
     replaceHeadings(text, 2);
     replaceParagraphBreaks(text);
     replaceLineBreaks(text);
-    replaceImages(text);
+    replaceImages(text, images);
     replacePlainLinks(text);
     replaceLabelledLinks(text);
     replaceMetaFields(text, metaFieldKeys, metaFieldLabels);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class LocalStore;
+
 // Wiki markup to HTML for the rich-text page view.
 
 // Takes the interlanguage links ([[fr:Accueil]]) out of the text and returns the HTML
@@ -14,7 +16,8 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
 
 // Rewrites the text, in place, from markup to HTML: lists, headings, paragraph and line
 // breaks, images, plain and labelled links, then the meta-field keys by their labels.
-// Raw HTML in the text is left as it is.
-void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels);
+// Raw HTML in the text is left as it is. Images are shown from their local files in images.
+void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
+                const LocalStore &images);
 
 #endif

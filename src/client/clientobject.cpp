@@ -17,23 +17,15 @@ QString withoutSpaces(const QString &text)
     return result.remove(QLatin1Char(' '));
 }
 
-// Local paths of the cached copies that are creation templates. Every transfer object
-// fills the same cache, so they share what they learnt about it.
-QSet<QString> &templateCopies()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
 const char *const commitProperty = "tavikCarriesCommit";
 
 } // namespace
 
-ClientObject::ClientObject(QObject *parent) : QObject(parent) {}
+ClientObject::ClientObject(LocalStore &cache, QObject *parent) : QObject(parent), cache(cache) {}
 
-bool ClientObject::isFromTemplate(const QString &name)
+bool ClientObject::isFromTemplate(const QString &name) const
 {
-    return templateCopies().contains(localPath(name, PathOnly));
+    return cache.isTemplateCopy(name);
 }
 
 void ClientObject::download(const QString &fileName, const QString &serverName)
@@ -185,8 +177,8 @@ void ClientObject::compareHashes(const Message &answer)
         const bool hasHash = i < answer.fileHashes.size();
         if (hasHash)
             rememberServerHash(name, answer.fileHashes.at(i));
-        const bool upToDate = hasHash && QFile::exists(localPath(name, PathOnly))
-                              && storedFileHash(name) == answer.fileHashes.at(i);
+        const bool upToDate = hasHash && cache.hasLocalCopy(name)
+                              && cache.storedFileHash(name) == answer.fileHashes.at(i);
         if (upToDate)
             Q_EMIT temporaryStatusMessage(tr("%1 is uptodate.").arg(name));
         else
@@ -198,38 +190,33 @@ void ClientObject::compareHashes(const Message &answer)
 // page all the same, what it sends is the page's creation template.
 void ClientObject::rememberServerHash(const QString &name, const QString &serverHash)
 {
-    const QString path = localPath(name, PathOnly);
+    const QString path = cache.localPath(name, PathOnly);
     if (serverHash.isEmpty()) {
         unstoredNames.insert(path);
     } else {
         unstoredNames.remove(path);
-        templateCopies().remove(path);
+        cache.setTemplateCopy(name, false);
     }
 }
 
 void ClientObject::fileDelivered(const QString &name)
 {
-    const QString path = localPath(name, PathOnly);
-    if (unstoredNames.remove(path))
-        templateCopies().insert(path);
-    else
-        templateCopies().remove(path);
+    cache.setTemplateCopy(name, unstoredNames.remove(cache.localPath(name, PathOnly)));
 }
 
 void ClientObject::fileNotDelivered(const QString &name)
 {
-    const QString path = localPath(name, PathOnly);
-    unstoredNames.remove(path);
-    templateCopies().remove(path);
+    unstoredNames.remove(cache.localPath(name, PathOnly));
+    cache.setTemplateCopy(name, false);
 }
 
 // Replaced as a whole, so an interrupted transfer never leaves a torn copy. A name the
 // cache cannot hold (one that leaves it, or has spaces) is not stored.
 void ClientObject::storeInCache(const Message &answer)
 {
-    if (!canWrite(answer.fileName, QString()))
+    if (!hasWritableName(answer.fileName))
         return;
-    writeFileAtomically(localPath(answer.fileName, CreatePath), answer.fileBytes);
+    writeFileAtomically(cache.localPath(answer.fileName, CreatePath), answer.fileBytes);
 }
 
 void ClientObject::send(Message message, Connection *connection)
@@ -261,7 +248,7 @@ void ClientObject::downloadNextFileWith(Connection *connection)
         for (const QString &name : std::as_const(namesToCheck)) {
             // The hash of a page that may come as a creation template is asked even when
             // it is not cached: an empty hash tells that the server does not have it.
-            if (hasLocalCopy(name) || getsCreationTemplate(name))
+            if (cache.hasLocalCopy(name) || getsCreationTemplate(name))
                 cached << name;
             else
                 namesToDownload << name;

@@ -10,7 +10,7 @@
 #include <QStringList>
 
 class Connection;
-
+class LocalStore;
 
 // The client's only way to talk to servers. Each download or queued message opens a
 // connection for one short conversation of alternating requests and answers; pages
@@ -20,14 +20,17 @@ class ClientObject : public QObject
     Q_OBJECT
 
 public:
-    explicit ClientObject(QObject *parent = nullptr);
+    // Received pages go into cache, on its current server.
+    explicit ClientObject(LocalStore &cache, QObject *parent = nullptr);
 
+    LocalStore &pageCache() const { return cache; }
     // Whether the cached copy of the page, on the current server, is the creation
     // template the server sent because it does not have the page yet. Like the cache,
-    // this is shared by every transfer object; it holds until the page is downloaded again.
-    static bool isFromTemplate(const QString &name);
+    // this is shared by every transfer object on it; it holds until the page is
+    // downloaded again.
+    bool isFromTemplate(const QString &name) const;
     // Writes a received page into the cache of the current server.
-    static void storeInCache(const Message &answer);
+    void storeInCache(const Message &answer);
 
     QStringList namesToCheck;
     QStringList namesToDownload;
@@ -73,6 +76,7 @@ private:
     // Local paths of names whose hash the server answered as empty (it does not store
     // them), until their content or their absence arrives.
     QSet<QString> unstoredNames;
+    LocalStore &cache;
 };
 
 #endif

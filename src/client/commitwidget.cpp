@@ -16,7 +16,7 @@
 
 QString CommitWidget::lastUploadFolder;
 
-CommitWidget::CommitWidget(QWidget *parent)
+CommitWidget::CommitWidget(LocalStore &pageCache, QWidget *parent)
     : QDialog(parent),
       targetNameEdit(new QLineEdit(this)),
       fileToUploadEdit(new QLineEdit(this)),
@@ -34,7 +34,8 @@ CommitWidget::CommitWidget(QWidget *parent)
       licenseLabel(new QLabel(this)),
       sourceLinkLabel(new QLabel(this)),
       errorLabel(new QLabel(this)),
-      levelQuery(new UserLevelQuery(this))
+      levelQuery(new UserLevelQuery(pageCache, this)),
+      cache(pageCache)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setUpTexts();
@@ -268,8 +269,8 @@ void CommitWidget::prepareMessage()
     switch (dialogKind) {
     case saveDialog:
         message.type = Message::fileData;
-        message.fileHash = storedFileHash(message.fileName);
-        message.localFileName = temporaryFilePath();
+        message.fileHash = cache.storedFileHash(message.fileName);
+        message.localFileName = cache.temporaryFilePath();
         break;
     case renameDialog:
         message.newFileName = spacesToUnderscores(message.fileName);
@@ -450,7 +451,7 @@ void CommitWidget::sendMetaPage()
     metaSent = true;
     message.fileName = targetNameEdit->text() + PageNames::metaSuffix;
     message.comment = commentEdit->text();
-    message.localFileName = temporaryFilePath();
+    message.localFileName = cache.temporaryFilePath();
     message.type = Message::fileData;
     QFile file(message.localFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class LocalStore;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,7 +34,8 @@ public:
     };
     Q_ENUM(DialogPossibleKind)
 
-    explicit CommitWidget(QWidget *parent = nullptr);
+    // Commits are prepared from the pages in cache.
+    explicit CommitWidget(LocalStore &cache, QWidget *parent = nullptr);
 
     // The page name proposed for an uploaded file: the file's name without its folder.
     static QString proposedPageName(const QString &filePath);
@@ -105,6 +107,7 @@ private:
     QString levelTooLowFormat() const;
 
     UserLevelQuery *const levelQuery;
+    LocalStore &cache;
     bool userIsLogged = false;
     QString committerName;
     QString committerServer;

@@ -6,7 +6,8 @@
 
 #include <QFile>
 
-UserLevelQuery::UserLevelQuery(QObject *parent) : QObject(parent), client(new ClientObject(this))
+UserLevelQuery::UserLevelQuery(LocalStore &cache, QObject *parent)
+    : QObject(parent), client(new ClientObject(cache, this))
 {
     connect(client, &ClientObject::downloadEnd, this, &UserLevelQuery::readLevel);
 }
@@ -20,13 +21,13 @@ void UserLevelQuery::ask(const QString &userName, const QString &serverName)
 {
     pageName = rightsPageName(userName);
     // A copy left by an earlier question must not pass for the server's answer.
-    QFile::remove(localPath(pageName, PathOnly));
+    QFile::remove(client->pageCache().localPath(pageName, PathOnly));
     client->download(pageName, serverName);
 }
 
 void UserLevelQuery::readLevel(const QStringList &missingNames)
 {
-    QFile page(localPath(pageName, PathOnly));
+    QFile page(client->pageCache().localPath(pageName, PathOnly));
     bool isNumber = false;
     int level = 0;
     if (!missingNames.contains(pageName) && page.open(QIODevice::ReadOnly))

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ClientObject;
+class LocalStore;
 
 // Asks a server for a user's rights level by downloading the value page
 // "value/user/<name>/rights", which everybody may read. It uses a transfer object of
@@ -15,7 +16,8 @@ class UserLevelQuery : public QObject
     Q_OBJECT
 
 public:
-    explicit UserLevelQuery(QObject *parent = nullptr);
+    // The answer is read from cache, where the download puts it.
+    explicit UserLevelQuery(LocalStore &cache, QObject *parent = nullptr);
 
     static QString rightsPageName(const QString &userName);
 

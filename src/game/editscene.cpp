@@ -145,13 +145,13 @@ void EditScene::addSpriteBarAction(const QString &iconName, const QString &text,
                                    bool checked)
 {
     if (bar)
-        bar->addSpriteBarAction(iconName, text, id, checked);
+        bar->addSpriteBarAction(iconImage(iconName, *level), text, id, checked);
 }
 
 void EditScene::updateSpriteBarIcon(const QString &pixmapName, int id)
 {
     if (bar)
-        bar->updateSpriteBarIcon(pixmapName, id);
+        bar->updateSpriteBarIcon(localImage(pixmapName, *level), id);
 }
 
 void EditScene::setAddCursor(const QString &pixmapName)
@@ -159,7 +159,7 @@ void EditScene::setAddCursor(const QString &pixmapName)
     if (pixmapName.isEmpty())
         view->viewport()->setCursor(Qt::OpenHandCursor);
     else
-        view->viewport()->setCursor(QCursor(localImage(pixmapName), -1, -1));
+        view->viewport()->setCursor(QCursor(localImage(pixmapName, *level), -1, -1));
 }
 
 void EditScene::updateEditRect()
@@ -422,7 +422,7 @@ void EditScene::editKind(const QByteArray &text)
 {
     SpriteKind kind;
     kind.fromText(text);
-    kind.loadPixmapSize();
+    kind.loadPixmapSize(level->pagePath(QString::fromLatin1(kind.pixmapName)));
     const QString oldName = level->getSpriteKindPixmapName(shownKind);
     kind.validate();
     level->setSpriteKindParameter(shownKind, kind);

@@ -32,9 +32,10 @@ const int repeatWithoutEnd = -1;
 
 }
 
-GameWidget::GameWidget(QWidget *parent)
-    : QGraphicsView(parent), level(std::make_unique<Level>())
+GameWidget::GameWidget(LocalStore &pageCache, QWidget *parent)
+    : QGraphicsView(parent), cache(pageCache), level(std::make_unique<Level>())
 {
+    level->setPageFiles(&cache);
     createPlayScene();
     createEditScene();
     createResultScene();
@@ -58,7 +59,7 @@ GameWidget::~GameWidget()
 void GameWidget::openLevel(const QString &pageName)
 {
     levelName = pageName;
-    level->readFile(localPath(pageName));
+    level->readFile(cache.localPath(pageName));
     currentLevel = level.get();
 }
 
@@ -289,11 +290,11 @@ bool GameWidget::saveTemporaryFile()
     if (testMode) {
         Level edited(*level);
         edited.setInstancesFromItems(editScene->spriteRecords());
-        return edited.writeFile(temporaryFilePath());
+        return edited.writeFile(cache.temporaryFilePath());
     }
     if (editMode)
         level->setInstancesFromItems(editScene->spriteRecords());
-    return level->writeFile(temporaryFilePath());
+    return level->writeFile(cache.temporaryFilePath());
 }
 
 void GameWidget::deleteAllSprites()

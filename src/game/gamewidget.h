@@ -15,6 +15,7 @@
 #include <memory>
 
 class EditScene;
+class LocalStore;
 class EnergyBar;
 class Level;
 class ParameterWidget;
@@ -46,7 +47,8 @@ class GameWidget : public QGraphicsView
 public:
     enum GameState { notRunning = 0, running = 1, levelCompleted = 2 };
 
-    explicit GameWidget(QWidget *parent = nullptr);
+    // Levels, their images and sounds are read from the pages in cache.
+    explicit GameWidget(LocalStore &cache, QWidget *parent = nullptr);
     ~GameWidget() override;
 
     // 610 x 610 for the game, the editor's smallest size in edit mode.
@@ -170,6 +172,7 @@ private:
     // or starts anew.
     void endPause();
 
+    LocalStore &cache;
     std::unique_ptr<Level> level;
     QGraphicsScene *playScene = nullptr;
     ResultScene *resultScene = nullptr;

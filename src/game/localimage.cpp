@@ -1,6 +1,6 @@
 #include "game/localimage.h"
 
-#include "store/localstore.h"
+#include "level/level.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ QPixmap imageOrBroken(const QString &path)
 
 }
 
-QPixmap localImage(const QString &pixmapName)
+QPixmap localImage(const QString &pixmapName, const Level &level)
 {
-    return imageOrBroken(pixmapName.isEmpty() ? QString() : localPath(pixmapName));
+    return imageOrBroken(level.pagePath(pixmapName));
 }
 
-QPixmap iconImage(const QString &iconName)
+QPixmap iconImage(const QString &iconName, const Level &level)
 {
     if (iconName.startsWith(QLatin1Char(':')))
         return imageOrBroken(iconName);
-    return localImage(iconName);
+    return localImage(iconName, level);
 }

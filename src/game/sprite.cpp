@@ -4,7 +4,6 @@
 #include "game/pixelmask.h"
 #include "game/windowrect.h"
 #include "level/level.h"
-#include "store/localstore.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -269,7 +268,7 @@ void Sprite::loadPixmap(const QString &name)
 {
     QPixmap image;
     if (!name.isEmpty())
-        image.load(localPath(name));
+        image.load(kindSource().pagePath(name));
     if (image.isNull())
         image.load(brokenImage);
     setPixmap(image);

@@ -1,7 +1,5 @@
 #include "game/spritebar.h"
 
-#include "game/localimage.h"
-
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
@@ -16,10 +14,10 @@ SpriteBar::SpriteBar(QWidget *parent)
     hide();
 }
 
-void SpriteBar::addSpriteBarAction(const QString &iconName, const QString &text, int id,
+void SpriteBar::addSpriteBarAction(const QPixmap &icon, const QString &text, int id,
                                    bool checked)
 {
-    auto *action = new QAction(QIcon(iconImage(iconName)), text, this);
+    auto *action = new QAction(QIcon(icon), text, this);
     action->setData(id);
     action->setCheckable(true);
     group->addAction(action);
@@ -32,12 +30,12 @@ void SpriteBar::addSpriteBarAction(const QString &iconName, const QString &text,
         action->trigger();
 }
 
-void SpriteBar::updateSpriteBarIcon(const QString &pixmapName, int id)
+void SpriteBar::updateSpriteBarIcon(const QPixmap &icon, int id)
 {
     const QList<QAction *> actions = group->actions();
     for (QAction *action : actions) {
         if (action->data() == QVariant(id))
-            action->setIcon(QIcon(localImage(pixmapName)));
+            action->setIcon(QIcon(icon));
     }
 }
 

@@ -2,6 +2,7 @@
 #define TAVIK_SPRITEBAR_H
 
 #include <QString>
+#include <QPixmap>
 #include <QToolBar>
 
 class QAction;
@@ -19,8 +20,8 @@ public:
     explicit SpriteBar(QWidget *parent);
 
     // A checked button is triggered at once.
-    void addSpriteBarAction(const QString &iconName, const QString &text, int id, bool checked);
-    void updateSpriteBarIcon(const QString &pixmapName, int id);
+    void addSpriteBarAction(const QPixmap &icon, const QString &text, int id, bool checked);
+    void updateSpriteBarIcon(const QPixmap &icon, int id);
 
     QActionGroup *actionGroup() const;
     QSignalMapper *mapper() const;

@@ -49,7 +49,8 @@ Level::Level(const Level &other)
       scrollPos(other.scrollPos),
       levelEnd(other.levelEnd),
       nextInstance(std::next(instances.begin(), other.cursorOffset())),
-      filePath(other.filePath)
+      filePath(other.filePath),
+      pageFiles(other.pageFiles)
 {
 }
 
@@ -62,6 +63,7 @@ Level &Level::operator=(const Level &other)
         scrollPos = other.scrollPos;
         levelEnd = other.levelEnd;
         filePath = other.filePath;
+        pageFiles = other.pageFiles;
     }
     return *this;
 }
@@ -225,11 +227,18 @@ bool Level::writeFile(const QString &path) const
     return out.status() == QTextStream::Ok && file.commit();
 }
 
+QString Level::pagePath(const QString &pageName) const
+{
+    if (!pageFiles || pageName.isEmpty())
+        return QString();
+    return pageFiles->localPath(pageName, PathOnly);
+}
+
 QStringList Level::soundFilePaths() const
 {
     QStringList paths;
     for (const QByteArray &soundFile : data.soundFiles)
-        paths.append(localPath(QString::fromLatin1(soundFile), PathOnly));
+        paths.append(pagePath(QString::fromLatin1(soundFile)));
     return paths;
 }
 

@@ -12,6 +12,8 @@
 
 #include <map>
 
+class LocalStore;
+
 // One level in memory: its global data and kinds, and its sprite instances in the
 // order in which scrolling reveals them. Read from and written to a level file.
 class Level
@@ -58,6 +60,10 @@ public:
     bool readFile(const QString &path);
     // Replaces the file as a whole; returns false if it could not be written.
     bool writeFile(const QString &path) const;
+    // The store the level's images and sounds are read from; none at first.
+    void setPageFiles(const LocalStore *files) { pageFiles = files; }
+    // The local file of a page the level names; empty without a store or a name.
+    QString pagePath(const QString &pageName) const;
     QStringList soundFilePaths() const;
     // Page names the level needs: images, animation frames and sounds, each followed
     // by its meta page when withMeta is set.
@@ -73,6 +79,8 @@ public:
     QString filePath;
 
 private:
+    const LocalStore *pageFiles = nullptr;
+
     InstanceMap::difference_type cursorOffset() const;
     int kindCount() const;
     bool isKindIndex(int index) const;

@@ -2,7 +2,6 @@
 
 #include "level/recordtext.h"
 #include "level/valuerange.h"
-#include "store/localstore.h"
 
 #include <QImageReader>
 #include <QSize>
@@ -46,9 +45,9 @@ bool SpriteKind::validate()
     return changed;
 }
 
-void SpriteKind::loadPixmapSize()
+void SpriteKind::loadPixmapSize(const QString &imagePath)
 {
-    QImageReader reader(localPath(QString::fromLatin1(pixmapName), PathOnly));
+    QImageReader reader(imagePath);
     QSize size = reader.size();
     if (!size.isValid())
         size = reader.read().size();   // formats that cannot tell the size up front

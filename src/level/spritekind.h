@@ -29,8 +29,9 @@ struct SpriteKind
 
     bool validate();
 
-    // Reads the size of the locally stored image; 0 x 0 when it cannot be read.
-    void loadPixmapSize();
+    // Reads the size of the image in imagePath (the local file of pixmapName); 0 x 0
+    // when it cannot be read.
+    void loadPixmapSize(const QString &imagePath);
 };
 
 bool operator==(const SpriteKind &left, const SpriteKind &right);

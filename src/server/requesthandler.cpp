@@ -20,8 +20,8 @@ bool isGeneratedPage(const PageName &name)
 
 } // namespace
 
-RequestHandler::RequestHandler(PageStore &pageStore, qint64 startTime)
-    : pages(pageStore), started(startTime)
+RequestHandler::RequestHandler(PageStore &pageStore, UserTable &userTable, qint64 startTime)
+    : pages(pageStore), users(userTable), started(startTime)
 {
 }
 
@@ -52,12 +52,12 @@ RequestHandler::Reply RequestHandler::reply(const Message &request, const QStrin
     case Message::createUser:
         answer.type = Message::createUser;
         answer.comment = request.userName;
-        answer.status = qint16(createUserAccount(request.userName, request.passwordHash));
+        answer.status = qint16(users.createUserAccount(request.userName, request.passwordHash));
         break;
     case Message::authenticateUser:
         answer.type = Message::authenticateUser;
         answer.comment = request.userName;
-        answer.status = qint16(checkPassword(request.userName, request.passwordHash));
+        answer.status = qint16(users.checkPassword(request.userName, request.passwordHash));
         break;
     default:
         return reply;
@@ -68,12 +68,12 @@ RequestHandler::Reply RequestHandler::reply(const Message &request, const QStrin
 
 // Account requests carry the password being set or checked; every other user header
 // must name a user with that password.
-bool RequestHandler::failsUserCheck(const Message &request)
+bool RequestHandler::failsUserCheck(const Message &request) const
 {
     if (!request.hasUser || request.type == Message::createUser
         || request.type == Message::authenticateUser)
         return false;
-    return checkPassword(request.userName, request.passwordHash) != AccountDone;
+    return users.checkPassword(request.userName, request.passwordHash) != AccountDone;
 }
 
 Message RequestHandler::hashListAnswer(const Message &request, const QString &user) const
@@ -82,7 +82,7 @@ Message RequestHandler::hashListAnswer(const Message &request, const QString &us
     for (const QString &asked : request.fileNames) {
         const PageName name(asked);
         QString hash = PageNames::notFoundHash;
-        if (canRead(name, user))
+        if (canRead(name, user, users))
             hash = isGeneratedPage(name) ? PageNames::notFixedHash : pages.hash(name);
         answer.fileNames << asked;
         answer.fileHashes << hash;
@@ -96,12 +96,12 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
     if (name.name() == PageNames::statusPage) {
-        answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch());
+        answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch(), users.userCount());
     } else if (name.name() == PageNames::allPagesPage) {
         answer.fileContent = allPagesList(pages);
     } else if (name.isIn(PageNames::valuePrefix)) {
-        answer.fileContent = valuePageText(name.name());
-    } else if (!canRead(name, user)) {
+        answer.fileContent = users.valuePageText(name.name());
+    } else if (!canRead(name, user, users)) {
         answer.type = Message::fileNotFound;
     } else if (!pages.read(name, &answer.fileBytes) && !readCreationTemplate(name, &answer.fileBytes)) {
         answer.type = Message::fileNotFound;
@@ -138,10 +138,10 @@ Message RequestHandler::commitAnswer(const Message &request, const QString &user
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
     if (name.isIn(PageNames::valuePrefix)) {
-        answer.type = qint16(setUserLevel(name.name(), QString::fromUtf8(request.fileBytes), user));
+        answer.type = qint16(users.setUserLevel(name.name(), QString::fromUtf8(request.fileBytes), user));
         return answer;
     }
-    if (!canWrite(name, user) || !baseMatches(name, request.fileHash)) {
+    if (!canWrite(name, user, users) || !baseMatches(name, request.fileHash)) {
         answer.type = Message::writingForbidden;
         return answer;
     }
@@ -158,11 +158,11 @@ Message RequestHandler::pageOperationAnswer(const Message &request, const QStrin
     const PageName newName(request.newFileName);
     bool allowed = false;
     if (request.type == Message::deleteFile)
-        allowed = canDelete(name, user);
+        allowed = canDelete(name, user, users);
     else if (request.type == Message::renameFile)
-        allowed = canRename(name, newName, user);
+        allowed = canRename(name, newName, user, users);
     else
-        allowed = canWrite(name, user);
+        allowed = canWrite(name, user, users);
 
     if (!allowed) {
         answer.status = Message::failed;

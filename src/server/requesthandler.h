@@ -7,6 +7,7 @@
 
 class PageName;
 class PageStore;
+class UserTable;
 
 // The server's rules, apart from any socket: the user check, read and write rights,
 // the base of a commit, value pages, creation templates, generated pages and the page
@@ -26,8 +27,9 @@ public:
         Message answer;
     };
 
-    // The pages live in pageStore; startTime is when the server started, for its status page.
-    RequestHandler(PageStore &pageStore, qint64 startTime);
+    // The pages live in pageStore, the accounts in userTable; startTime is when the
+    // server started, for its status page.
+    RequestHandler(PageStore &pageStore, UserTable &userTable, qint64 startTime);
 
     // senderAddress names an anonymous sender in revision logs.
     Reply reply(const Message &request, const QString &senderAddress) const;
@@ -37,11 +39,12 @@ private:
     Message fileAnswer(const Message &request, const QString &user) const;
     Message commitAnswer(const Message &request, const QString &user) const;
     Message pageOperationAnswer(const Message &request, const QString &user) const;
-    static bool failsUserCheck(const Message &request);
+    bool failsUserCheck(const Message &request) const;
     bool readCreationTemplate(const PageName &name, QByteArray *content) const;
     bool baseMatches(const PageName &name, const QString &baseHash) const;
 
     PageStore &pages;
+    UserTable &users;
     qint64 started = 0;
 };
 

@@ -11,21 +11,20 @@
 
 #include <cstdio>
 
-ServerObject::ServerObject(bool masterServer, QObject *parent)
-    : QObject(parent), master(masterServer), started(startStore()), handler(pages, started)
+// The store and the user table are ready before the first request; the time is the
+// server's start, shown on its status page.
+ServerObject::ServerObject(bool masterServer, const QString &dataDirectory, QObject *parent)
+    : QObject(parent),
+      master(masterServer),
+      started(QDateTime::currentSecsSinceEpoch()),
+      files(dataDirectory, StoreRole::Server),
+      pages(files),
+      users(pages, UserTable::settingsPathIn(dataDirectory)),
+      handler(pages, users, started)
 {
     Connection::receivedBytes = 0;
     Connection::sentBytes = 0;
-}
-
-// The store and the user table are ready before the first request; the time is the
-// server's start, shown on its status page.
-qint64 ServerObject::startStore()
-{
-    initStore(StoreRole::Server);
-    loadUserTable();
-    loadPasswordSettings();
-    return QDateTime::currentSecsSinceEpoch();
+    users.load();
 }
 
 quint16 ServerObject::serverPort() const

@@ -4,6 +4,8 @@
 #include "net/message.h"
 #include "server/requesthandler.h"
 #include "store/filestore.h"
+#include "store/localstore.h"
+#include "store/usertable.h"
 
 #include <QObject>
 
@@ -18,7 +20,8 @@ class ServerObject : public QObject
     Q_OBJECT
 
 public:
-    explicit ServerObject(bool master, QObject *parent = nullptr);
+    // The server's pages live in dataDirectory.
+    ServerObject(bool master, const QString &dataDirectory, QObject *parent = nullptr);
 
     bool isMaster() const { return master; }
     qint64 startTime() const { return started; }
@@ -38,13 +41,14 @@ public Q_SLOTS:
     void processMessage(Message message, Connection *connection);
 
 private:
-    static qint64 startStore();
     static QString shownAddress();
 
     QTcpServer *tcpServer = nullptr;
     bool master = false;
     qint64 started = 0;
+    LocalStore files;
     FileStore pages;
+    UserTable users;
     RequestHandler handler;
     int connectionCount = 0;
 };

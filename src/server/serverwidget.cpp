@@ -25,8 +25,7 @@ ServerWidget::ServerWidget(bool master, QWidget *parent) : QDialog(parent)
     layout->addWidget(label, 0, 0);
     layout->addLayout(buttonRow, 1, 0);
 
-    initStore(StoreRole::Server);
-    serverObject = new ServerObject(master, this);
+    serverObject = new ServerObject(master, LocalStore::homeDataDirectory(StoreRole::Server), this);
     connect(serverObject, &ServerObject::statusChanged, label, &QLabel::setText);
     serverObject->launchServer();
 }

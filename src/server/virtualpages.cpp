@@ -27,7 +27,7 @@ QString platformLine()
 
 } // namespace
 
-QString serverStatusPage(qint64 startTime, qint64 now)
+QString serverStatusPage(qint64 startTime, qint64 now, int userCount)
 {
     const qint64 elapsed = now - startTime;
     QString page = QStringLiteral("== OS Server status ==\n\n") + platformLine();
@@ -39,7 +39,7 @@ QString serverStatusPage(qint64 startTime, qint64 now)
                 .arg(elapsed % 60);
     page += tr("Received bytes during uptime: %1\n").arg(Connection::receivedBytes);
     page += tr("Sent bytes during uptime: %1\n").arg(Connection::sentBytes);
-    page += tr("Registered users:%1\n").arg(userCount());
+    page += tr("Registered users:%1\n").arg(userCount);
     return page;
 }
 

@@ -21,26 +21,30 @@ QString loggedPageName(const QString &directory)
     return QString::fromUtf8(name);
 }
 
+} // namespace
+
+FileStore::FileStore(LocalStore &files) : files(files)
+{
+}
+
 // Whether the page's content is served from this directory under the logged name. A log
 // can outlive its page there: stores written before companions were moved on their own
 // hold trashed directories whose log still names the page as it was before the delete.
-bool isServedFrom(const QString &directory, const QString &name)
+bool FileStore::isServedFrom(const QString &directory, const QString &name) const
 {
-    const QString mainPath = localPath(name, PathOnly);
+    const QString mainPath = files.localPath(name, PathOnly);
     return QDir::cleanPath(mainPath) == QDir::cleanPath(directory + QStringLiteral("/main"))
            && QFile::exists(mainPath);
 }
 
-} // namespace
-
 bool FileStore::exists(const PageName &name) const
 {
-    return QFile::exists(localPath(name, PathOnly));
+    return QFile::exists(files.localPath(name, PathOnly));
 }
 
 bool FileStore::read(const PageName &name, QByteArray *content) const
 {
-    QFile file(localPath(name, PathOnly));
+    QFile file(files.localPath(name, PathOnly));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     *content = file.readAll();
@@ -49,40 +53,45 @@ bool FileStore::read(const PageName &name, QByteArray *content) const
 
 QString FileStore::hash(const PageName &name) const
 {
-    return storedFileHash(name);
+    return files.storedFileHash(name);
 }
 
 // Replaced as a whole, so an interrupted transfer never leaves a torn page.
 bool FileStore::commit(const PageName &name, const QByteArray &content, const QString &comment,
                        const QString &user)
 {
-    if (!writeFileAtomically(localPath(name, CreatePath), content))
+    if (!replace(name, content))
         return false;
-    addRevision(name, comment, user);
+    files.addRevision(name, comment, user);
     return true;
+}
+
+bool FileStore::replace(const PageName &name, const QByteArray &content)
+{
+    return writeFileAtomically(files.localPath(name, CreatePath), content);
 }
 
 int FileStore::revert(const PageName &name, int revision, const QString &comment, const QString &user)
 {
-    return revertPage(name, revision, comment, user);
+    return files.revertPage(name, revision, comment, user);
 }
 
 int FileStore::rename(const PageName &from, const PageName &to, const QString &comment,
                       const QString &user)
 {
-    return renamePage(from, to, comment, user);
+    return files.renamePage(from, to, comment, user);
 }
 
 int FileStore::remove(const PageName &name, const QString &comment, const QString &user)
 {
-    return deletePage(name, comment, user);
+    return files.deletePage(name, comment, user);
 }
 
 // By the directories' names, the order the page list has always had.
 QStringList FileStore::pageNames() const
 {
     QStringList names;
-    const QDir data(dataDirectory());
+    const QDir data(files.dataDirectory());
     const QStringList directories = data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &directory : directories) {
         const QString path = data.filePath(directory);

@@ -3,22 +3,33 @@
 
 #include "store/pagestore.h"
 
+class LocalStore;
+
 // The pages in the data directory: one directory per page, named by the SHA-1 of the
 // page name, holding the content, the revisions and the logs of the page and its
 // companions.
 class FileStore : public PageStore
 {
 public:
+    // The files of a server store.
+    explicit FileStore(LocalStore &files);
+
     bool exists(const PageName &name) const override;
     bool read(const PageName &name, QByteArray *content) const override;
     QString hash(const PageName &name) const override;
     bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                 const QString &user) override;
+    bool replace(const PageName &name, const QByteArray &content) override;
     int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;
     int rename(const PageName &from, const PageName &to, const QString &comment,
                const QString &user) override;
     int remove(const PageName &name, const QString &comment, const QString &user) override;
     QStringList pageNames() const override;
+
+private:
+    bool isServedFrom(const QString &directory, const QString &name) const;
+
+    LocalStore &files;
 };
 
 #endif

@@ -12,20 +12,6 @@
 
 namespace {
 
-struct StoreState
-{
-    StoreRole role = StoreRole::Client;
-    QString dataDirectory;
-    QString currentHost;
-    QString currentFolderName;
-};
-
-StoreState &state()
-{
-    static StoreState s;
-    return s;
-}
-
 const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
 
 QString withoutTrailingSlash(const QString &path)
@@ -74,25 +60,6 @@ QByteArray takeLine(QByteArray *text)
     const QByteArray line = text->left(length);
     text->remove(0, length);
     return line;
-}
-
-void addRecentChange(const QByteArray &entry)
-{
-    const QString path = localPath(PageNames::recentChangesLog, CreatePath);
-    QByteArray content;
-    if (!readWholeFile(path, &content))
-        return;
-    const bool overLimit = content.size() > recentChangesLimit;
-    takeLine(&content);
-    takeLine(&content);
-    QByteArray nameLine = takeLine(&content);
-    if (nameLine.isEmpty())
-        nameLine = PageNames::recentChangesName.toUtf8();
-    if (!nameLine.endsWith('\n'))
-        nameLine += '\n';
-    if (overLimit)
-        takeLine(&content);
-    writeFileAtomically(path, revisionFileHeader + nameLine + content + entry);
 }
 
 QString currentTime()
@@ -229,84 +196,46 @@ void rewriteNameLine(const QString &logPath, const QString &nameLine)
     writeFileAtomically(logPath, header + nameLine.toUtf8() + '\n' + content);
 }
 
-// Moves the page `from` (an article with its companions, or one companion alone) with its
-// revisions and log to the name `to`, and gives the moved log the name line of its new place.
-int movePage(const PageName &from, const PageName &to)
-{
-    // A log or a revision never moves alone, and an article cannot become a companion:
-    // its own companions would have no place there.
-    if (from.companion() != from.kind() || to.companion() != to.kind()
-        || (from.kind().isEmpty() && !to.kind().isEmpty()))
-        return StoreFailed;
-    const QString sourceDirectory = localPath(from, DirectoryPath);
-    const QString targetDirectory = localPath(to, DirectoryPath);
-    const int result = from.kind().isEmpty()
-                           ? moveArticle(sourceDirectory, targetDirectory)
-                           : moveCompanion(sourceDirectory, from.kind(), targetDirectory, to.kind());
-    if (result != StoreDone)
-        return result;
-    if (to.kind().isEmpty())
-        setLogPageName(to);
-    else if (to.kind() != from.kind())
-        rewriteNameLine(localPath(logName(to.name()), PathOnly), to.kind());
-    return StoreDone;
-}
-
 } // namespace
 
-void initStore(StoreRole role)
+LocalStore::LocalStore(const QString &dataDirectory, StoreRole role)
+    : storeRole(role), directory(dataDirectory)
 {
-    StoreState &s = state();
-    s = StoreState();
-    s.role = role;
-    const QString folder = role == StoreRole::Server ? QStringLiteral("tavikServerData")
-                                                     : QStringLiteral(".tavikData");
-    QDir home = QDir::home();
-    if (!home.cd(folder))
-        home.mkdir(folder);
-    s.dataDirectory = QDir::homePath() + QLatin1Char('/') + folder;
-    if (role == StoreRole::Server)
+    QDir().mkpath(directory);
+    if (isServer())
         localPath(PageNames::recentChangesLog, CreatePath);
 }
 
-StoreRole storeRole()
+QString LocalStore::homeDataDirectory(StoreRole role)
 {
-    return state().role;
+    const QString folder = role == StoreRole::Server ? QStringLiteral("tavikServerData")
+                                                     : QStringLiteral(".tavikData");
+    return QDir::homePath() + QLatin1Char('/') + folder;
 }
 
-bool isServerStore()
-{
-    return state().role == StoreRole::Server;
-}
-
-QString dataDirectory()
-{
-    return state().dataDirectory;
-}
-
-QString localPath(const PageName &name, int mode)
+QString LocalStore::localPath(const PageName &name, int mode) const
 {
     QString relative = sha1Hex(name.page()) + QLatin1Char('/');
-    if (!state().currentFolderName.isEmpty())
-        relative = state().currentFolderName + QLatin1Char('/') + relative;
-    QString directory = QDir(state().dataDirectory).filePath(relative);
-    if (!directory.endsWith(QLatin1Char('/')))
-        directory += QLatin1Char('/');
+    if (!folderName.isEmpty())
+        relative = folderName + QLatin1Char('/') + relative;
+    QString pageDirectory = QDir(directory).filePath(relative);
+    if (!pageDirectory.endsWith(QLatin1Char('/')))
+        pageDirectory += QLatin1Char('/');
 
     if (mode == CreatePath) {
-        QDir().mkpath(directory);
-        if (isServerStore()) {
+        QDir().mkpath(pageDirectory);
+        if (isServer()) {
             const QString &kind = name.kind();
             const QString log = kind.isEmpty() ? QStringLiteral("log") : kind + QLatin1String(".log");
-            createRevisionFile(directory + log, kind.isEmpty() ? name.page() : kind);
+            createRevisionFile(pageDirectory + log, kind.isEmpty() ? name.page() : kind);
         }
     }
     if (mode == DirectoryPath)
-        return directory;
-    return directory + name.fileName();
+        return pageDirectory;
+    return pageDirectory + name.fileName();
 }
 
-QString localPath(const QString &name, int mode)
+QString LocalStore::localPath(const QString &name, int mode) const
 {
     return localPath(PageName(name), mode);
 }
@@ -326,12 +255,12 @@ QString sha1HexOfFile(const QString &filePath)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString storedFileHash(const PageName &name)
+QString LocalStore::storedFileHash(const PageName &name) const
 {
     return sha1HexOfFile(localPath(name, PathOnly));
 }
 
-QString storedFileHash(const QString &name)
+QString LocalStore::storedFileHash(const QString &name) const
 {
     return storedFileHash(PageName(name));
 }
@@ -347,37 +276,44 @@ QString md5Hex(const QString &text)
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-void setCurrentServer(const QString &host)
+void LocalStore::setCurrentServer(const QString &serverHost)
 {
-    StoreState &s = state();
-    if (s.role != StoreRole::Client)
+    if (isServer())
         return;
-    s.currentHost = host;
-    s.currentFolderName = host.isEmpty() ? QString() : md5Hex(host);
+    host = serverHost;
+    folderName = serverHost.isEmpty() ? QString() : md5Hex(serverHost);
 }
 
-QString currentServerHost()
+QString LocalStore::currentServerFolder() const
 {
-    return state().currentHost;
-}
-
-QString currentServerFolder()
-{
-    const StoreState &s = state();
-    if (!s.currentFolderName.isEmpty()) {
-        const QString folder = QDir(s.dataDirectory).filePath(s.currentFolderName);
+    if (!folderName.isEmpty()) {
+        const QString folder = QDir(directory).filePath(folderName);
         if (QFileInfo(folder).isDir())
             return folder;
     }
-    return s.dataDirectory;
+    return directory;
 }
 
-bool hasLocalCopy(const QString &name)
+bool LocalStore::isTemplateCopy(const QString &name) const
+{
+    return templateCopies.contains(localPath(name, PathOnly));
+}
+
+void LocalStore::setTemplateCopy(const QString &name, bool fromTemplate)
+{
+    const QString path = localPath(name, PathOnly);
+    if (fromTemplate)
+        templateCopies.insert(path);
+    else
+        templateCopies.remove(path);
+}
+
+bool LocalStore::hasLocalCopy(const QString &name) const
 {
     return QFile::exists(localPath(name, PathOnly));
 }
 
-QString temporaryFilePath()
+QString LocalStore::temporaryFilePath() const
 {
     return localPath(QStringLiteral("protected/temporaryFile.tvk"), CreatePath);
 }
@@ -389,9 +325,9 @@ void createRevisionFile(const QString &filePath, const QString &nameLine)
     writeFileAtomically(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
 }
 
-bool addRevision(const PageName &name, const QString &comment, const QString &user)
+bool LocalStore::addRevision(const PageName &name, const QString &comment, const QString &user)
 {
-    if (!isServerStore())
+    if (!isServer())
         return false;
     const QString &page = name.name();
     const QString mainPath = localPath(name, CreatePath);
@@ -412,26 +348,26 @@ bool addRevision(const PageName &name, const QString &comment, const QString &us
     return true;
 }
 
-bool addRevision(const QString &name, const QString &comment, const QString &user)
+bool LocalStore::addRevision(const QString &name, const QString &comment, const QString &user)
 {
     return addRevision(PageName(name), comment, user);
 }
 
-void setLogPageName(const PageName &name)
+void LocalStore::setLogPageName(const PageName &name)
 {
-    if (!isServerStore())
+    if (!isServer())
         return;
     rewriteNameLine(localPath(logName(name.name()), PathOnly), name.name());
 }
 
-void setLogPageName(const QString &name)
+void LocalStore::setLogPageName(const QString &name)
 {
     setLogPageName(PageName(name));
 }
 
-int revertPage(const PageName &name, int revision, const QString &comment, const QString &user)
+int LocalStore::revertPage(const PageName &name, int revision, const QString &comment, const QString &user)
 {
-    if (!isServerStore())
+    if (!isServer())
         return StoreFailed;
     const QString oldPath = localPath(oldRevisionName(name.name(), revision), PathOnly);
     if (!QFile::exists(oldPath) || !copyFileAtomically(oldPath, localPath(name, PathOnly)))
@@ -440,15 +376,15 @@ int revertPage(const PageName &name, int revision, const QString &comment, const
     return StoreDone;
 }
 
-int revertPage(const QString &name, int revision, const QString &comment, const QString &user)
+int LocalStore::revertPage(const QString &name, int revision, const QString &comment, const QString &user)
 {
     return revertPage(PageName(name), revision, comment, user);
 }
 
-int renamePage(const PageName &oldName, const PageName &newName, const QString &comment,
+int LocalStore::renamePage(const PageName &oldName, const PageName &newName, const QString &comment,
                const QString &user)
 {
-    if (!isServerStore())
+    if (!isServer())
         return StoreFailed;
     if (movePage(oldName, newName) != StoreDone)
         return StoreFailed;
@@ -458,15 +394,15 @@ int renamePage(const PageName &oldName, const PageName &newName, const QString &
     return StoreDone;
 }
 
-int renamePage(const QString &oldName, const QString &newName, const QString &comment,
+int LocalStore::renamePage(const QString &oldName, const QString &newName, const QString &comment,
                const QString &user)
 {
     return renamePage(PageName(oldName), PageName(newName), comment, user);
 }
 
-int deletePage(const PageName &name, const QString &comment, const QString &user)
+int LocalStore::deletePage(const PageName &name, const QString &comment, const QString &user)
 {
-    if (!isServerStore())
+    if (!isServer())
         return StoreFailed;
     const PageName target(PageNames::trashPrefix + name.name());
     if (movePage(name, target) != StoreDone)
@@ -475,9 +411,51 @@ int deletePage(const PageName &name, const QString &comment, const QString &user
     return StoreDone;
 }
 
-int deletePage(const QString &name, const QString &comment, const QString &user)
+int LocalStore::deletePage(const QString &name, const QString &comment, const QString &user)
 {
     return deletePage(PageName(name), comment, user);
+}
+
+void LocalStore::addRecentChange(const QByteArray &entry)
+{
+    const QString path = localPath(PageNames::recentChangesLog, CreatePath);
+    QByteArray content;
+    if (!readWholeFile(path, &content))
+        return;
+    const bool overLimit = content.size() > recentChangesLimit;
+    takeLine(&content);
+    takeLine(&content);
+    QByteArray nameLine = takeLine(&content);
+    if (nameLine.isEmpty())
+        nameLine = PageNames::recentChangesName.toUtf8();
+    if (!nameLine.endsWith('\n'))
+        nameLine += '\n';
+    if (overLimit)
+        takeLine(&content);
+    writeFileAtomically(path, revisionFileHeader + nameLine + content + entry);
+}
+
+// Moves the page `from` (an article with its companions, or one companion alone) with its
+// revisions and log to the name `to`, and gives the moved log the name line of its new place.
+int LocalStore::movePage(const PageName &from, const PageName &to)
+{
+    // A log or a revision never moves alone, and an article cannot become a companion:
+    // its own companions would have no place there.
+    if (from.companion() != from.kind() || to.companion() != to.kind()
+        || (from.kind().isEmpty() && !to.kind().isEmpty()))
+        return StoreFailed;
+    const QString sourceDirectory = localPath(from, DirectoryPath);
+    const QString targetDirectory = localPath(to, DirectoryPath);
+    const int result = from.kind().isEmpty()
+                           ? moveArticle(sourceDirectory, targetDirectory)
+                           : moveCompanion(sourceDirectory, from.kind(), targetDirectory, to.kind());
+    if (result != StoreDone)
+        return result;
+    if (to.kind().isEmpty())
+        setLogPageName(to);
+    else if (to.kind() != from.kind())
+        rewriteNameLine(localPath(logName(to.name()), PathOnly), to.kind());
+    return StoreDone;
 }
 
 bool writeFileAtomically(const QString &filePath, const QByteArray &content)

@@ -3,12 +3,13 @@
 
 #include "store/pagename.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
-// The process-wide store of pages: a data directory in the home directory with one
-// sub-directory per page (named by the SHA-1 of the page name) holding the page and
-// its companions. The client's store is a cache with one folder per server; the
-// server's store keeps every revision with its logs.
+// A store of pages in a data directory with one sub-directory per page (named by the
+// SHA-1 of the page name) holding the page and its companions. The client's store is a
+// cache with one folder per server; the server's store keeps every revision with its logs.
 
 enum class StoreRole { Client, Server };
 
@@ -21,46 +22,74 @@ enum LocalPathMode {
 
 enum StoreResult { StoreDone = 1, StoreFailed = 2 };
 
-// Sets the role and the data directory (under the current HOME). Called once at start;
-// calling it again (tests) starts over with the HOME then in force.
-void initStore(StoreRole role);
-StoreRole storeRole();
-bool isServerStore();
-QString dataDirectory();
+inline constexpr int recentChangesLimit = 20000;
 
-// Each operation on a page also takes the raw name, which it parses into a PageName
-// (and so cleans) first.
-QString localPath(const PageName &name, int mode = PathOnly);
-QString localPath(const QString &name, int mode = PathOnly);
-QString storedFileHash(const PageName &name);
-QString storedFileHash(const QString &name);
+class LocalStore
+{
+public:
+    // Creates the data directory when it is missing, and a server's recent changes.
+    LocalStore(const QString &dataDirectory, StoreRole role);
+
+    // The data directory a program started by this user keeps: "tavikServerData" or
+    // ".tavikData" in the home directory.
+    static QString homeDataDirectory(StoreRole role);
+
+    StoreRole role() const { return storeRole; }
+    bool isServer() const { return storeRole == StoreRole::Server; }
+    QString dataDirectory() const { return directory; }
+
+    // Each operation on a page also takes the raw name, which it parses into a PageName
+    // (and so cleans) first.
+    QString localPath(const PageName &name, int mode = PathOnly) const;
+    QString localPath(const QString &name, int mode = PathOnly) const;
+    QString storedFileHash(const PageName &name) const;
+    QString storedFileHash(const QString &name) const;
+    bool hasLocalCopy(const QString &name) const;
+    QString temporaryFilePath() const;
+
+    // The client keeps the pages of each server in a folder of their own.
+    void setCurrentServer(const QString &host);
+    QString currentServerHost() const { return host; }
+    QString currentServerFolder() const;
+    // Whether the cached copy of the page is the creation template a server sent because
+    // it does not have the page yet; it holds until the page is downloaded again.
+    bool isTemplateCopy(const QString &name) const;
+    void setTemplateCopy(const QString &name, bool fromTemplate);
+
+    // Revisions, in a server store only. addRevision returns false when nothing was
+    // recorded; the page operations answer StoreDone or StoreFailed.
+    bool addRevision(const PageName &name, const QString &comment, const QString &user);
+    bool addRevision(const QString &name, const QString &comment, const QString &user);
+    void setLogPageName(const PageName &name);
+    void setLogPageName(const QString &name);
+    int revertPage(const PageName &name, int revision, const QString &comment, const QString &user);
+    int revertPage(const QString &name, int revision, const QString &comment, const QString &user);
+    int renamePage(const PageName &oldName, const PageName &newName, const QString &comment,
+                   const QString &user);
+    int renamePage(const QString &oldName, const QString &newName, const QString &comment,
+                   const QString &user);
+    int deletePage(const PageName &name, const QString &comment, const QString &user);
+    int deletePage(const QString &name, const QString &comment, const QString &user);
+
+private:
+    int movePage(const PageName &from, const PageName &to);
+    void addRecentChange(const QByteArray &entry);
+
+    StoreRole storeRole;
+    QString directory;
+    QString host;
+    QString folderName;
+    QSet<QString> templateCopies;   // local paths
+};
+
 QString sha1Hex(const QString &text);
 QString md5Hex(const QString &text);
 QString sha1HexOfBytes(const QByteArray &bytes);
 // The SHA-1 of a file's bytes, or an empty text when it cannot be read.
 QString sha1HexOfFile(const QString &filePath);
 
-void setCurrentServer(const QString &host);
-QString currentServerHost();
-QString currentServerFolder();
-bool hasLocalCopy(const QString &name);
-QString temporaryFilePath();
-
-// Revision files. addRevision returns false when nothing was recorded.
-inline constexpr int recentChangesLimit = 20000;
+// A revision file (a log) with its header and name line, unless it exists already.
 void createRevisionFile(const QString &filePath, const QString &nameLine);
-bool addRevision(const PageName &name, const QString &comment, const QString &user);
-bool addRevision(const QString &name, const QString &comment, const QString &user);
-void setLogPageName(const PageName &name);
-void setLogPageName(const QString &name);
-int revertPage(const PageName &name, int revision, const QString &comment, const QString &user);
-int revertPage(const QString &name, int revision, const QString &comment, const QString &user);
-int renamePage(const PageName &oldName, const PageName &newName, const QString &comment,
-               const QString &user);
-int renamePage(const QString &oldName, const QString &newName, const QString &comment,
-               const QString &user);
-int deletePage(const PageName &name, const QString &comment, const QString &user);
-int deletePage(const QString &name, const QString &comment, const QString &user);
 
 // Replaces the whole file at once: a reader sees the old or the new content, never a mix.
 bool writeFileAtomically(const QString &filePath, const QByteArray &content);

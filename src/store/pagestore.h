@@ -24,6 +24,9 @@ public:
     // nothing was written.
     virtual bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user) = 0;
+    // Replaces the content without recording a revision: the server's own files, such as
+    // the user table, which no user edits as a page.
+    virtual bool replace(const PageName &name, const QByteArray &content) = 0;
     virtual int revert(const PageName &name, int revision, const QString &comment, const QString &user) = 0;
     virtual int rename(const PageName &from, const PageName &to, const QString &comment,
                        const QString &user) = 0;

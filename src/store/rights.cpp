@@ -1,5 +1,4 @@
 #include "store/rights.h"
-#include "store/localstore.h"
 #include "store/pagenames.h"
 #include "store/usertable.h"
 
@@ -42,32 +41,40 @@ bool mayWriteUserPage(const PageName &name, const QString &user)
 
 } // namespace
 
-bool canRead(const PageName &name, const QString &user)
+bool canRead(const PageName &name, const QString &user, const UserTable &users)
 {
-    if (!isServerStore())
-        return false;
     if (name.leavesStore() || name.isIn(PageNames::protectedPrefix) || !name.hasValidSuffix())
         return false;
-    if (isPrivileged(userLevel(user)))
+    const int level = users.userLevel(user);
+    if (isPrivileged(level))
         return true;
-    return !name.isIn(PageNames::trashPrefix) && userLevel(user) >= lowestReadingLevel;
+    return !name.isIn(PageNames::trashPrefix) && level >= lowestReadingLevel;
 }
 
-bool canWrite(const PageName &name, const QString &user)
+bool canWrite(const PageName &name, const QString &user, const UserTable &users)
 {
-    if (!isServerStore())
-        return hasWritableForm(name);
-    return canWriteAtLevel(name, user, userLevel(user));
+    return canWriteAtLevel(name, user, users.userLevel(user));
 }
 
-bool canRename(const PageName &oldName, const PageName &newName, const QString &user)
+bool canRename(const PageName &oldName, const PageName &newName, const QString &user,
+               const UserTable &users)
 {
-    return isServerStore() && canRenameAtLevel(oldName, newName, user, userLevel(user));
+    return canRenameAtLevel(oldName, newName, user, users.userLevel(user));
 }
 
-bool canDelete(const PageName &name, const QString &user)
+bool canDelete(const PageName &name, const QString &user, const UserTable &users)
 {
-    return isServerStore() && canDeleteAtLevel(name, user, userLevel(user));
+    return canDeleteAtLevel(name, user, users.userLevel(user));
+}
+
+bool hasWritableName(const PageName &name)
+{
+    return hasWritableForm(name);
+}
+
+bool hasWritableName(const QString &name)
+{
+    return hasWritableName(PageName(name));
 }
 
 bool canWriteAtLevel(const PageName &name, const QString &user, int level)
@@ -95,24 +102,25 @@ bool canDeleteAtLevel(const PageName &name, const QString &user, int level)
     return level >= levelToDelete && canWriteAtLevel(name, user, level);
 }
 
-bool canRead(const QString &name, const QString &user)
+bool canRead(const QString &name, const QString &user, const UserTable &users)
 {
-    return canRead(PageName(name), user);
+    return canRead(PageName(name), user, users);
 }
 
-bool canWrite(const QString &name, const QString &user)
+bool canWrite(const QString &name, const QString &user, const UserTable &users)
 {
-    return canWrite(PageName(name), user);
+    return canWrite(PageName(name), user, users);
 }
 
-bool canRename(const QString &oldName, const QString &newName, const QString &user)
+bool canRename(const QString &oldName, const QString &newName, const QString &user,
+               const UserTable &users)
 {
-    return canRename(PageName(oldName), PageName(newName), user);
+    return canRename(PageName(oldName), PageName(newName), user, users);
 }
 
-bool canDelete(const QString &name, const QString &user)
+bool canDelete(const QString &name, const QString &user, const UserTable &users)
 {
-    return canDelete(PageName(name), user);
+    return canDelete(PageName(name), user, users);
 }
 
 bool canWriteAtLevel(const QString &name, const QString &user, int level)

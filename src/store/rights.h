@@ -5,18 +5,26 @@
 
 #include <QString>
 
-// Who may read, write, rename and delete which page, judged from the user's level in
-// the user table, the page name and the user's own name. In the client only the form
-// of a name is checked (canWrite), the other rights are the server's.
+class UserTable;
 
-bool canRead(const PageName &name, const QString &user);
-bool canWrite(const PageName &name, const QString &user);
-bool canRename(const PageName &oldName, const PageName &newName, const QString &user);
-bool canDelete(const PageName &name, const QString &user);
-bool canRead(const QString &name, const QString &user);
-bool canWrite(const QString &name, const QString &user);
-bool canRename(const QString &oldName, const QString &newName, const QString &user);
-bool canDelete(const QString &name, const QString &user);
+// Who may read, write, rename and delete which page, judged by the server from the
+// user's level in its user table, the page name and the user's own name.
+
+bool canRead(const PageName &name, const QString &user, const UserTable &users);
+bool canWrite(const PageName &name, const QString &user, const UserTable &users);
+bool canRename(const PageName &oldName, const PageName &newName, const QString &user,
+               const UserTable &users);
+bool canDelete(const PageName &name, const QString &user, const UserTable &users);
+bool canRead(const QString &name, const QString &user, const UserTable &users);
+bool canWrite(const QString &name, const QString &user, const UserTable &users);
+bool canRename(const QString &oldName, const QString &newName, const QString &user,
+               const UserTable &users);
+bool canDelete(const QString &name, const QString &user, const UserTable &users);
+
+// Whether a page of this name can be written at all, by anyone: what a client checks
+// before it keeps a received page in its cache.
+bool hasWritableName(const PageName &name);
+bool hasWritableName(const QString &name);
 
 // The server's write, rename and delete rules for a user of the given level, whatever
 // the process role: the client judges with them why the server refused an operation.

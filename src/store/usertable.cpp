@@ -1,5 +1,6 @@
 #include "store/usertable.h"
 #include "store/localstore.h"
+#include "store/pagestore.h"
 #include "store/pagenames.h"
 
 #include <QByteArray>
@@ -10,30 +11,6 @@
 #include <QTextStream>
 
 namespace {
-
-struct UserRecord
-{
-    QString storedHash;
-    int level = 0;
-};
-
-struct PasswordSettings
-{
-    QString salt = defaultPasswordSalt;
-    QString prefix = defaultPasswordPrefix;
-};
-
-QMap<QString, UserRecord> &userTable()
-{
-    static QMap<QString, UserRecord> table;
-    return table;
-}
-
-PasswordSettings &passwordSettings()
-{
-    static PasswordSettings settings;
-    return settings;
-}
 
 const QString userFileHeader = QStringLiteral("[Tavik User File]");
 const QString userFileVersion = QStringLiteral("0");
@@ -65,32 +42,6 @@ bool hasValidUserFileStart(QTextStream &stream)
     bool isNumber = false;
     const int version = stream.readLine().trimmed().toInt(&isNumber);
     return isNumber && version == 0;
-}
-
-// Reads accounts until the end of the text or up to the first malformed field.
-void readAccounts(QTextStream &stream)
-{
-    while (!stream.atEnd()) {
-        QString name, storedHash, levelText;
-        stream >> name >> storedHash >> levelText;
-        if (name.isEmpty())
-            continue;
-        bool isNumber = false;
-        const int level = levelText.toInt(&isNumber);
-        if (!isNumber)
-            return;
-        userTable().insert(name, UserRecord{storedHash, level});
-    }
-}
-
-QByteArray userFileContent()
-{
-    QString text = userFileHeader + QLatin1Char('\n') + userFileVersion + QLatin1Char('\n');
-    for (auto account = userTable().cbegin(); account != userTable().cend(); ++account) {
-        text += account.key() + QLatin1Char(' ') + account->storedHash + QLatin1Char(' ')
-                + QString::number(account->level) + QLatin1Char('\n');
-    }
-    return text.toUtf8();
 }
 
 // The target user of "value/user/<target>/rights", or an empty text for any other name.
@@ -129,114 +80,128 @@ bool readRequestedLevel(const QString &content, int *level)
     return isNumber && *level >= lowestLevel && *level <= highestLevel;
 }
 
-int changeExistingLevel(const QString &target, int newLevel, int requesterLevel)
-{
-    UserRecord &record = userTable()[target];
-    if (requesterLevel <= record.level)
-        return LevelChangeFailed;
-    const bool banningOrUnbanning = newLevel <= 0 || record.level <= 0;
-    if (banningOrUnbanning && requesterLevel < levelToManageOthers)
-        return LevelChangeFailed;
-    record.level = newLevel;
-    saveUserTable();
-    return LevelChanged;
-}
-
-// Reserves a name nobody registered yet; the reservation is saved with the next save.
-int reserveUserName(const QString &target, int newLevel, int requesterLevel)
-{
-    if (newLevel > 0 || requesterLevel < levelToReserveNames)
-        return LevelChangeFailed;
-    userTable().insert(target, UserRecord{PageNames::invalidHash, newLevel});
-    return LevelChanged;
-}
-
 } // namespace
 
-QString serverSettingsPath()
+UserTable::UserTable(PageStore &pages, const QString &settingsPath)
+    : pages(pages), settingsPath(settingsPath)
 {
-    return dataDirectory() + QStringLiteral("/serverSettings.ini");
 }
 
-void loadPasswordSettings()
+QString UserTable::settingsPathIn(const QString &dataDirectory)
 {
-    const QSettings settings(serverSettingsPath(), QSettings::IniFormat);
+    return dataDirectory + QStringLiteral("/serverSettings.ini");
+}
+
+void UserTable::load()
+{
+    loadPasswordSettings();
+    loadTable();
+}
+
+void UserTable::loadPasswordSettings()
+{
+    const QSettings settings(settingsPath, QSettings::IniFormat);
     setPasswordSettings(settingText(settings, QStringLiteral("passwordSalt"), defaultPasswordSalt),
                         settingText(settings, QStringLiteral("passwordPrefix"),
                                     defaultPasswordPrefix));
 }
 
-void setPasswordSettings(const QString &salt, const QString &prefix)
+void UserTable::setPasswordSettings(const QString &newSalt, const QString &newPrefix)
 {
-    passwordSettings().salt = salt;
-    passwordSettings().prefix = prefix;
+    salt = newSalt;
+    prefix = newPrefix;
 }
 
-void loadUserTable()
+void UserTable::loadTable()
 {
-    userTable().clear();
-    QFile file(localPath(userFilePage, PathOnly));
-    if (!file.open(QIODevice::ReadOnly))
+    accounts.clear();
+    QByteArray content;
+    if (!pages.read(PageName(userFilePage), &content))
         return;
-    QTextStream stream(&file);
+    QTextStream stream(&content, QIODevice::ReadOnly);
     stream.setEncoding(QStringConverter::Utf8);
     if (hasValidUserFileStart(stream))
         readAccounts(stream);
 }
 
-bool saveUserTable()
+// Reads accounts until the end of the text or up to the first malformed field.
+void UserTable::readAccounts(QTextStream &stream)
 {
-    return writeFileAtomically(localPath(userFilePage, CreatePath), userFileContent());
+    while (!stream.atEnd()) {
+        QString name, storedHash, levelText;
+        stream >> name >> storedHash >> levelText;
+        if (name.isEmpty())
+            continue;
+        bool isNumber = false;
+        const int level = levelText.toInt(&isNumber);
+        if (!isNumber)
+            return;
+        accounts.insert(name, Account{storedHash, level});
+    }
 }
 
-int userLevel(const QString &user)
+QByteArray UserTable::fileContent() const
 {
-    const auto account = userTable().constFind(user);
-    return account == userTable().cend() ? 0 : account->level;
+    QString text = userFileHeader + QLatin1Char('\n') + userFileVersion + QLatin1Char('\n');
+    for (auto account = accounts.cbegin(); account != accounts.cend(); ++account) {
+        text += account.key() + QLatin1Char(' ') + account->storedHash + QLatin1Char(' ')
+                + QString::number(account->level) + QLatin1Char('\n');
+    }
+    return text.toUtf8();
 }
 
-int userCount()
+bool UserTable::save()
 {
-    return int(userTable().size());
+    return pages.replace(PageName(userFilePage), fileContent());
 }
 
-QString passwordStoreHash(const QString &user, const QString &passwordHash)
+int UserTable::userLevel(const QString &user) const
 {
-    const PasswordSettings &settings = passwordSettings();
-    const QString inner = sha1Hex(passwordHash + user + settings.salt);
-    return sha1Hex(settings.prefix + passwordHash + inner);
+    const auto account = accounts.constFind(user);
+    return account == accounts.cend() ? 0 : account->level;
 }
 
-int checkPassword(const QString &user, const QString &passwordHash)
+int UserTable::userCount() const
 {
-    const auto account = userTable().constFind(user);
-    if (account != userTable().cend() && account->storedHash == passwordStoreHash(user, passwordHash))
+    return int(accounts.size());
+}
+
+QString UserTable::passwordStoreHash(const QString &user, const QString &passwordHash) const
+{
+    const QString inner = sha1Hex(passwordHash + user + salt);
+    return sha1Hex(prefix + passwordHash + inner);
+}
+
+int UserTable::checkPassword(const QString &user, const QString &passwordHash) const
+{
+    const auto account = accounts.constFind(user);
+    if (account != accounts.cend() && account->storedHash == passwordStoreHash(user, passwordHash))
         return AccountDone;
     return AccountRefused;
 }
 
-int createUserAccount(const QString &user, const QString &passwordHash)
+int UserTable::createUserAccount(const QString &user, const QString &passwordHash)
 {
     if (user.isEmpty() || canonicalUserName(user) != user)
         return AccountRefused;
-    if (userTable().contains(user))
+    if (accounts.contains(user))
         return AccountExists;
     if (QString(passwordHash).remove(QLatin1Char(' ')).size() < minimumPasswordHashLength)
         return AccountRefused;
-    const int level = userTable().isEmpty() ? firstAccountLevel : newAccountLevel;
+    const int level = accounts.isEmpty() ? firstAccountLevel : newAccountLevel;
     // Stored from the hash as sent, so that logging in with the same hash matches.
-    userTable().insert(user, UserRecord{passwordStoreHash(user, passwordHash), level});
-    saveUserTable();
+    accounts.insert(user, Account{passwordStoreHash(user, passwordHash), level});
+    save();
     return AccountDone;
 }
 
-QString valuePageText(const QString &name)
+QString UserTable::valuePageText(const QString &name) const
 {
     const QString target = rightsPageTarget(name);
     return target.isEmpty() ? QString() : QString::number(userLevel(target));
 }
 
-int setUserLevel(const QString &name, const QString &content, const QString &requester)
+int UserTable::setUserLevel(const QString &name, const QString &content, const QString &requester)
 {
     const QString target = rightsPageTarget(name);
     int newLevel = 0;
@@ -245,7 +210,29 @@ int setUserLevel(const QString &name, const QString &content, const QString &req
     const int requesterLevel = userLevel(requester);
     if (newLevel >= requesterLevel)
         return LevelChangeFailed;
-    if (userTable().contains(target))
+    if (accounts.contains(target))
         return changeExistingLevel(target, newLevel, requesterLevel);
     return reserveUserName(target, newLevel, requesterLevel);
+}
+
+int UserTable::changeExistingLevel(const QString &target, int newLevel, int requesterLevel)
+{
+    Account &account = accounts[target];
+    if (requesterLevel <= account.level)
+        return LevelChangeFailed;
+    const bool banningOrUnbanning = newLevel <= 0 || account.level <= 0;
+    if (banningOrUnbanning && requesterLevel < levelToManageOthers)
+        return LevelChangeFailed;
+    account.level = newLevel;
+    save();
+    return LevelChanged;
+}
+
+// Reserves a name nobody registered yet; the reservation is saved with the next save.
+int UserTable::reserveUserName(const QString &target, int newLevel, int requesterLevel)
+{
+    if (newLevel > 0 || requesterLevel < levelToReserveNames)
+        return LevelChangeFailed;
+    accounts.insert(target, Account{PageNames::invalidHash, newLevel});
+    return LevelChanged;
 }

@@ -1,11 +1,16 @@
 #ifndef TAVIK_USERTABLE_H
 #define TAVIK_USERTABLE_H
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
-// The server's process-wide table of user accounts: for each user name a stored
-// password hash and a rights level (-2 to 5). It is kept in the page
-// "protected/usersPasswords.txt" of the server's store.
+class PageStore;
+class QTextStream;
+
+// The server's user accounts: for each user name a stored password hash and a rights
+// level (-2 to 5). The table is kept in the page "protected/usersPasswords.txt" of the
+// server's store; the password salt and prefix come from the server settings file.
 
 inline const QString userFilePage = QStringLiteral("protected/usersPasswords.txt");
 inline const QString defaultPasswordSalt = QStringLiteral("OrangeKettleMountainDrumBeatFog");
@@ -16,23 +21,51 @@ enum AccountResult { AccountDone = 1, AccountRefused = 2, AccountExists = 3 };
 // Results of a rights value-page write, the answer types of a commit.
 enum LevelChangeResult { LevelChanged = 6, LevelChangeFailed = 9 };
 
-// Reads the password salt and prefix from the server settings file in the data
-// directory ("serverSettings.ini", keys passwordSalt and passwordPrefix), falling back
-// to the defaults for missing keys.
-void loadPasswordSettings();
-void setPasswordSettings(const QString &salt, const QString &prefix);
-QString serverSettingsPath();
+class UserTable
+{
+public:
+    // Empty until load(); settingsPath names the INI file with the keys passwordSalt and
+    // passwordPrefix.
+    UserTable(PageStore &pages, const QString &settingsPath);
 
-void loadUserTable();            // empties the table first
-bool saveUserTable();
-int userLevel(const QString &user);
-int userCount();
+    // The settings file of a server whose data directory is dataDirectory.
+    static QString settingsPathIn(const QString &dataDirectory);
 
-QString passwordStoreHash(const QString &user, const QString &passwordHash);
-int checkPassword(const QString &user, const QString &passwordHash);
-int createUserAccount(const QString &user, const QString &passwordHash);
+    // The password settings, then the accounts.
+    void load();
+    // Missing keys fall back to the defaults.
+    void loadPasswordSettings();
+    void setPasswordSettings(const QString &salt, const QString &prefix);
+    void loadTable();            // empties the table first
+    bool save();
 
-QString valuePageText(const QString &name);
-int setUserLevel(const QString &name, const QString &content, const QString &requester);
+    int userLevel(const QString &user) const;
+    int userCount() const;
+
+    QString passwordStoreHash(const QString &user, const QString &passwordHash) const;
+    int checkPassword(const QString &user, const QString &passwordHash) const;
+    int createUserAccount(const QString &user, const QString &passwordHash);
+
+    QString valuePageText(const QString &name) const;
+    int setUserLevel(const QString &name, const QString &content, const QString &requester);
+
+private:
+    struct Account
+    {
+        QString storedHash;
+        int level = 0;
+    };
+
+    QByteArray fileContent() const;
+    void readAccounts(QTextStream &stream);
+    int changeExistingLevel(const QString &target, int newLevel, int requesterLevel);
+    int reserveUserName(const QString &target, int newLevel, int requesterLevel);
+
+    PageStore &pages;
+    QString settingsPath;
+    QString salt = defaultPasswordSalt;
+    QString prefix = defaultPasswordPrefix;
+    QMap<QString, Account> accounts;
+};
 
 #endif

@@ -32,14 +32,14 @@ const Rule rules[] = {
     {"\\[\\[([^]|]*)\\|([^]|]*)\\]\\]", "<a href=\"\\1\">\\2</a>"},
 };
 
-QString imageHtml(const QString &linkText)
+QString imageHtml(const QString &linkText, const LocalStore &images)
 {
     const QStringList parts = linkText.split(QLatin1Char('|'));
     const QString target = parts.first();
     const bool setApart = parts.size() >= 2 && parts.at(1) == QLatin1String("none");
     QString source;
     if (target.startsWith(QLatin1Char('/')))
-        source = localPath(target, 0);
+        source = images.localPath(target, 0);
     else if (target.startsWith(QLatin1Char(':')))
         source = target;
     QString html = QString("<img src=\"%1\">").arg(source);
@@ -78,7 +78,7 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
     return result;
 }
 
-void replaceImages(QString &text)
+void replaceImages(QString &text, const LocalStore &images)
 {
     const QRegularExpression link(QString::fromLatin1(namespacedLink));
     int position = 0;
@@ -86,7 +86,7 @@ void replaceImages(QString &text)
     while ((match = link.match(text, position)).hasMatch()) {
         position = match.capturedStart();
         if (match.captured(1) == QLatin1String("Image"))
-            text.replace(position, match.capturedLength(), imageHtml(match.captured(2)));
+            text.replace(position, match.capturedLength(), imageHtml(match.captured(2), images));
         ++position;
     }
 }
@@ -102,11 +102,12 @@ void replaceMetaFields(QString &text, const QStringList &keys, const QStringList
     }
 }
 
-void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels)
+void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
+                const LocalStore &images)
 {
     for (int rule = 1; rule <= 6; ++rule)
         applyRule(rule, text);
-    replaceImages(text);
+    replaceImages(text, images);
     applyRule(8, text);
     applyRule(9, text);
     replaceMetaFields(text, metaFieldKeys, metaFieldLabels);

@@ -11,6 +11,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -38,16 +39,6 @@ const QColor currentPictureColour(20, 180, 40);
 const QColor oldPictureColour(200, 30, 60);
 const QSize pictureSize(60, 40);
 
-QString storeFile(const QString &name)
-{
-    return localPath(name, CreatePath);
-}
-
-void storePage(const QString &name, const QByteArray &content)
-{
-    QVERIFY2(writeWholeFile(storeFile(name), content), qPrintable(name));
-}
-
 QByteArray pngBytes(const QColor &colour, const QSize &size = pictureSize)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -64,23 +55,6 @@ QByteArray revisionFile(const QString &nameLine, const QStringList &entries)
     QByteArray text = "[Tavik Revision File]\n0\n" + nameLine.toUtf8() + '\n';
     for (const QString &entry : entries)
         text += entry.toUtf8() + '\n';
-    return text;
-}
-
-// What the page view must show for a page text: the language links taken out, the frame
-// of the page's address around it, then the markup converted.
-QString renderedPage(const QUrl &address, QString text, const LanguageMap &languageNames = LanguageMap())
-{
-    const QString languages = extractLanguageLinks(text, languageNames);
-    framePage(text, languages, false, address);
-    wikiToHtml(text, metaFieldKeys(), metaFieldLabels());
-    return text;
-}
-
-QString messagePage(const QUrl &address, QString text)
-{
-    framePage(text, QString(), true, address);
-    wikiToHtml(text, metaFieldKeys(), metaFieldLabels());
     return text;
 }
 
@@ -213,10 +187,16 @@ private Q_SLOTS:
     void hoveredLinkShowsItsAddressUntilLeft();
 
 private:
+    LocalStore &cache() { return **store; }
+    QString storeFile(const QString &name);
+    void storePage(const QString &name, const QByteArray &content);
+    QString renderedPage(const QUrl &address, QString text, const LanguageMap &languageNames = LanguageMap());
+    QString messagePage(const QUrl &address, QString text);
     void showBrowser();
     void storeSamplePages();
 
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<WebBrowserStandIn> webBrowser;
     std::unique_ptr<SoundEngine> soundEngine;
     std::unique_ptr<BrowserWidget> browser;
@@ -226,12 +206,13 @@ void TestBrowserWidget::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    setCurrentServer(host);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    cache().setCurrentServer(host);
     webBrowser = std::make_unique<WebBrowserStandIn>();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), webBrowser.get(), "openUrl");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), webBrowser.get(), "openUrl");
-    browser = std::make_unique<BrowserWidget>();
+    browser = std::make_unique<BrowserWidget>(cache());
 }
 
 void TestBrowserWidget::cleanup()
@@ -241,7 +222,35 @@ void TestBrowserWidget::cleanup()
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     webBrowser.reset();
+    store.reset();
     home.reset();
+}
+
+QString TestBrowserWidget::storeFile(const QString &name)
+{
+    return cache().localPath(name, CreatePath);
+}
+
+void TestBrowserWidget::storePage(const QString &name, const QByteArray &content)
+{
+    QVERIFY2(writeWholeFile(storeFile(name), content), qPrintable(name));
+}
+
+// What the page view must show for a page text: the language links taken out, the frame
+// of the page's address around it, then the markup converted.
+QString TestBrowserWidget::renderedPage(const QUrl &address, QString text, const LanguageMap &languageNames)
+{
+    const QString languages = extractLanguageLinks(text, languageNames);
+    framePage(text, languages, false, address);
+    wikiToHtml(text, metaFieldKeys(), metaFieldLabels(), cache());
+    return text;
+}
+
+QString TestBrowserWidget::messagePage(const QUrl &address, QString text)
+{
+    framePage(text, QString(), true, address);
+    wikiToHtml(text, metaFieldKeys(), metaFieldLabels(), cache());
+    return text;
 }
 
 void TestBrowserWidget::showBrowser()
@@ -451,7 +460,7 @@ void TestBrowserWidget::pageKindsAreRendered()
     QVERIFY(browser->pageExists);
     QVERIFY(!browser->viewer->isHidden());
     QVERIFY(browser->editor->isHidden());
-    QCOMPARE(browser->viewer->searchPaths(), QStringList(currentServerFolder()));
+    QCOMPARE(browser->viewer->searchPaths(), QStringList(cache().currentServerFolder()));
     QCOMPARE(browser->viewer->toHtml(), asShown(renderedPage(url, text, browser->languageNames)));
 }
 
@@ -487,7 +496,7 @@ void TestBrowserWidget::imagePagesShowTheirFile()
     QFETCH(QString, file);
     storeSamplePages();
     browser->downloadEnd(address(page));
-    QCOMPARE(imageNames(browser->viewer->document()), QStringList(localPath(file)));
+    QCOMPARE(imageNames(browser->viewer->document()), QStringList(cache().localPath(file)));
 }
 
 void TestBrowserWidget::soundPagesPlayTheirFileOnce_data()
@@ -506,7 +515,7 @@ void TestBrowserWidget::soundPagesPlayTheirFileOnce()
     storePage("en/tune.wav>old1", WaveFile::mono16(QList<int>(2000, 1000)));
     storePage("en/other.wav", WaveFile::mono16(QList<int>(500, 1000)));
     soundEngine = std::make_unique<SoundEngine>();
-    soundEngine->loadWavFiles({localPath("en/other.wav"), localPath("en/other.wav")});
+    soundEngine->loadWavFiles({cache().localPath("en/other.wav"), cache().localPath("en/other.wav")});
     browser->soundEngine = soundEngine.get();
 
     browser->downloadEnd(address(page));
@@ -561,7 +570,7 @@ void TestBrowserWidget::levelCreditsListSoundsBeforeImages()
     QVERIFY(shown.indexOf("Author: Bob") < shown.indexOf("Images"));
     QVERIFY(shown.indexOf("Images") < shown.indexOf("en/ship.png"));
     QVERIFY(shown.indexOf("en/ship.png") < shown.indexOf("License: CC0"));
-    QCOMPARE(imageNames(browser->viewer->document()), QStringList(localPath("en/ship.png")));
+    QCOMPARE(imageNames(browser->viewer->document()), QStringList(cache().localPath("en/ship.png")));
 }
 
 void TestBrowserWidget::creditsText_data()
@@ -614,7 +623,7 @@ void TestBrowserWidget::historyPagesAreShownAsBuilt()
     const QUrl url = address(page);
 
     browser->downloadEnd(url);
-    QCOMPARE(browser->viewer->toHtml(), asShown(historyPage(localPath(page), url.path(), url)));
+    QCOMPARE(browser->viewer->toHtml(), asShown(historyPage(cache().localPath(page), url.path(), url)));
     // Already HTML: the markup rules leave the comments alone.
     QVERIFY(browser->viewer->toPlainText().contains("see [[en/B]]"));
 }
@@ -643,7 +652,8 @@ void TestBrowserWidget::diffPagesCompareTheRightFiles()
 
     browser->downloadEnd(url);
     QCOMPARE(browser->viewer->toHtml(),
-             asShown(diffPage(localPath(olderFile), localPath(newerFile), url, metaFieldKeys(), metaFieldLabels())));
+             asShown(diffPage(cache().localPath(olderFile), cache().localPath(newerFile), url, metaFieldKeys(),
+                              metaFieldLabels(), cache())));
     const QString shown = browser->viewer->toPlainText();
     for (const QString &file : files)
         QCOMPARE(shown.contains("Text of " + file + " here."), file == olderFile || file == newerFile);
@@ -846,7 +856,7 @@ void TestBrowserWidget::previewShowsTheEditedTextAboveTheEditor()
     QCOMPARE(browser->viewer->toHtml(), asShown(renderedPage(address("en/A"), edited, browser->languageNames)));
     QVERIFY(browser->viewer->toPlainText().contains("Deutsch"));
     QCOMPARE(browser->currentUrl, address("en/A"));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("Stored"));
+    QCOMPARE(readWholeFile(cache().localPath("en/A")), QByteArray("Stored"));
 }
 
 void TestBrowserWidget::saveTemporaryFileReplacesItsContent()
@@ -857,12 +867,12 @@ void TestBrowserWidget::saveTemporaryFileReplacesItsContent()
     const QString longText = QString::fromUtf8("Première ligne\nzweite Zeile ✓\n");
     browser->editor->setPlainText(longText);
     browser->saveTemporaryFile();
-    QCOMPARE(readWholeFile(temporaryFilePath()), longText.toUtf8());
+    QCOMPARE(readWholeFile(cache().temporaryFilePath()), longText.toUtf8());
 
     browser->editor->setPlainText("short");
     browser->saveTemporaryFile();
-    QCOMPARE(readWholeFile(temporaryFilePath()), QByteArray("short"));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("Stored"));
+    QCOMPARE(readWholeFile(cache().temporaryFilePath()), QByteArray("short"));
+    QCOMPARE(readWholeFile(cache().localPath("en/A")), QByteArray("Stored"));
 }
 
 void TestBrowserWidget::editorNoticeStandsAboveTheText()

@@ -5,6 +5,7 @@
 #include "browser/wikimarkup.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QtTest>
 
@@ -115,7 +116,10 @@ private Q_SLOTS:
     void notARevisionFile();
 
 private:
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
 };
 
 void TestPageFrame::initTestCase()
@@ -128,11 +132,13 @@ void TestPageFrame::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
 }
 
 void TestPageFrame::cleanup()
 {
+    store.reset();
     home.reset();
 }
 
@@ -364,13 +370,13 @@ void TestPageFrame::frameSurvivesMarkupConversion()
     QFETCH(QString, url);
     const QString frame = framed(url, QString(), false, "<a href=\"/fr/A\">fr</a><br/>");
     QString converted = frame;
-    wikiToHtml(converted, metaFieldKeys(), metaFieldLabels());
+    wikiToHtml(converted, metaFieldKeys(), metaFieldLabels(), cache());
     QCOMPARE(converted, frame);
 }
 
 void TestPageFrame::revisionHistory()
 {
-    const QString file = localPath("en/A>log", CreatePath);
+    const QString file = cache().localPath("en/A>log", CreatePath);
     writeFile(file, "[Tavik Revision File]\n0\nen/A\n"
                     "0 " + firstTime + " Anna first version\n"
                     "1 " + secondTime + " 10.0.0.7 fixed  two words \n"
@@ -389,7 +395,7 @@ void TestPageFrame::revisionHistory()
 
 void TestPageFrame::recentChanges()
 {
-    const QString file = localPath("virtual/recent>log", CreatePath);
+    const QString file = cache().localPath("virtual/recent>log", CreatePath);
     writeFile(file, "[Tavik Revision File]\n0\nvirtual/recent\n"
                     "/en/B 0 " + firstTime + " Anna new page\n"
                     "en/A 3 " + secondTime + " Bob edit\n");
@@ -408,7 +414,7 @@ void TestPageFrame::recentChanges()
 
 void TestPageFrame::userContributions()
 {
-    const QString file = localPath("user/Anna>contrib>log", CreatePath);
+    const QString file = cache().localPath("user/Anna>contrib>log", CreatePath);
     writeFile(file, "[Tavik Revision File]\n0\ncontrib\n"
                     "en/A 1 " + firstTime + " Anna second\n");
     const QString url = "tvk://server/user/Anna>contrib>log";
@@ -433,11 +439,11 @@ void TestPageFrame::notARevisionFile_data()
 void TestPageFrame::notARevisionFile()
 {
     QFETCH(QByteArray, content);
-    const QString file = localPath("en/A>log", CreatePath);
+    const QString file = cache().localPath("en/A>log", CreatePath);
     writeFile(file, content);
     const QString heading = "<h2>Revision history of en/A</h2>";
     QCOMPARE(historyPage(file, "/en/A>log", QUrl("tvk://server/en/A>log")), heading);
-    QCOMPARE(historyPage(localPath("en/Missing>log"), "/en/Missing>log", QUrl("tvk://server/en/Missing>log")),
+    QCOMPARE(historyPage(cache().localPath("en/Missing>log"), "/en/Missing>log", QUrl("tvk://server/en/Missing>log")),
              QString("<h2>Revision history of en/Missing</h2>"));
 }
 

@@ -6,6 +6,7 @@
 #include "literaldiff.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QtTest>
 
@@ -118,18 +119,23 @@ private Q_SLOTS:
     void diffPageOfMissingFiles();
 
 private:
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
 };
 
 void TestRevisionDiff::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
 }
 
 void TestRevisionDiff::cleanup()
 {
+    store.reset();
     home.reset();
 }
 
@@ -397,11 +403,11 @@ void TestRevisionDiff::longRunsHaveLinearCost()
 
 void TestRevisionDiff::diffPageOfText()
 {
-    writeFile(localPath("en/A>old1", CreatePath), "The cat sat.");
-    writeFile(localPath("en/A", CreatePath), "The dog sat.");
+    writeFile(cache().localPath("en/A>old1", CreatePath), "The cat sat.");
+    writeFile(cache().localPath("en/A", CreatePath), "The dog sat.");
     const QString url = "tvk://server/en/A?diffWith=1";
-    const QString page = diffPage(localPath("en/A>old1"), localPath("en/A"), QUrl(url), metaFieldKeys(),
-                                  metaFieldLabels());
+    const QString page = diffPage(cache().localPath("en/A>old1"), cache().localPath("en/A"), QUrl(url),
+                                  metaFieldKeys(), metaFieldLabels(), cache());
     QCOMPARE(page, framedDiff("<a href=\"/en/A>old1\">Revision 1</a> of en/A",
                               "<a href=\"/en/A\">Latest Revision</a> of en/A",
                               "<a href=\"/en/A?revert=1\">Revert to this revision</a>",
@@ -412,11 +418,11 @@ void TestRevisionDiff::diffPageOfText()
 
 void TestRevisionDiff::diffPageAgainstOldRevision()
 {
-    writeFile(localPath("en/A>old2", CreatePath), "same\n");
-    writeFile(localPath("en/A>old3", CreatePath), "same\n");
+    writeFile(cache().localPath("en/A>old2", CreatePath), "same\n");
+    writeFile(cache().localPath("en/A>old3", CreatePath), "same\n");
     const QString url = "tvk://server/en/A>old3?diffWith=2";
-    const QString page = diffPage(localPath("en/A>old2"), localPath("en/A>old3"), QUrl(url), metaFieldKeys(),
-                                  metaFieldLabels());
+    const QString page = diffPage(cache().localPath("en/A>old2"), cache().localPath("en/A>old3"), QUrl(url),
+                                  metaFieldKeys(), metaFieldLabels(), cache());
     QCOMPARE(page, framedDiff("<a href=\"/en/A>old2\">Revision 2</a> of en/A",
                               "<a href=\"/en/A>old3\">Revision 3</a> of en/A",
                               "<a href=\"/en/A?revert=2\">Revert to this revision</a>",
@@ -426,12 +432,13 @@ void TestRevisionDiff::diffPageAgainstOldRevision()
 void TestRevisionDiff::diffPageOfPicture()
 {
     const QString url = "tvk://server/en/pic.png?diffWith=2";
-    const QString page = diffPage(localPath("en/pic.png>old2"), localPath("en/pic.png"), QUrl(url),
-                                  metaFieldKeys(), metaFieldLabels());
+    const QString page = diffPage(cache().localPath("en/pic.png>old2"), cache().localPath("en/pic.png"), QUrl(url),
+                                  metaFieldKeys(), metaFieldLabels(), cache());
     const QString older = QString("<a href=\"/en/pic.png>old2\"><img src=\"%1\"></a>\n")
-                              .arg(localPath("/en/pic.png>old2"));
-    const QString newer = QString("<a href=\"/en/pic.png\"><img src=\"%1\"></a>\n").arg(localPath("/en/pic.png"));
-    QVERIFY(localPath("/en/pic.png").startsWith(home->path()));
+                              .arg(cache().localPath("/en/pic.png>old2"));
+    const QString newer =
+        QString("<a href=\"/en/pic.png\"><img src=\"%1\"></a>\n").arg(cache().localPath("/en/pic.png"));
+    QVERIFY(cache().localPath("/en/pic.png").startsWith(store->path()));
     QCOMPARE(page, framedDiff("<a href=\"/en/pic.png>old2\">Revision 2</a> of en/pic.png",
                               "<a href=\"/en/pic.png\">Latest Revision</a> of en/pic.png",
                               "<a href=\"/en/pic.png?revert=2\">Revert to this revision</a>", older, newer, url));
@@ -440,8 +447,8 @@ void TestRevisionDiff::diffPageOfPicture()
 void TestRevisionDiff::diffPageOfMissingFiles()
 {
     const QString url = "tvk://server/en/Gone?diffWith=0";
-    const QString page = diffPage(localPath("en/Gone>old0"), localPath("en/Gone"), QUrl(url), metaFieldKeys(),
-                                  metaFieldLabels());
+    const QString page = diffPage(cache().localPath("en/Gone>old0"), cache().localPath("en/Gone"), QUrl(url),
+                                  metaFieldKeys(), metaFieldLabels(), cache());
     QVERIFY(page.contains(cells(red(""), red(""))));
     QVERIFY(page.contains("<a href=\"/en/Gone?revert=0\">Revert to this revision</a>"));
 }

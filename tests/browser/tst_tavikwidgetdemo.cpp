@@ -121,7 +121,7 @@ void TestTavikWidgetDemo::frenchStartShowsFrenchHomePage()
                    && !window->getCurrentPath().isEmpty();
         },
         20000));
-    if (!hasLocalCopy("lang/tavik0.3_fr.qm"))
+    if (!window->pageCache().hasLocalCopy("lang/tavik0.3_fr.qm"))
         QSKIP("The demo was made without the French translation.");
     QVERIFY(waitForPage(window, "fr/Accueil"));
     QCOMPARE(window->loginAction->text(), QString("Connexion..."));

@@ -194,9 +194,9 @@ void TestTavikWidgetLevels::levelIsPlayedToItsEndThenTheNextOne()
     QVERIFY(game->isVisible());
     QVERIFY(!window->browser->isVisible());
     QVERIFY(!window->editButton->isEnabled());
-    QVERIFY(hasLocalCopy("en/ship.png"));
-    QVERIFY(hasLocalCopy("en/enemy.png"));
-    QVERIFY(!hasLocalCopy("en/ship.png>meta"));
+    QVERIFY(window->pageCache().hasLocalCopy("en/ship.png"));
+    QVERIFY(window->pageCache().hasLocalCopy("en/enemy.png"));
+    QVERIFY(!window->pageCache().hasLocalCopy("en/ship.png>meta"));
 
     QVERIFY(QTest::qWaitFor([game] { return game->getGameState() == GameWidget::levelCompleted; }, 20000));
     QCOMPARE(game->scene(), static_cast<QGraphicsScene *>(game->getResultScene()));
@@ -251,8 +251,8 @@ void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
 {
     go("en/Level1.tvk?action=credits");
     QVERIFY(waitForPage(window, "en/Level1.tvk"));
-    QVERIFY(hasLocalCopy("en/ship.png>meta"));
-    QVERIFY(hasLocalCopy("en/enemy.png>meta"));
+    QVERIFY(window->pageCache().hasLocalCopy("en/ship.png>meta"));
+    QVERIFY(window->pageCache().hasLocalCopy("en/enemy.png>meta"));
     const QString shown = window->browser->viewer->toPlainText();
     QVERIFY(shown.contains("Credits of the file used in this level"));
     QVERIFY(shown.contains("Ship Maker"));
@@ -395,7 +395,7 @@ void TestTavikWidgetLevels::templateIsFetchedWhenThePageCameFromACreationTemplat
     go("en/Fresh.tvk?createFrom=template.tvk");
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("en/Fresh.tvk"));
-    QVERIFY(hasLocalCopy("template.tvk"));
+    QVERIFY(window->pageCache().hasLocalCopy("template.tvk"));
     QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
 
     addEnemyInEditor();

@@ -113,9 +113,9 @@ void TestTavikWidgetStartup::englishStartFetchesLanguageNamesOnly()
     QCOMPARE(window->size(), QSize(qMax(700, window->minimumSizeHint().width()), 650));
     QVERIFY(waitForPage(window, "en/Homepage"));
 
-    QCOMPARE(currentServerHost(), session.serverName());
-    QVERIFY(hasLocalCopy("lang/languageNames"));
-    QVERIFY(!hasLocalCopy(frenchTranslationPage()));
+    QCOMPARE(window->pageCache().currentServerHost(), session.serverName());
+    QVERIFY(window->pageCache().hasLocalCopy("lang/languageNames"));
+    QVERIFY(!window->pageCache().hasLocalCopy(frenchTranslationPage()));
     QVERIFY(!window->getTranslator());
     QCOMPARE(window->browser->languageNames.keys(), QStringList({"en", "fr"}));
     QCOMPARE(window->browser->languageNames.value("fr").trimmed(), QString("Français"));
@@ -145,8 +145,8 @@ void TestTavikWidgetStartup::frenchStartInstallsTranslation()
     // The translation points the start at the French home page.
     QVERIFY(waitForPage(window, "fr/Accueil"));
 
-    QVERIFY(hasLocalCopy(frenchTranslationPage()));
-    QVERIFY(hasLocalCopy("lang/languageNames"));
+    QVERIFY(window->pageCache().hasLocalCopy(frenchTranslationPage()));
+    QVERIFY(window->pageCache().hasLocalCopy("lang/languageNames"));
     QVERIFY(window->getTranslator());
     QVERIFY(!window->getTranslator()->isEmpty());
     QCOMPARE(window->loginAction->text(), QString("Connexion..."));

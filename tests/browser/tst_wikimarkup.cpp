@@ -5,6 +5,7 @@
 #include "literalwikimarkup.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -18,15 +19,10 @@ namespace {
 const QStringList keys = metaFieldKeys();
 const QStringList labels = {"Author", "License", "Source link"};
 
-QString converted(QString text)
+QString converted(QString text, const LocalStore &images)
 {
-    wikiToHtml(text, keys, labels);
+    wikiToHtml(text, keys, labels, images);
     return text;
-}
-
-QString localImage(const QString &target)
-{
-    return localPath(target, PathOnly);
 }
 
 // Short pieces that the rules react to, so that random texts hit every rule and its
@@ -70,7 +66,7 @@ struct RulePair
     Rule literal;
 };
 
-QList<RulePair> rulePairs()
+QList<RulePair> rulePairs(const LocalStore &images)
 {
     auto literal = [](int rule) { return [rule](QString &text) { LiteralMarkup::applyRule(rule, text); }; };
     return {
@@ -80,7 +76,8 @@ QList<RulePair> rulePairs()
         {"second-level headings", [](QString &text) { replaceHeadings(text, 2); }, literal(4)},
         {"paragraph breaks", replaceParagraphBreaks, literal(5)},
         {"line breaks", replaceLineBreaks, literal(6)},
-        {"images", replaceImages, LiteralMarkup::replaceImages},
+        {"images", [&images](QString &text) { replaceImages(text, images); },
+         [&images](QString &text) { LiteralMarkup::replaceImages(text, images); }},
         {"plain links", replacePlainLinks, literal(8)},
         {"labelled links", replaceLabelledLinks, literal(9)},
         {"meta fields", [](QString &text) { replaceMetaFields(text, keys, labels); },
@@ -115,18 +112,23 @@ private Q_SLOTS:
     void languageLinksAgreeWithRegularExpression();
 
 private:
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
 };
 
 void TestWikiMarkup::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
 }
 
 void TestWikiMarkup::cleanup()
 {
+    store.reset();
     home.reset();
 }
 
@@ -198,7 +200,7 @@ void TestWikiMarkup::conversion()
 {
     QFETCH(QString, markup);
     QFETCH(QString, html);
-    QCOMPARE(converted(markup), html);
+    QCOMPARE(converted(markup, cache()), html);
 }
 
 void TestWikiMarkup::images_data()
@@ -206,7 +208,7 @@ void TestWikiMarkup::images_data()
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("image");
     QTest::addColumn<QString>("html");
-    // %1 is the image's local path in the store of the test's own home.
+    // %1 is the image's local path in the test's own store.
     QTest::newRow("server file")
         << "[[Image:/en/pic.png]]" << "/en/pic.png" << "<a href=\"/en/pic.png\"><img src=\"%1\"></a>";
     QTest::newRow("set apart")
@@ -227,8 +229,9 @@ void TestWikiMarkup::images()
     QFETCH(QString, markup);
     QFETCH(QString, image);
     QFETCH(QString, html);
-    QVERIFY(localImage(image).startsWith(home->path()));
-    QCOMPARE(converted(markup), html.arg(localImage(image)));
+    const QString localImage = cache().localPath(image, PathOnly);
+    QVERIFY(localImage.startsWith(store->path()));
+    QCOMPARE(converted(markup, cache()), html.arg(localImage));
 }
 
 void TestWikiMarkup::metaFieldLabelsAreTranslatableTexts()
@@ -263,8 +266,8 @@ void TestWikiMarkup::imageSearchGoesOnInsideTheNewElement()
     // finds a link that begins inside the new element.
     QString text = "[[Image:[[Image:x]]y]]";
     QString literal = text;
-    replaceImages(text);
-    LiteralMarkup::replaceImages(literal);
+    replaceImages(text, cache());
+    LiteralMarkup::replaceImages(literal, cache());
     QCOMPARE(text, literal);
     QCOMPARE(text, QString("<a href=\"<a href=\"x\"><img src=\"\"></a>y\"><img src=\"\"></a>"));
 }
@@ -309,7 +312,7 @@ void TestWikiMarkup::languageLinks()
 void TestWikiMarkup::rulesAgreeWithRegularExpressions_data()
 {
     QTest::addColumn<int>("rule");
-    const QList<RulePair> pairs = rulePairs();
+    const QList<RulePair> pairs = rulePairs(cache());
     for (int i = 0; i < pairs.size(); ++i)
         QTest::newRow(pairs.at(i).name) << i;
 }
@@ -317,7 +320,7 @@ void TestWikiMarkup::rulesAgreeWithRegularExpressions_data()
 void TestWikiMarkup::rulesAgreeWithRegularExpressions()
 {
     QFETCH(int, rule);
-    const RulePair pair = rulePairs().at(rule);
+    const RulePair pair = rulePairs(cache()).at(rule);
     MarkupTexts texts(1000u + unsigned(rule));
     for (int i = 0; i < 4000; ++i) {
         const QString input = texts.next();
@@ -339,8 +342,8 @@ void TestWikiMarkup::conversionAgreesWithRegularExpressions()
     for (int i = 0; i < 4000; ++i) {
         const QString input = texts.next();
         QString literal = input;
-        LiteralMarkup::wikiToHtml(literal, keys, labels);
-        QCOMPARE(converted(input), literal);
+        LiteralMarkup::wikiToHtml(literal, keys, labels, cache());
+        QCOMPARE(converted(input, cache()), literal);
     }
 }
 

@@ -91,7 +91,7 @@ WindowSession::~WindowSession()
 
 TavikWidget *WindowSession::start()
 {
-    mainWindow = std::make_unique<TavikWidget>();
+    mainWindow = std::make_unique<TavikWidget>(cacheFolder.path());
     mainWindow->show();
     return mainWindow.get();
 }

@@ -50,8 +50,9 @@ QByteArray languageNamesFile();
 // it did, else what went wrong.
 QString seedDemoContent(const QString &tavikdemo, quint16 serverPort);
 
-// A fresh HOME and working directory, and TAVIK_SERVER naming the server, for as long
-// as it lives; the window it starts is deleted first.
+// A fresh HOME, page cache folder and working directory, and TAVIK_SERVER naming the
+// server, for as long as it lives; the window it starts keeps its pages in that cache
+// folder and is deleted first.
 class WindowSession
 {
 public:
@@ -69,6 +70,7 @@ public:
 
 private:
     TemporaryHome home;
+    QTemporaryDir cacheFolder;
     QTemporaryDir directory;
     QString previousDirectory;
     QByteArray previousServer;

@@ -4,6 +4,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QTcpServer>
@@ -71,6 +72,7 @@ private:
     QByteArray recentChanges() const;
 
     std::unique_ptr<TemporaryHome> home;
+    TemporaryStore cache{StoreRole::Client};
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<ClientObject> client;
 };
@@ -78,10 +80,9 @@ private:
 void TestClientObject::initTestCase()
 {
     home = std::make_unique<TemporaryHome>();
-    initStore(StoreRole::Client);
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
-    setCurrentServer(serverName());
+    cache->setCurrentServer(serverName());
     for (const char *name : {"en/A", "en/B", "en/C", "en/D", "en/E", "en/MyPage"})
         commitDirectly(name, QByteArray("content of ") + name);
     commitDirectly("en/create.html", "Template text\n");
@@ -89,7 +90,7 @@ void TestClientObject::initTestCase()
 
 void TestClientObject::init()
 {
-    client = std::make_unique<ClientObject>();
+    client = std::make_unique<ClientObject>(*cache);
 }
 
 void TestClientObject::commitDirectly(const QString &name, const QByteArray &content)
@@ -139,7 +140,7 @@ void TestClientObject::cachedUnchangedPageIsNotFetchedAgain()
     QCOMPARE(first.missing(), QStringList());
     QCOMPARE(first.asked(), QStringList{"Downloading en/A ..."});
     QCOMPARE(first.outcomes(), QStringList{"en/A downloaded."});
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("content of en/A"));
+    QCOMPARE(readWholeFile(cache->localPath("en/A")), QByteArray("content of en/A"));
 
     Conversation second(*client);
     client->download("/en/A", serverName());
@@ -157,7 +158,7 @@ void TestClientObject::missingPageIsReported()
     QVERIFY(conversation.ended.wait(10000));
     QCOMPARE(conversation.missing(), QStringList{"en/Nowhere"});
     QCOMPARE(conversation.outcomes(), QStringList{"en/Nowhere not found."});
-    QVERIFY(!hasLocalCopy("en/Nowhere"));
+    QVERIFY(!cache->hasLocalCopy("en/Nowhere"));
 }
 
 void TestClientObject::dependenciesAskOneHashRequest()
@@ -177,7 +178,7 @@ void TestClientObject::dependenciesAskOneHashRequest()
                           "Downloading en/C ..."}));
     QVERIFY(conversation.outcomes().contains("en/B is uptodate."));
     QCOMPARE(conversation.missing(), QStringList{"en/Missing"});
-    QCOMPARE(readWholeFile(localPath("en/C")), QByteArray("changed on the server"));
+    QCOMPARE(readWholeFile(cache->localPath("en/C")), QByteArray("changed on the server"));
 }
 
 void TestClientObject::generatedPagesAreAlwaysFetched()
@@ -188,7 +189,7 @@ void TestClientObject::generatedPagesAreAlwaysFetched()
         QVERIFY(conversation.ended.wait(10000));
         QVERIFY(conversation.asked().contains("Downloading virtual/status ..."));
     }
-    QVERIFY(readWholeFile(localPath("virtual/status")).startsWith("== OS Server status =="));
+    QVERIFY(readWholeFile(cache->localPath("virtual/status")).startsWith("== OS Server status =="));
 }
 
 void TestClientObject::spacesAreRemovedFromNames()
@@ -212,17 +213,17 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
     QCOMPARE(created.outcomes(), QStringList{"User Anna created."});
 
     const auto commit = [&](const QString &name, const QString &comment) {
-        if (!writeWholeFile(temporaryFilePath(), "committed text"))
+        if (!writeWholeFile(cache->temporaryFilePath(), "committed text"))
             return qint16(-3);
         Message message(Message::fileData);
         message.fileName = name;
         message.comment = comment;
-        message.localFileName = temporaryFilePath();
+        message.localFileName = cache->temporaryFilePath();
         Conversation conversation(*client);
         client->addMessageAndConnect(message, serverName());
         if (!conversation.answers.wait(10000))
             return qint16(-1);
-        if (conversation.asked() != QStringList{"Sending " + temporaryFilePath() + " ..."})
+        if (conversation.asked() != QStringList{"Sending " + cache->temporaryFilePath() + " ..."})
             return qint16(-2);
         return conversation.answer().type;
     };
@@ -242,11 +243,11 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
 
 void TestClientObject::refusedCommitIsPassedOn()
 {
-    QVERIFY(writeWholeFile(temporaryFilePath(), "x"));
+    QVERIFY(writeWholeFile(cache->temporaryFilePath(), "x"));
     Message message(Message::fileData);
     message.fileName = "en/A";
     message.fileHash = sha1HexOfBytes("not the current content");
-    message.localFileName = temporaryFilePath();
+    message.localFileName = cache->temporaryFilePath();
     Conversation conversation(*client);
     client->addMessageAndConnect(message, serverName());
     QVERIFY(conversation.answers.wait(10000));
@@ -303,10 +304,10 @@ void TestClientObject::templateServedPagesAreKnown()
     client->download(name, serverName());
     QVERIFY(conversation.ended.wait(10000));
     QCOMPARE(conversation.missing().isEmpty(), delivered);
-    QCOMPARE(ClientObject::isFromTemplate(name), fromTemplate);
-    QCOMPARE(ClientObject::isFromTemplate(withoutLeadingSlash(name)), fromTemplate);
+    QCOMPARE(client->isFromTemplate(name), fromTemplate);
+    QCOMPARE(client->isFromTemplate(withoutLeadingSlash(name)), fromTemplate);
     if (fromTemplate)
-        QCOMPARE(readWholeFile(localPath(name)), QByteArray("Template text\n"));
+        QCOMPARE(readWholeFile(cache->localPath(name)), QByteArray("Template text\n"));
 }
 
 void TestClientObject::templatePageIsKnownUntilItIsSaved()
@@ -319,20 +320,20 @@ void TestClientObject::templatePageIsKnownUntilItIsSaved()
     };
     // Not cached, then cached: the copy stays known as the template.
     QVERIFY(downloadTalk());
-    QVERIFY(ClientObject::isFromTemplate(talk));
+    QVERIFY(client->isFromTemplate(talk));
     QVERIFY(downloadTalk());
-    QVERIFY(ClientObject::isFromTemplate(talk));
+    QVERIFY(client->isFromTemplate(talk));
     // The knowledge belongs to the cache, not to one transfer object.
-    client = std::make_unique<ClientObject>();
-    QVERIFY(ClientObject::isFromTemplate(talk));
+    client = std::make_unique<ClientObject>(*cache);
+    QVERIFY(client->isFromTemplate(talk));
 
     // Saved the way the save dialog does it, based on the cached copy.
-    QVERIFY(writeWholeFile(temporaryFilePath(), "First words"));
+    QVERIFY(writeWholeFile(cache->temporaryFilePath(), "First words"));
     Message save(Message::fileData);
     save.fileName = talk;
     save.comment = "new talk";
-    save.localFileName = temporaryFilePath();
-    save.fileHash = storedFileHash(talk);
+    save.localFileName = cache->temporaryFilePath();
+    save.fileHash = cache->storedFileHash(talk);
     Conversation saving(*client);
     client->addMessageAndConnect(save, serverName());
     QVERIFY(saving.answers.wait(10000));
@@ -341,29 +342,29 @@ void TestClientObject::templatePageIsKnownUntilItIsSaved()
              QByteArray("First words"));
 
     QVERIFY(downloadTalk());
-    QVERIFY(!ClientObject::isFromTemplate(talk));
-    QCOMPARE(readWholeFile(localPath(talk)), QByteArray("First words"));
+    QVERIFY(!client->isFromTemplate(talk));
+    QCOMPARE(readWholeFile(cache->localPath(talk)), QByteArray("First words"));
 }
 
 // In the client a value page is an ordinary cached file, written whole; a name the
 // cache cannot hold is not written at all.
 void TestClientObject::receivedPageReplacesItsCachedCopy()
 {
-    setCurrentServer("example.org");
+    cache->setCurrentServer("example.org");
     const QString rights = "value/user/Bob/rights";
-    QVERIFY(writeWholeFile(localPath(rights, CreatePath), "an older and longer cached copy"));
+    QVERIFY(writeWholeFile(cache->localPath(rights, CreatePath), "an older and longer cached copy"));
     Message answer(Message::fileData);
     answer.fileName = rights;
     answer.fileBytes = "1";
-    ClientObject::storeInCache(answer);
-    QVERIFY(localPath(rights, PathOnly).contains(md5Hex("example.org")));
-    QCOMPARE(readWholeFile(localPath(rights, PathOnly)), QByteArray("1"));
-    QCOMPARE(QDir(localPath(rights, DirectoryPath)).entryList(QDir::Files), QStringList{"main"});
+    client->storeInCache(answer);
+    QVERIFY(cache->localPath(rights, PathOnly).contains(md5Hex("example.org")));
+    QCOMPARE(readWholeFile(cache->localPath(rights, PathOnly)), QByteArray("1"));
+    QCOMPARE(QDir(cache->localPath(rights, DirectoryPath)).entryList(QDir::Files), QStringList{"main"});
 
     answer.fileName = "en/with space";
-    ClientObject::storeInCache(answer);
-    QVERIFY(!QFileInfo::exists(localPath(answer.fileName, PathOnly)));
-    setCurrentServer(serverName());
+    client->storeInCache(answer);
+    QVERIFY(!QFileInfo::exists(cache->localPath(answer.fileName, PathOnly)));
+    cache->setCurrentServer(serverName());
 }
 
 QTEST_GUILESS_MAIN(TestClientObject)

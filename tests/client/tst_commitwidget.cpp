@@ -2,6 +2,7 @@
 #include "net/message.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 #include "typetext.h"
 
@@ -87,8 +88,10 @@ private:
     QLineEdit *field(const QString &name) const;
     void fillRequiredFields();
     QString makeFile(const QString &relativePath);
+    LocalStore &cache() const { return **store; }
 
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<CommitWidget> dialog;
     std::unique_ptr<QSignalSpy> commits;
 };
@@ -97,7 +100,8 @@ void TestCommitWidget::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
     CommitWidget::lastUploadFolder.clear();
 }
 
@@ -105,12 +109,13 @@ void TestCommitWidget::cleanup()
 {
     commits.reset();
     dialog.reset();
+    store.reset();
     home.reset();
 }
 
 void TestCommitWidget::open(Kind kind, bool logged)
 {
-    dialog = std::make_unique<CommitWidget>();
+    dialog = std::make_unique<CommitWidget>(cache());
     commits = std::make_unique<QSignalSpy>(dialog.get(), &CommitWidget::askCommit);
     dialog->message.revision = 7;
     dialog->setDialogType(kind, logged);
@@ -405,7 +410,7 @@ void TestCommitWidget::renameReplacesSpaces()
 
 void TestCommitWidget::saveCarriesHashAndTemporaryFile()
 {
-    QVERIFY(writeWholeFile(localPath("en/Page", CreatePath), "abc"));
+    QVERIFY(writeWholeFile(cache().localPath("en/Page", CreatePath), "abc"));
     open(CommitWidget::saveDialog);
     dialog->setTargetFile("en/Page");
     QVERIFY(!dialog->targetNameEdit->isVisible());
@@ -417,12 +422,12 @@ void TestCommitWidget::saveCarriesHashAndTemporaryFile()
     QCOMPARE(sent.fileName, QString("en/Page"));
     QCOMPARE(sent.comment, QString("typo"));
     QCOMPARE(sent.fileHash, QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    QCOMPARE(sent.localFileName, temporaryFilePath());
+    QCOMPARE(sent.localFileName, cache().temporaryFilePath());
 }
 
 void TestCommitWidget::setDialogTypeEmptiesComment()
 {
-    dialog = std::make_unique<CommitWidget>();
+    dialog = std::make_unique<CommitWidget>(cache());
     dialog->commentEdit->setText("left over");
     dialog->setDialogType(CommitWidget::deleteDialog, true);
     QVERIFY(dialog->commentEdit->text().isEmpty());
@@ -548,7 +553,7 @@ void TestCommitWidget::uploadSendsFileThenMetaPage()
     QFETCH(QString, comment);
     QFETCH(QString, sourceLink);
     QFETCH(QByteArray, metaText);
-    QVERIFY(writeWholeFile(temporaryFilePath(), "a much longer text that must not survive"));
+    QVERIFY(writeWholeFile(cache().temporaryFilePath(), "a much longer text that must not survive"));
     open(CommitWidget::uploadDialog);
     const QString path = makeFile("pics/ship.final.png");
     dialog->useChosenFile(path);
@@ -572,8 +577,8 @@ void TestCommitWidget::uploadSendsFileThenMetaPage()
     QCOMPARE(meta.type, qint16(Message::fileData));
     QCOMPARE(meta.fileName, QString("ship.final.png>meta"));
     QCOMPARE(meta.comment, comment);
-    QCOMPARE(meta.localFileName, temporaryFilePath());
-    QCOMPARE(readWholeFile(temporaryFilePath()), metaText);
+    QCOMPARE(meta.localFileName, cache().temporaryFilePath());
+    QCOMPARE(readWholeFile(cache().temporaryFilePath()), metaText);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->busy);
     QVERIFY(dialog->metaSent);
@@ -587,7 +592,7 @@ void TestCommitWidget::uploadSendsFileThenMetaPage()
 
 void TestCommitWidget::unwritableMetaPageStaysBusy()
 {
-    const QString temporary = temporaryFilePath();
+    const QString temporary = cache().temporaryFilePath();
     QFile::remove(temporary);
     QVERIFY(QDir().mkpath(temporary));
     open(CommitWidget::uploadDialog);

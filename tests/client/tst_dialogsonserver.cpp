@@ -5,6 +5,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QLabel>
@@ -35,6 +36,7 @@ private:
     QString serverName() const { return QString("127.0.0.1:%1").arg(server->port()); }
 
     std::unique_ptr<TemporaryHome> home;
+    TemporaryStore cache{StoreRole::Client};
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<ClientObject> client;
 };
@@ -42,14 +44,13 @@ private:
 void TestDialogsOnServer::initTestCase()
 {
     home = std::make_unique<TemporaryHome>();
-    initStore(StoreRole::Client);
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
 }
 
 void TestDialogsOnServer::init()
 {
-    client = std::make_unique<ClientObject>();
+    client = std::make_unique<ClientObject>(*cache);
 }
 
 template <typename Dialog>
@@ -78,7 +79,7 @@ void TestDialogsOnServer::uploadSendsFileThenMetaPage()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not really a png");
     }
-    CommitWidget dialog;
+    CommitWidget dialog(*cache);
     int sent = 0;
     wire(dialog, &sent);
     dialog.setDialogType(CommitWidget::uploadDialog, false);
@@ -104,7 +105,7 @@ void TestDialogsOnServer::refusedSaveCanBeCorrected()
 {
     // The cached copy is older than the server's page: the save is refused, then the
     // user fetches the page again and the second save goes through.
-    setCurrentServer(serverName());
+    cache->setCurrentServer(serverName());
     QSignalSpy ended(client.get(), &ClientObject::downloadEnd);
     Message first(Message::fileData);
     first.fileName = "en/Edited";
@@ -123,11 +124,11 @@ void TestDialogsOnServer::refusedSaveCanBeCorrected()
         QCOMPARE(peer.ask(first).type, qint16(Message::fileReceived));
     }
 
-    CommitWidget dialog;
+    CommitWidget dialog(*cache);
     wire(dialog);
     dialog.setDialogType(CommitWidget::saveDialog, false);
     dialog.setTargetFile("en/Edited");
-    QFile temporary(temporaryFilePath());
+    QFile temporary(cache->temporaryFilePath());
     QVERIFY(temporary.open(QIODevice::WriteOnly));
     temporary.write("my edit");
     temporary.close();

@@ -4,6 +4,7 @@
 #include "serverprocess.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QLabel>
@@ -47,6 +48,7 @@ private:
     QString serverName() const { return QString("127.0.0.1:%1").arg(server->port()); }
 
     std::unique_ptr<TemporaryHome> home;
+    TemporaryStore cache{StoreRole::Client};
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<ClientObject> client;
 };
@@ -71,10 +73,9 @@ bool TestRefusalsOnServer::createAccount(const QString &user)
 void TestRefusalsOnServer::initTestCase()
 {
     home = std::make_unique<TemporaryHome>();
-    initStore(StoreRole::Client);
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
-    setCurrentServer(serverName());
+    cache->setCurrentServer(serverName());
     for (const QString user : {"Boss", "Lea", "Rex"})
         QVERIFY(createAccount(user));
     Message promotion(Message::fileData);
@@ -95,7 +96,7 @@ void TestRefusalsOnServer::initTestCase()
 void TestRefusalsOnServer::openCommitDialog(CommitWidget &dialog, Kind kind, const QString &user,
                                             const QString &page, const QString &newName)
 {
-    client = std::make_unique<ClientObject>();
+    client = std::make_unique<ClientObject>(*cache);
     if (!user.isEmpty())
         client->setUser(user, password);
     connect(&dialog, &CommitWidget::askCommit, client.get(), [this, page](Message message) {
@@ -109,7 +110,7 @@ void TestRefusalsOnServer::openCommitDialog(CommitWidget &dialog, Kind kind, con
     dialog.setDialogType(kind, !user.isEmpty());
     dialog.setUserOnServer(user, serverName());
     dialog.setTargetFile(page);
-    QVERIFY(writeWholeFile(temporaryFilePath(), "my edit"));
+    QVERIFY(writeWholeFile(cache->temporaryFilePath(), "my edit"));
     if (kind == CommitWidget::uploadDialog) {
         const QString picture = home->path() + "/pic.png";
         QVERIFY(writeWholeFile(picture, "picture"));
@@ -184,7 +185,7 @@ void TestRefusalsOnServer::refusalSaysWhy()
     QFETCH(QString, page);
     QFETCH(QString, newName);
     QFETCH(QString, error);
-    CommitWidget dialog;
+    CommitWidget dialog(*cache);
     openCommitDialog(dialog, kind, user, page, newName);
     QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(dialog.errorLabel->text(), error, 10000);
@@ -197,8 +198,8 @@ void TestRefusalsOnServer::refusalSaysWhy()
 // tell: once her level has come, the failure text is still the plain one.
 void TestRefusalsOnServer::refusalTheRightsAllowStaysPlain()
 {
-    QVERIFY(writeWholeFile(localPath("en/Victim.html", CreatePath), "an older version"));
-    CommitWidget dialog;
+    QVERIFY(writeWholeFile(cache->localPath("en/Victim.html", CreatePath), "an older version"));
+    CommitWidget dialog(*cache);
     openCommitDialog(dialog, CommitWidget::saveDialog, "Lea", "en/Victim.html", "");
     auto *query = dialog.findChild<UserLevelQuery *>();
     QVERIFY(query);
@@ -212,7 +213,7 @@ void TestRefusalsOnServer::refusalTheRightsAllowStaysPlain()
 
 void TestRefusalsOnServer::levelQueryReadsTheRightsPage()
 {
-    UserLevelQuery query;
+    UserLevelQuery query(*cache);
     QSignalSpy levels(&query, &UserLevelQuery::levelKnown);
     for (const QString user : {"Boss", "Lea", "Rex", "Nobody"}) {
         query.ask(user, serverName());

@@ -118,8 +118,8 @@ Message FrameClient::receive(int timeoutMs)
 // A page that arrives is kept in the local cache, as the client keeps it.
 void FrameClient::storeInCache(const Message &answer)
 {
-    if (answer.type == Message::fileData && canWrite(answer.fileName, QString()))
-        writeFileAtomically(localPath(answer.fileName, CreatePath), answer.fileBytes);
+    if (cache && answer.type == Message::fileData && hasWritableName(answer.fileName))
+        writeFileAtomically(cache->localPath(answer.fileName, CreatePath), answer.fileBytes);
 }
 
 Message FrameClient::ask(const Message &message, int timeoutMs)

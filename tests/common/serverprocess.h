@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+class LocalStore;
+
 // A real "tavik" server process with its own fresh HOME; the port is read from the
 // status text it prints.
 class ServerProcess
@@ -33,10 +35,14 @@ private:
     QString startOption;
 };
 
-// A peer that speaks the frame protocol by hand over one TCP connection.
+// A peer that speaks the frame protocol by hand over one TCP connection. Given a cache,
+// it keeps the pages that arrive there, as the client does.
 class FrameClient
 {
 public:
+    FrameClient() = default;
+    explicit FrameClient(LocalStore &cache) : cache(&cache) {}
+
     static QByteArray frame(const Message &message, qint16 frameStatus = 0);
     static QByteArray rawFrame(quint32 magic, const QByteArray &body);
 
@@ -50,8 +56,9 @@ public:
     bool isOpen() const { return socket.state() == QAbstractSocket::ConnectedState; }
 
 private:
-    static void storeInCache(const Message &answer);
+    void storeInCache(const Message &answer);
 
+    LocalStore *cache = nullptr;
     QTcpSocket socket;
     QByteArray pending;
 };

@@ -3,6 +3,7 @@
 #include "level/level.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QColor>
@@ -71,8 +72,10 @@ private:
     QByteArray fetched(const QString &name);
     Level fetchedLevel(const QString &name);
     Message ask(const Message &message);
+    LocalStore &cache() { return **store; }
 
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<ServerProcess> server;
     DemoRun firstRun;
 };
@@ -80,7 +83,8 @@ private:
 void TestDemo::initTestCase()
 {
     home = std::make_unique<TemporaryHome>();
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
     firstRun = runDemo();
@@ -109,7 +113,7 @@ DemoRun TestDemo::runDemo(const QStringList &extraArguments)
 
 Message TestDemo::ask(const Message &message)
 {
-    FrameClient client;
+    FrameClient client(cache());
     if (!client.connectTo(server->port()))
         return Message(-1);
     return client.ask(message, 30000);
@@ -133,14 +137,14 @@ QByteArray TestDemo::fetched(const QString &name)
     request.fileName = name;
     if (ask(request).type != Message::fileData)
         return QByteArray();
-    return readWholeFile(localPath(name));
+    return readWholeFile(cache().localPath(name));
 }
 
 Level TestDemo::fetchedLevel(const QString &name)
 {
     Level level;
     if (!fetched(name).isEmpty())
-        level.readFile(localPath(name));
+        level.readFile(cache().localPath(name));
     return level;
 }
 
@@ -178,7 +182,7 @@ void TestDemo::levelsReadBack()
         const QByteArray bytes = fetched(name);
         QVERIFY2(bytes.startsWith("[Tavik File]\n0\n"), qPrintable(name));
         Level level;
-        QVERIFY(level.readFile(localPath(name)));
+        QVERIFY(level.readFile(cache().localPath(name)));
         QCOMPARE(level.data.kinds.size(), 14);
         QVERIFY(level.instances.size() > 100);
         QCOMPARE(level.data.soundFiles.size(), 3);
@@ -273,13 +277,13 @@ void TestDemo::picturesHaveTheirKindsSizes()
         const SpriteKind kind = level.data.kinds.at(index);
         const QString name = QString::fromLatin1(kind.pixmapName);
         QVERIFY(fetched(name).startsWith("\x89PNG"));
-        const QImage image(localPath(name));
+        const QImage image(cache().localPath(name));
         QCOMPARE(image.size(), QSize(kind.pixmapWidth, kind.pixmapHeight));
         QVERIFY(image.hasAlphaChannel());
         for (int frame = 1; frame <= kind.animationLength; ++frame) {
             const QString frameName = level.getAnimationFileName(index, frame);
             QVERIFY(fetched(frameName).startsWith("\x89PNG"));
-            QVERIFY2(!QImage(localPath(frameName)).isNull(), qPrintable(frameName));
+            QVERIFY2(!QImage(cache().localPath(frameName)).isNull(), qPrintable(frameName));
         }
     }
 }
@@ -340,7 +344,7 @@ void TestDemo::translationIsUploaded()
 #endif
     QVERIFY(!fetched(translationName).isEmpty());
     QTranslator translator;
-    QVERIFY(translator.load(localPath(translationName)));
+    QVERIFY(translator.load(cache().localPath(translationName)));
     QCOMPARE(translator.translate("TavikWidget", "Login..."), QString("Connexion..."));
     QCOMPARE(translator.translate("TavikWidget", "en/Homepage"), QString("fr/Accueil"));
     QCOMPARE(translator.translate("CommitWidget", "Save"), QString("Enregistrer"));

@@ -15,8 +15,8 @@
 #include <QSize>
 #include <QString>
 
-// Small images, sounds and kinds in the client's temporary store, so that sprites get
-// real pixel masks. Call after initStore.
+// Small images, sounds and kinds in a client's temporary store, so that sprites get
+// real pixel masks.
 namespace GameFixture {
 
 inline QImage opaqueImage(int width, int height)
@@ -36,13 +36,13 @@ inline QImage ringImage(int size, int border)
     return image;
 }
 
-inline bool saveImage(const QString &name, const QImage &image)
+inline bool saveImage(const LocalStore &files, const QString &name, const QImage &image)
 {
-    return image.save(localPath(name, CreatePath), "PNG");
+    return image.save(files.localPath(name, CreatePath), "PNG");
 }
 
 // A mono 8-bit wave of a few hundred silent samples.
-inline bool saveWave(const QString &name)
+inline bool saveWave(const LocalStore &files, const QString &name)
 {
     const QByteArray samples(400, char(128));
     QByteArray bytes;
@@ -56,7 +56,7 @@ inline bool saveWave(const QString &name)
     out.writeRawData("data", 4);
     out << quint32(samples.size());
     out.writeRawData(samples.constData(), samples.size());
-    QFile file(localPath(name, CreatePath));
+    QFile file(files.localPath(name, CreatePath));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 

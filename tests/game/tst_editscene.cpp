@@ -9,6 +9,7 @@
 #include "gamefixture.h"
 #include "resources/resources.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -183,7 +184,10 @@ private:
     double viewTop() const;
     void frame();
 
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<GameWidget> widget;
     EditRect savedEditRect;
 };
@@ -197,14 +201,15 @@ void TestEditScene::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    QVERIFY(saveImage("player.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("enemy.png", opaqueImage(32, 16)));
-    QVERIFY(saveImage("rock.png", opaqueImage(40, 40)));
-    QVERIFY(saveImage("shot.png", opaqueImage(4, 8)));
-    QVERIFY(saveImage("enemytwo.png", opaqueImage(24, 12)));
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "enemy.png", opaqueImage(32, 16)));
+    QVERIFY(saveImage(cache(), "rock.png", opaqueImage(40, 40)));
+    QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
+    QVERIFY(saveImage(cache(), "enemytwo.png", opaqueImage(24, 12)));
     savedEditRect = editRect;
-    widget = std::make_unique<GameWidget>();
+    widget = std::make_unique<GameWidget>(cache());
 }
 
 void TestEditScene::cleanup()
@@ -212,13 +217,14 @@ void TestEditScene::cleanup()
     widget.reset();
     flushDeletes();
     editRect = savedEditRect;
+    store.reset();
     home.reset();
 }
 
 // The player at the bottom, an enemy in the middle and a rock near the top.
 void TestEditScene::openAndEdit(const Level &level)
 {
-    QVERIFY(level.writeFile(localPath(levelName, CreatePath)));
+    QVERIFY(level.writeFile(cache().localPath(levelName, CreatePath)));
     widget->openLevel(levelName);
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
@@ -867,7 +873,7 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     QVERIFY(widget->saveTemporaryFile());
     QCOMPARE(instanceRecords(*widget->getLevel()), tested);
     Level written;
-    QVERIFY(written.readFile(temporaryFilePath()));
+    QVERIFY(written.readFile(cache().temporaryFilePath()));
     QCOMPARE(instanceRecords(written), normalised(edited));
     // The running test still spawns its instances: the rock comes into the window.
     int frames = 0;
@@ -900,16 +906,16 @@ void TestEditScene::saveTemporaryFileReadsBack()
     setCell(kindXSpeedRow, "2");
 
     QVERIFY(widget->saveTemporaryFile());
-    QCOMPARE(temporaryFilePath(), localPath("protected/temporaryFile.tvk"));
+    QCOMPARE(cache().temporaryFilePath(), cache().localPath("protected/temporaryFile.tvk"));
     Level written;
-    QVERIFY(written.readFile(temporaryFilePath()));
+    QVERIFY(written.readFile(cache().temporaryFilePath()));
     QCOMPARE(instanceRecords(written), normalised(edit()->spriteRecords()));
     QCOMPARE(written.instances.size(), size_t(3));
     QCOMPARE(written.data.scrollingSpeed, 2.0);
     QCOMPARE(written.data.kinds, widget->getLevel()->data.kinds);
     QCOMPARE(written.getSpriteDefaultParameters(rockKind).xSpeed, 2.0);
     QCOMPARE(instanceRecords(*widget->getLevel()), instanceRecords(written));
-    const QByteArray file = readWholeFile(temporaryFilePath());
+    const QByteArray file = readWholeFile(cache().temporaryFilePath());
     QVERIFY(file.startsWith("[Tavik File]\n0\n"));
 }
 

@@ -5,6 +5,7 @@
 #include "game/scoreitem.h"
 #include "game/windowrect.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include "store/localstore.h"
 
@@ -57,7 +58,10 @@ private Q_SLOTS:
     void nothingStandsBesideTheButtons();
 
 private:
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<GameWidget> widget;
 };
 
@@ -65,13 +69,15 @@ void TestGameOverlays::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    widget = std::make_unique<GameWidget>();
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    widget = std::make_unique<GameWidget>(cache());
 }
 
 void TestGameOverlays::cleanup()
 {
     widget.reset();
+    store.reset();
     home.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "game/windowrect.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,7 +97,10 @@ private:
     // The number of samples the engine's mixer gives for a few frames.
     int mixedSamples();
 
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<SoundEngine> engine;
     std::unique_ptr<GameWidget> widget;
 };
@@ -105,15 +109,16 @@ void TestGamePause::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    QVERIFY(saveImage("player.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("enemy.png", opaqueImage(20, 20)));
-    QVERIFY(saveWave("music.wav"));
-    QVERIFY(saveWave("boom.wav"));
-    QVERIFY(saveWave("hit.wav"));
-    QVERIFY(movingLevel().writeFile(localPath(levelName, CreatePath)));
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "enemy.png", opaqueImage(20, 20)));
+    QVERIFY(saveWave(cache(), "music.wav"));
+    QVERIFY(saveWave(cache(), "boom.wav"));
+    QVERIFY(saveWave(cache(), "hit.wav"));
+    QVERIFY(movingLevel().writeFile(cache().localPath(levelName, CreatePath)));
     engine = std::make_unique<SoundEngine>();
-    widget = std::make_unique<GameWidget>();
+    widget = std::make_unique<GameWidget>(cache());
     widget->soundEngine = engine.get();
     widget->openLevel(levelName);
 }
@@ -122,6 +127,7 @@ void TestGamePause::cleanup()
 {
     widget.reset();
     engine.reset();
+    store.reset();
     home.reset();
 }
 

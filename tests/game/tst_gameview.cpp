@@ -5,6 +5,7 @@
 #include "game/windowrect.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QBoxLayout>
 #include <QGraphicsRectItem>
@@ -65,7 +66,10 @@ private:
     QRect visibleViewport() const;
     QPoint windowPoint(const QPointF &scenePoint) const;
 
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<QWidget> window;
     GameWidget *widget = nullptr;
 };
@@ -74,9 +78,10 @@ void TestGameView::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    QVERIFY(saveImage("player.png", opaqueImage(20, 20)));
-    QVERIFY(playerLevel().writeFile(localPath("levels/view.tvk", CreatePath)));
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
+    QVERIFY(playerLevel().writeFile(cache().localPath("levels/view.tvk", CreatePath)));
 
     window = std::make_unique<QWidget>();
     auto *column = new QVBoxLayout(window.get());
@@ -84,7 +89,7 @@ void TestGameView::init()
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new QLineEdit);
     auto *row = new QHBoxLayout;
-    widget = new GameWidget;
+    widget = new GameWidget(cache());
     row->addWidget(widget);
     column->addLayout(row);
 }
@@ -93,6 +98,7 @@ void TestGameView::cleanup()
 {
     window.reset();
     widget = nullptr;
+    store.reset();
     home.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "game/sprite.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QGraphicsRectItem>
 #include <QKeyEvent>
@@ -116,7 +117,10 @@ private:
     QList<Sprite *> sprites() const;
     bool sendKey(QEvent::Type type, int key, bool autoRepeat = false);
 
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<GameWidget> widget;
 };
 
@@ -124,25 +128,27 @@ void TestGameWidget::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    QVERIFY(saveImage("player.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("enemy.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("shot.png", opaqueImage(4, 8)));
-    QVERIFY(saveImage("tall.png", opaqueImage(20, 50)));
-    QVERIFY(saveImage("pboom1.png", opaqueImage(10, 10)));
-    QVERIFY(saveImage("pboom2.png", opaqueImage(16, 16)));
-    widget = std::make_unique<GameWidget>();
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "enemy.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
+    QVERIFY(saveImage(cache(), "tall.png", opaqueImage(20, 50)));
+    QVERIFY(saveImage(cache(), "pboom1.png", opaqueImage(10, 10)));
+    QVERIFY(saveImage(cache(), "pboom2.png", opaqueImage(16, 16)));
+    widget = std::make_unique<GameWidget>(cache());
 }
 
 void TestGameWidget::cleanup()
 {
     widget.reset();
+    store.reset();
     home.reset();
 }
 
 void TestGameWidget::openLevel(const Level &level, const QString &name)
 {
-    QVERIFY(level.writeFile(localPath(name, CreatePath)));
+    QVERIFY(level.writeFile(cache().localPath(name, CreatePath)));
     widget->openLevel(name);
 }
 
@@ -618,9 +624,9 @@ void TestGameWidget::energyBarFollowsThePlayer()
 
 void TestGameWidget::soundRequestsReachTheEngine()
 {
-    QVERIFY(saveWave("music.wav"));
-    QVERIFY(saveWave("boom.wav"));
-    QVERIFY(saveWave("hit.wav"));
+    QVERIFY(saveWave(cache(), "music.wav"));
+    QVERIFY(saveWave(cache(), "boom.wav"));
+    QVERIFY(saveWave(cache(), "hit.wav"));
     SoundEngine engine;
     widget->soundEngine = &engine;
     Level level = baseLevel();

@@ -4,6 +4,7 @@
 #include "game/windowrect.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -82,7 +83,10 @@ private:
     void watch(Sprite *sprite, Requests &requests);
     void advanceFrames(Sprite *sprite, int frames);
 
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<Level> level;
     // Declared before the scene: the scene's sprites leave the grid as the scene goes.
     std::unique_ptr<CollisionGrid> grid;
@@ -94,15 +98,17 @@ void TestSprite::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    QVERIFY(saveImage("player.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("enemy.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("shot.png", opaqueImage(4, 8)));
-    QVERIFY(saveImage("ring.png", ringImage(20, 2)));
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "enemy.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
+    QVERIFY(saveImage(cache(), "ring.png", ringImage(20, 2)));
     for (int frame = 1; frame <= 8; ++frame)
-        QVERIFY(saveImage(QString("boom%1.png").arg(frame), opaqueImage(10 + 2 * frame, 10 + 2 * frame)));
+        QVERIFY(saveImage(cache(), QString("boom%1.png").arg(frame), opaqueImage(10 + 2 * frame, 10 + 2 * frame)));
 
     level = std::make_unique<Level>();
+    level->setPageFiles(&cache());
     SpriteParameter player = parameter(playerKind, 0, 0, 1, 5);
     player.xSpeed = 3;
     player.ySpeed = 2;
@@ -132,6 +138,7 @@ void TestSprite::cleanup()
     grid.reset();
     currentLevel = nullptr;
     level.reset();
+    store.reset();
     home.reset();
 }
 

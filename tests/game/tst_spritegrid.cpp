@@ -3,6 +3,7 @@
 #include "game/windowrect.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 
 #include <QGraphicsScene>
 #include <QPainterPath>
@@ -71,7 +72,10 @@ private:
     void compareAll();
     void runScenario(quint32 seed, int count, double spread);
 
+    LocalStore &cache() { return **store; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<Level> level;
     std::unique_ptr<CollisionGrid> grid;
     std::unique_ptr<QGraphicsScene> scene;
@@ -82,18 +86,20 @@ void TestSpriteGrid::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
-    QVERIFY(saveImage("square.png", opaqueImage(20, 20)));
-    QVERIFY(saveImage("ring.png", ringImage(24, 3)));
-    QVERIFY(saveImage("shot.png", opaqueImage(4, 8)));
-    QVERIFY(saveImage("triangle.png", triangleImage(30)));
-    QVERIFY(saveImage("bar.png", opaqueImage(300, 40)));
-    QVERIFY(saveImage("huge.png", opaqueImage(1100, 1100)));
-    QVERIFY(saveImage("frame.png", ringImage(100, 40)));
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
+    QVERIFY(saveImage(cache(), "square.png", opaqueImage(20, 20)));
+    QVERIFY(saveImage(cache(), "ring.png", ringImage(24, 3)));
+    QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
+    QVERIFY(saveImage(cache(), "triangle.png", triangleImage(30)));
+    QVERIFY(saveImage(cache(), "bar.png", opaqueImage(300, 40)));
+    QVERIFY(saveImage(cache(), "huge.png", opaqueImage(1100, 1100)));
+    QVERIFY(saveImage(cache(), "frame.png", ringImage(100, 40)));
     for (int frame = 1; frame <= 6; ++frame)
-        QVERIFY(saveImage(QString("grow%1.png").arg(frame), opaqueImage(8 * frame, 6 * frame)));
+        QVERIFY(saveImage(cache(), QString("grow%1.png").arg(frame), opaqueImage(8 * frame, 6 * frame)));
 
     level = std::make_unique<Level>();
+    level->setPageFiles(&cache());
     level->data.kinds = {kind(squareKind, "square.png", {20, 20}),
                          kind(ringKind, "ring.png", {24, 24}),
                          kind(shotKind, "shot.png", {4, 8}),
@@ -117,6 +123,7 @@ void TestSpriteGrid::cleanup()
     grid.reset();
     currentLevel = nullptr;
     level.reset();
+    store.reset();
     home.reset();
 }
 

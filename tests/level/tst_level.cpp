@@ -1,6 +1,7 @@
 #include "level/level.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 #include "text/coutcapture.h"
 
@@ -114,18 +115,22 @@ private Q_SLOTS:
 
 private:
     QString pathInHome(const QString &fileName) const;
+    LocalStore &cache() { return **store; }
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
 };
 
 void TestLevel::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
 }
 
 void TestLevel::cleanup()
 {
+    store.reset();
     home.reset();
 }
 
@@ -649,9 +654,10 @@ void TestLevel::soundFilePaths()
 {
     Level level;
     level.data.soundFiles = {"music.wav", "sounds/boom.wav"};
+    level.setPageFiles(&cache());
     const QStringList paths = level.soundFilePaths();
-    QCOMPARE(paths, (QStringList{localPath("music.wav"), localPath("sounds/boom.wav")}));
-    QVERIFY(paths.first().startsWith(home->path() + QLatin1Char('/')));
+    QCOMPARE(paths, (QStringList{cache().localPath("music.wav"), cache().localPath("sounds/boom.wav")}));
+    QVERIFY(paths.first().startsWith(store->path() + QLatin1Char('/')));
     QVERIFY(paths.first() != paths.last());
 }
 

@@ -4,6 +4,7 @@
 #include "level/spriteparameter.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "text/coutcapture.h"
 
 #include <QtTest>
@@ -147,18 +148,22 @@ private Q_SLOTS:
     void descriptorDescriptionsHaveLineBreaks();
 
 private:
+    LocalStore &cache() { return **store; }
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> store;
 };
 
 void TestLevelRecords::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Client);
+    store = std::make_unique<TemporaryStore>(StoreRole::Client);
+    QVERIFY(store->isValid());
 }
 
 void TestLevelRecords::cleanup()
 {
+    store.reset();
     home.reset();
 }
 
@@ -331,7 +336,7 @@ void TestLevelRecords::loadPixmapSize()
 {
     QFETCH(QByteArray, format);
     const QString name = "images/ship.png";
-    const QString path = localPath(name, CreatePath);
+    const QString path = cache().localPath(name, CreatePath);
     if (format == "junk") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -346,7 +351,7 @@ void TestLevelRecords::loadPixmapSize()
     kind.pixmapName = name.toLatin1();
     kind.pixmapWidth = 99;
     kind.pixmapHeight = 99;
-    kind.loadPixmapSize();
+    kind.loadPixmapSize(path);
     QTEST(kind.pixmapWidth, "width");
     QTEST(kind.pixmapHeight, "height");
 }

@@ -4,6 +4,7 @@
 #include "store/pagenames.h"
 #include "store/usertable.h"
 #include "temporaryhome.h"
+#include "temporaryserverstore.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -67,9 +68,9 @@ Message commit(const QString &fileName, const QByteArray &content, const QString
 }
 
 // Entries after the three header lines of a revision file.
-QList<QByteArray> logEntries(const QString &name)
+QList<QByteArray> logEntries(const LocalStore &files, const QString &name)
 {
-    QList<QByteArray> lines = readWholeFile(localPath(logName(name), PathOnly)).split('\n');
+    QList<QByteArray> lines = readWholeFile(files.localPath(logName(name), PathOnly)).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines.mid(3);
@@ -114,7 +115,7 @@ private Q_SLOTS:
 private:
     RequestHandler::Reply reply(const Message &request, const QString &sender = anonymousSender) const
     {
-        return handler.reply(overTheWire(request), sender);
+        return handler->reply(overTheWire(request), sender);
     }
     qint16 answerType(const Message &request, const QString &sender = anonymousSender) const
     {
@@ -127,25 +128,29 @@ private:
     }
 
     std::unique_ptr<TemporaryHome> home;
-    FileStore pages;
-    RequestHandler handler{pages, 0};
+    std::unique_ptr<TemporaryServerStore> server;
+    std::unique_ptr<RequestHandler> handler;
 };
 
 void TestRequestHandler::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Server);
-    loadPasswordSettings();
-    loadUserTable();
-    QCOMPARE(createUserAccount(QStringLiteral("Anna"), sha1Hex(annaPassword)), int(AccountDone));
-    QCOMPARE(createUserAccount(QStringLiteral("Bob"), sha1Hex(bobPassword)), int(AccountDone));
-    QCOMPARE(userLevel(QStringLiteral("Anna")), 5);
-    QCOMPARE(userLevel(QStringLiteral("Bob")), 1);
+    server = std::make_unique<TemporaryServerStore>();
+    QVERIFY(server->isValid());
+    handler = std::make_unique<RequestHandler>(server->pages, server->users, 0);
+    QCOMPARE(server->users.createUserAccount(QStringLiteral("Anna"), sha1Hex(annaPassword)),
+             int(AccountDone));
+    QCOMPARE(server->users.createUserAccount(QStringLiteral("Bob"), sha1Hex(bobPassword)),
+             int(AccountDone));
+    QCOMPARE(server->users.userLevel(QStringLiteral("Anna")), 5);
+    QCOMPARE(server->users.userLevel(QStringLiteral("Bob")), 1);
 }
 
 void TestRequestHandler::cleanup()
 {
+    handler.reset();
+    server.reset();
     home.reset();
 }
 
@@ -178,7 +183,7 @@ void TestRequestHandler::userCheck()
     QFETCH(bool, fails);
     const RequestHandler::Reply answer = reply(message);
     QCOMPARE(answer.outcome == RequestHandler::refused, fails);
-    QVERIFY(!QFileInfo::exists(localPath("en/A", DirectoryPath)));
+    QVERIFY(!QFileInfo::exists(server->files.localPath("en/A", DirectoryPath)));
 }
 
 void TestRequestHandler::readRights_data()
@@ -203,7 +208,7 @@ void TestRequestHandler::readRights()
     QFETCH(QString, name);
     QFETCH(bool, readable);
     store("en/A", "page A");
-    QVERIFY(writeWholeFile(localPath("trash/en/T", CreatePath), "trashed"));
+    QVERIFY(writeWholeFile(server->files.localPath("trash/en/T", CreatePath), "trashed"));
 
     Message hashes(Message::askFileHash);
     hashes.fileNames = QStringList{QLatin1Char('/') + name};
@@ -217,13 +222,13 @@ void TestRequestHandler::readRights()
     QCOMPARE(hashAnswer.fileNames, hashes.fileNames);
     QCOMPARE(hashAnswer.fileHashes.value(0) == PageNames::notFoundHash, !readable);
     if (readable)
-        QCOMPARE(hashAnswer.fileHashes.value(0), storedFileHash(name));
+        QCOMPARE(hashAnswer.fileHashes.value(0), server->files.storedFileHash(name));
 
     const Message fileAnswer = reply(file).answer;
     QCOMPARE(fileAnswer.fileName, name);
     QCOMPARE(fileAnswer.type, qint16(readable ? Message::fileData : Message::fileNotFound));
     if (readable)
-        QCOMPARE(fileAnswer.fileBytes, readWholeFile(localPath(name, PathOnly)));
+        QCOMPARE(fileAnswer.fileBytes, readWholeFile(server->files.localPath(name, PathOnly)));
 }
 
 namespace {
@@ -286,12 +291,12 @@ void TestRequestHandler::rightsMatrix()
     QFETCH(bool, allowed);
     const QList<std::pair<QString, QString>> levels{{"Carl", "2"}, {"Dan", "-1"}, {"Eve", "-2"}};
     for (const auto &[name, level] : levels) {
-        QCOMPARE(createUserAccount(name, sha1Hex(passwordOf(name))), int(AccountDone));
+        QCOMPARE(server->users.createUserAccount(name, sha1Hex(passwordOf(name))), int(AccountDone));
         QCOMPARE(answerType(withUser(commit("value/user/" + name + "/rights", level.toUtf8()), "Anna",
                                      annaPassword)),
                  qint16(Message::fileReceived));
     }
-    QCOMPARE(userLevel("Eve"), -2);
+    QCOMPARE(server->users.userLevel("Eve"), -2);
     for (const QString existing : {"en/Page", "user/Bob", "trash/en/T"})
         store(existing, "stored");
 
@@ -306,19 +311,19 @@ void TestRequestHandler::rightsMatrix()
     }
     case Operation::write:
         QCOMPARE(answerType(asUser(commit(page, "changed"))) == Message::fileReceived, allowed);
-        QCOMPARE(readWholeFile(localPath(page, PathOnly)) == "changed", allowed);
+        QCOMPARE(readWholeFile(server->files.localPath(page, PathOnly)) == "changed", allowed);
         break;
     case Operation::rename: {
         Message rename = fileNameMessage(Message::renameFile, page);
         rename.newFileName = page + "_moved";
         QCOMPARE(reply(asUser(rename)).answer.status == Message::done, allowed);
-        QCOMPARE(QFileInfo::exists(localPath(page + "_moved", PathOnly)), allowed);
+        QCOMPARE(QFileInfo::exists(server->files.localPath(page + "_moved", PathOnly)), allowed);
         break;
     }
     case Operation::remove:
         QCOMPARE(reply(asUser(fileNameMessage(Message::deleteFile, page))).answer.status == Message::done,
                  allowed);
-        QCOMPARE(QFileInfo::exists(localPath(page, PathOnly)), !allowed);
+        QCOMPARE(QFileInfo::exists(server->files.localPath(page, PathOnly)), !allowed);
         break;
     }
 }
@@ -330,9 +335,9 @@ void TestRequestHandler::commitWithoutHashIsStored()
     QCOMPARE(answer.outcome, RequestHandler::answered);
     QCOMPARE(answer.answer.type, qint16(Message::fileReceived));
     QCOMPARE(answer.answer.fileName, QString("/en/A"));
-    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("first text"));
-    QCOMPARE(readWholeFile(localPath("en/A>old0", PathOnly)), QByteArray("first text"));
-    const QList<QByteArray> entries = logEntries("en/A");
+    QCOMPARE(readWholeFile(server->files.localPath("en/A", PathOnly)), QByteArray("first text"));
+    QCOMPARE(readWholeFile(server->files.localPath("en/A>old0", PathOnly)), QByteArray("first text"));
+    const QList<QByteArray> entries = logEntries(server->files, "en/A");
     QCOMPARE(entries.size(), 1);
     const QList<QByteArray> fields = entries.first().split(' ');
     QCOMPARE(fields.value(0), QByteArray("0"));
@@ -343,12 +348,13 @@ void TestRequestHandler::commitWithoutHashIsStored()
 void TestRequestHandler::commitOnCurrentCopyReplacesIt()
 {
     store("en/A", "a long first version of the page");
-    QCOMPARE(logEntries("en/A").size(), 1);
+    QCOMPARE(logEntries(server->files, "en/A").size(), 1);
 
     // An anonymous commit is made in the name of the sender's address.
-    QCOMPARE(answerType(commit("en/A", "short", storedFileHash("en/A"))), qint16(Message::fileReceived));
-    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("short"));
-    const QList<QByteArray> entries = logEntries("en/A");
+    QCOMPARE(answerType(commit("en/A", "short", server->files.storedFileHash("en/A"))),
+             qint16(Message::fileReceived));
+    QCOMPARE(readWholeFile(server->files.localPath("en/A", PathOnly)), QByteArray("short"));
+    const QList<QByteArray> entries = logEntries(server->files, "en/A");
     QCOMPARE(entries.size(), 2);
     QVERIFY2(entries.last().startsWith("1 "), entries.last().constData());
     QCOMPARE(entries.last().split(' ').value(2), QByteArray("127.0.0.1"));
@@ -379,14 +385,14 @@ void TestRequestHandler::forbiddenCommitStoresNothing()
 
     if (pageExists)
         store(pageName, "stored");
-    const QByteArray before = readWholeFile(localPath(pageName, PathOnly));
-    const int entriesBefore = logEntries(pageName).size();
+    const QByteArray before = readWholeFile(server->files.localPath(pageName, PathOnly));
+    const int entriesBefore = logEntries(server->files, pageName).size();
 
     QCOMPARE(answerType(withUser(commit(pageName, "refused", fileHash), user, password)),
              qint16(Message::writingForbidden));
-    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), before);
-    QCOMPARE(logEntries(pageName).size(), entriesBefore);
-    QCOMPARE(QFileInfo::exists(localPath(pageName, PathOnly)), pageExists);
+    QCOMPARE(readWholeFile(server->files.localPath(pageName, PathOnly)), before);
+    QCOMPARE(logEntries(server->files, pageName).size(), entriesBefore);
+    QCOMPARE(QFileInfo::exists(server->files.localPath(pageName, PathOnly)), pageExists);
 }
 
 void TestRequestHandler::commitOnCreationTemplate_data()
@@ -416,31 +422,32 @@ void TestRequestHandler::commitOnCreationTemplate()
     QFETCH(QByteArray, base);
     QFETCH(int, answerType);
 
-    QVERIFY(writeWholeFile(localPath("en/create.html", CreatePath), "english template"));
-    QVERIFY(writeWholeFile(localPath("create.html", CreatePath), "general template"));
+    QVERIFY(writeWholeFile(server->files.localPath("en/create.html", CreatePath), "english template"));
+    QVERIFY(writeWholeFile(server->files.localPath("create.html", CreatePath), "general template"));
     if (!existingContent.isEmpty())
         QCOMPARE(this->answerType(commit(pageName, existingContent)), qint16(Message::fileReceived));
 
     QCOMPARE(int(this->answerType(commit(pageName, "edited", sha1HexOfBytes(base)))), answerType);
     const QByteArray expected = answerType == 6 ? QByteArray("edited") : existingContent;
-    QCOMPARE(readWholeFile(localPath(pageName, PathOnly)), expected);
+    QCOMPARE(readWholeFile(server->files.localPath(pageName, PathOnly)), expected);
 }
 
 void TestRequestHandler::emptyContentStoresEmptyFile()
 {
     QCOMPARE(answerType(commit("en/A", "not empty yet")), qint16(Message::fileReceived));
-    QCOMPARE(answerType(commit("en/A", QByteArray(), storedFileHash("en/A"))), qint16(Message::fileReceived));
-    QFileInfo stored(localPath("en/A", PathOnly));
+    QCOMPARE(answerType(commit("en/A", QByteArray(), server->files.storedFileHash("en/A"))),
+             qint16(Message::fileReceived));
+    QFileInfo stored(server->files.localPath("en/A", PathOnly));
     QVERIFY(stored.exists());
     QCOMPARE(stored.size(), 0);
-    QCOMPARE(logEntries("en/A").size(), 2);
+    QCOMPARE(logEntries(server->files, "en/A").size(), 2);
 }
 
 void TestRequestHandler::unwritableTargetFails()
 {
-    QVERIFY(QDir().mkpath(localPath("en/A", PathOnly)));
+    QVERIFY(QDir().mkpath(server->files.localPath("en/A", PathOnly)));
     QCOMPARE(answerType(commit("en/A", "text")), qint16(Message::writingFailed));
-    QCOMPARE(logEntries("en/A").size(), 0);
+    QCOMPARE(logEntries(server->files, "en/A").size(), 0);
 }
 
 void TestRequestHandler::valuePageCommit_data()
@@ -475,8 +482,8 @@ void TestRequestHandler::valuePageCommit()
     QFETCH(int, bobLevel);
 
     QCOMPARE(int(this->answerType(withUser(commit(pageName, content), user, password))), answerType);
-    QCOMPARE(userLevel("Bob"), bobLevel);
-    QVERIFY(!QFileInfo::exists(localPath(pageName, DirectoryPath)));
+    QCOMPARE(server->users.userLevel("Bob"), bobLevel);
+    QVERIFY(!QFileInfo::exists(server->files.localPath(pageName, DirectoryPath)));
 }
 
 void TestRequestHandler::valuePageIsRead()
@@ -529,7 +536,7 @@ void TestRequestHandler::pageOperations()
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.fileName, request.fileName);
     const QByteArray expected = request.type == Message::revertFile ? "first" : "second";
-    QCOMPARE(readWholeFile(localPath(shownAfter, PathOnly)), expected);
+    QCOMPARE(readWholeFile(server->files.localPath(shownAfter, PathOnly)), expected);
 }
 
 void TestRequestHandler::uncleanNamesAreOnePage_data()
@@ -548,13 +555,14 @@ void TestRequestHandler::uncleanNamesAreOnePage()
     const Message answer = reply(withUser(commit(asked, "text"), "Anna", annaPassword)).answer;
     QCOMPARE(answer.type, qint16(Message::fileReceived));
     QCOMPARE(answer.fileName, asked);
-    QCOMPARE(readWholeFile(localPath("en/A", PathOnly)), QByteArray("text"));
-    QCOMPARE(logEntries("en/A").size(), 1);
-    QVERIFY(!QFileInfo::exists(QDir(dataDirectory()).filePath(sha1Hex(withoutLeadingSlash(asked)))));
+    QCOMPARE(readWholeFile(server->files.localPath("en/A", PathOnly)), QByteArray("text"));
+    QCOMPARE(logEntries(server->files, "en/A").size(), 1);
+    const QDir data(server->files.dataDirectory());
+    QVERIFY(!QFileInfo::exists(data.filePath(sha1Hex(withoutLeadingSlash(asked)))));
 
     Message hashes(Message::askFileHash);
     hashes.fileNames = QStringList{asked};
-    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{storedFileHash("en/A")});
+    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{server->files.storedFileHash("en/A")});
     const Message file = reply(fileNameMessage(Message::askFile, asked)).answer;
     QCOMPARE(file.fileName, asked);
     QCOMPARE(file.fileBytes, QByteArray("text"));

@@ -2,6 +2,7 @@
 
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QtTest>
@@ -79,6 +80,7 @@ private:
     QStringList hashesAsAdmin(const QStringList &names);
 
     std::unique_ptr<TemporaryHome> home;
+    TemporaryStore cache{StoreRole::Client};
     std::unique_ptr<ServerProcess> server;
     const QString adminPassword = QStringLiteral("admin secret");
     const QString annaPassword = QStringLiteral("anna secret");
@@ -87,7 +89,6 @@ private:
 void TestServer::initTestCase()
 {
     home = std::make_unique<TemporaryHome>();
-    initStore(StoreRole::Client);
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
     QVERIFY(server->output().startsWith("The server is running on\nIP: "));
@@ -95,7 +96,7 @@ void TestServer::initTestCase()
 
 Message TestServer::ask(const Message &message)
 {
-    FrameClient client;
+    FrameClient client(*cache);
     if (!client.connectTo(server->port()))
         return Message(-1);
     return client.ask(message);
@@ -106,7 +107,7 @@ QString TestServer::fetched(const QString &name)
 {
     if (ask(request(Message::askFile, name)).type != Message::fileData)
         return QStringLiteral("<not found>");
-    return QString::fromUtf8(readWholeFile(localPath(name)));
+    return QString::fromUtf8(readWholeFile(cache->localPath(name)));
 }
 
 QString TestServer::serverPagePath(const QString &name) const
@@ -139,7 +140,7 @@ void TestServer::anonymousAskFileFrame()
 void TestServer::frameInPieces()
 {
     const QByteArray bytes = FrameClient::frame(request(Message::askFile, "virtual/status"));
-    FrameClient client;
+    FrameClient client(*cache);
     QVERIFY(client.connectTo(server->port()));
     client.sendRaw(bytes.left(4));
     client.sendRaw(bytes.mid(4, 4));
@@ -148,7 +149,7 @@ void TestServer::frameInPieces()
     const Message answer = client.receive();
     QCOMPARE(answer.type, qint16(Message::fileData));
     QVERIFY(answer.fileContent.isEmpty());
-    QVERIFY(readWholeFile(localPath("virtual/status")).startsWith("== OS Server status =="));
+    QVERIFY(readWholeFile(cache->localPath("virtual/status")).startsWith("== OS Server status =="));
     // A second request on the same connection gets its own answer, nothing left over.
     const Message second = client.ask(request(Message::askFile, "en/Nothing"));
     QCOMPARE(second.type, qint16(Message::fileNotFound));
@@ -258,7 +259,7 @@ void TestServer::generatedPages()
 {
     const Message status = ask(request(Message::askFile, "virtual/status"));
     QCOMPARE(status.type, qint16(Message::fileData));
-    const QString page = QString::fromUtf8(readWholeFile(localPath("virtual/status")));
+    const QString page = QString::fromUtf8(readWholeFile(cache->localPath("virtual/status")));
     QVERIFY2(page.startsWith("== OS Server status ==\n\nLinux platform\n== Tavik Server status ==\n"
                              "Uptime: 0 days 0:"), qPrintable(page));
     QVERIFY(page.contains(QRegularExpression("\nReceived bytes during uptime: [1-9]\\d*\n"
@@ -268,7 +269,7 @@ void TestServer::generatedPages()
     QCOMPARE(ask(commitMessage("en/Listed", "x")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(commitMessage("en/Listed>talk", "x")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(request(Message::askFile, "/virtual/allpages")).type, qint16(Message::fileData));
-    const QString list = QString::fromUtf8(readWholeFile(localPath("virtual/allpages")));
+    const QString list = QString::fromUtf8(readWholeFile(cache->localPath("virtual/allpages")));
     QVERIFY(list.startsWith("== List of all pages ==\n"));
     QVERIFY(list.contains("* [[/en/Listed]]\n"));
     QVERIFY(!list.contains("talk"));
@@ -311,7 +312,7 @@ void TestServer::creationTemplates()
         return;
     }
     QCOMPARE(answer.type, qint16(Message::fileData));
-    QCOMPARE(QString::fromUtf8(readWholeFile(localPath(asked))), content);
+    QCOMPARE(QString::fromUtf8(readWholeFile(cache->localPath(asked))), content);
 }
 
 void TestServer::commitsToTemplatePages()
@@ -411,7 +412,7 @@ void TestServer::pageOperations()
     QCOMPARE(answer.status, qint16(Message::done));
     QCOMPARE(readWholeFile(serverPagePath("en/Renamed")), QByteArray("r1"));
     ask(request(Message::askFile, "virtual/allpages"));
-    QVERIFY(readWholeFile(localPath("virtual/allpages")).contains("* [[/en/Renamed]]\n"));
+    QVERIFY(readWholeFile(cache->localPath("virtual/allpages")).contains("* [[/en/Renamed]]\n"));
 
     const Message remove = pageOperation(Message::deleteFile, "en/Renamed");
     QCOMPARE(ask(asUser(remove, "Anna", annaPassword)).status, qint16(Message::failed));
@@ -444,10 +445,10 @@ void TestServer::companionDeleteLeavesArticle()
     // Where the client goes after the delete.
     answer = ask(asUser(request(Message::askFile, "trash/en/Paired>talk"), "Admin", adminPassword));
     QCOMPARE(answer.type, qint16(Message::fileData));
-    QCOMPARE(readWholeFile(localPath("trash/en/Paired>talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(cache->localPath("trash/en/Paired>talk")), QByteArray("talk 1"));
     answer = ask(asUser(request(Message::askFile, "trash/en/Paired>talk>log"), "Admin", adminPassword));
     QCOMPARE(answer.type, qint16(Message::fileData));
-    const QByteArray log = readWholeFile(localPath("trash/en/Paired>talk>log"));
+    const QByteArray log = readWholeFile(cache->localPath("trash/en/Paired>talk>log"));
     QVERIFY2(log.startsWith("[Tavik Revision File]\n0\ntalk\n0 "), log.constData());
     QVERIFY2(log.endsWith(" Admin Deleted en/Paired>talk. because\n"), log.constData());
     QCOMPARE(fetched("en/Paired"), QString("text 1"));
@@ -486,7 +487,7 @@ void TestServer::allPagesListsOnlyServedPages()
 
     QCOMPARE(ask(asUser(request(Message::askFile, "virtual/allpages"), "Admin", adminPassword)).type,
              qint16(Message::fileData));
-    const QString list = QString::fromUtf8(readWholeFile(localPath("virtual/allpages")));
+    const QString list = QString::fromUtf8(readWholeFile(cache->localPath("virtual/allpages")));
     QVERIFY(list.contains("* [[/en/Paired]]\n"));
     QVERIFY(list.contains("* [[/trash/en/Whole]]\n"));
     QVERIFY(!list.contains("[[/en/Whole]]"));

@@ -5,6 +5,7 @@
 #include "store/filestore.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
+#include "temporaryserverstore.h"
 
 #include <QHostAddress>
 #include <QLabel>
@@ -28,16 +29,19 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryServerStore> store;
 };
 
 void TestServerFrontEnds::init()
 {
     home = std::make_unique<TemporaryHome>();
-    initStore(StoreRole::Server);
+    store = std::make_unique<TemporaryServerStore>();
+    QVERIFY(store->isValid());
 }
 
 void TestServerFrontEnds::cleanup()
 {
+    store.reset();
     home.reset();
 }
 
@@ -56,19 +60,19 @@ void TestServerFrontEnds::uptime()
     QFETCH(qint64, elapsed);
     QFETCH(QString, line);
     const qint64 start = 1700000000;
-    QVERIFY(serverStatusPage(start, start + elapsed).contains("\n" + line));
+    QVERIFY(serverStatusPage(start, start + elapsed, 0).contains("\n" + line));
 }
 
 void TestServerFrontEnds::freshServerPages()
 {
-    ServerObject server(false);
+    ServerObject server(false, store->files.dataDirectory());
     QCOMPARE(Connection::receivedBytes, quint32(0));
     QCOMPARE(Connection::sentBytes, quint32(0));
-    QCOMPARE(serverStatusPage(server.startTime(), server.startTime()),
+    QCOMPARE(serverStatusPage(server.startTime(), server.startTime(), store->users.userCount()),
              QString("== OS Server status ==\n\nLinux platform\n== Tavik Server status ==\n"
                      "Uptime: 0 days 0:0:0\nReceived bytes during uptime: 0\n"
                      "Sent bytes during uptime: 0\nRegistered users:0\n"));
-    QCOMPARE(allPagesList(FileStore()), QString("== List of all pages ==\n"));
+    QCOMPARE(allPagesList(store->pages), QString("== List of all pages ==\n"));
 }
 
 void TestServerFrontEnds::windowShowsStatusAndQuits()
@@ -91,7 +95,7 @@ void TestServerFrontEnds::windowShowsStatusAndQuits()
 
 void TestServerFrontEnds::launchReportsAddressAndPort()
 {
-    ServerObject server(false);
+    ServerObject server(false, store->files.dataDirectory());
     QSignalSpy spy(&server, &ServerObject::statusChanged);
     server.launchServer();
     QCOMPARE(spy.count(), 1);

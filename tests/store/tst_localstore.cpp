@@ -1,6 +1,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
+#include "temporarystore.h"
 #include "testfiles.h"
 
 #include <QtTest>
@@ -17,17 +18,17 @@ QList<QByteArray> lines(const QString &path)
     return result;
 }
 
-QString pageDirectory(const QString &name)
+QString pageDirectory(const LocalStore &store, const QString &name)
 {
-    return dataDirectory() + QLatin1Char('/') + sha1Hex(name) + QLatin1Char('/');
+    return store.dataDirectory() + QLatin1Char('/') + sha1Hex(name) + QLatin1Char('/');
 }
 
 // Writes a page's new content and records it as a revision, as a commit does.
-void commit(const QString &name, const QByteArray &content, const QString &user = "Anna",
-            const QString &comment = "a change")
+void commit(LocalStore &store, const QString &name, const QByteArray &content,
+            const QString &user = "Anna", const QString &comment = "a change")
 {
-    QVERIFY(writeWholeFile(localPath(name, CreatePath), content));
-    QVERIFY(addRevision(name, comment, user));
+    QVERIFY(writeWholeFile(store.localPath(name, CreatePath), content));
+    QVERIFY(store.addRevision(name, comment, user));
 }
 
 } // namespace
@@ -65,18 +66,23 @@ private Q_SLOTS:
     void failedWriteLeavesNothing();
 
 private:
+    LocalStore &store() { return **serverStore; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryStore> serverStore;
 };
 
 void TestLocalStore::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Server);
+    serverStore = std::make_unique<TemporaryStore>(StoreRole::Server);
+    QVERIFY(serverStore->isValid());
 }
 
 void TestLocalStore::cleanup()
 {
+    serverStore.reset();
     home.reset();
 }
 
@@ -86,12 +92,12 @@ void TestLocalStore::hashes()
     QCOMPARE(md5Hex("abc"), QString("900150983cd24fb0d6963f7d28e17f72"));
     QCOMPARE(sha1Hex(QString::fromUtf8("é")), sha1HexOfBytes("\xc3\xa9"));
 
-    QCOMPARE(storedFileHash("en/A"), QString());
-    QVERIFY(writeWholeFile(localPath("en/A", CreatePath), "abc"));
-    QCOMPARE(storedFileHash("en/A"), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    QCOMPARE(storedFileHash("/en/A"), storedFileHash("en/A"));
-    QVERIFY(hasLocalCopy("/en/A"));
-    QVERIFY(!hasLocalCopy("en/A>talk"));
+    QCOMPARE(store().storedFileHash("en/A"), QString());
+    QVERIFY(writeWholeFile(store().localPath("en/A", CreatePath), "abc"));
+    QCOMPARE(store().storedFileHash("en/A"), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    QCOMPARE(store().storedFileHash("/en/A"), store().storedFileHash("en/A"));
+    QVERIFY(store().hasLocalCopy("/en/A"));
+    QVERIFY(!store().hasLocalCopy("en/A>talk"));
 }
 
 void TestLocalStore::paths_data()
@@ -119,63 +125,67 @@ void TestLocalStore::paths()
     QFETCH(QString, name);
     QFETCH(QString, directoryOf);
     QFETCH(QString, file);
-    QCOMPARE(localPath(name, PathOnly), pageDirectory(directoryOf) + file);
-    QCOMPARE(localPath(name, DirectoryPath), pageDirectory(directoryOf));
-    QVERIFY(!QFileInfo::exists(pageDirectory(directoryOf)) || directoryOf == "virtual/recent");
-    QCOMPARE(localPath(name, CreatePath), pageDirectory(directoryOf) + file);
-    QVERIFY(QFileInfo(pageDirectory(directoryOf)).isDir());
+    QCOMPARE(store().localPath(name, PathOnly), pageDirectory(store(), directoryOf) + file);
+    QCOMPARE(store().localPath(name, DirectoryPath), pageDirectory(store(), directoryOf));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), directoryOf))
+            || directoryOf == "virtual/recent");
+    QCOMPARE(store().localPath(name, CreatePath), pageDirectory(store(), directoryOf) + file);
+    QVERIFY(QFileInfo(pageDirectory(store(), directoryOf)).isDir());
 }
 
 void TestLocalStore::clientCacheFolders()
 {
-    initStore(StoreRole::Client);
-    QCOMPARE(dataDirectory(), home->path() + "/.tavikData");
-    QVERIFY(QFileInfo(dataDirectory()).isDir());
+    QCOMPARE(LocalStore::homeDataDirectory(StoreRole::Client), home->path() + "/.tavikData");
+    TemporaryStore cache(StoreRole::Client);
+    QCOMPARE(cache->dataDirectory(), cache.path() + "/data");
+    QVERIFY(QFileInfo(cache->dataDirectory()).isDir());
 
-    setCurrentServer("tavik.example.org");
-    const QString folder = dataDirectory() + "/" + md5Hex("tavik.example.org");
-    QCOMPARE(currentServerFolder(), dataDirectory());
-    QCOMPARE(localPath("en/A", CreatePath), folder + "/" + sha1Hex("en/A") + "/main");
-    QCOMPARE(currentServerFolder(), folder);
+    cache->setCurrentServer("tavik.example.org");
+    const QString folder = cache->dataDirectory() + "/" + md5Hex("tavik.example.org");
+    QCOMPARE(cache->currentServerFolder(), cache->dataDirectory());
+    QCOMPARE(cache->localPath("en/A", CreatePath), folder + "/" + sha1Hex("en/A") + "/main");
+    QCOMPARE(cache->currentServerFolder(), folder);
 
-    setCurrentServer(QString());
-    QCOMPARE(localPath("en/A"), dataDirectory() + "/" + sha1Hex("en/A") + "/main");
-    QCOMPARE(currentServerFolder(), dataDirectory());
+    cache->setCurrentServer(QString());
+    QCOMPARE(cache->localPath("en/A"), cache->dataDirectory() + "/" + sha1Hex("en/A") + "/main");
+    QCOMPARE(cache->currentServerFolder(), cache->dataDirectory());
 }
 
 void TestLocalStore::clientCreatesNoLogs()
 {
-    initStore(StoreRole::Client);
-    QVERIFY(!QFileInfo::exists(localPath(PageNames::recentChangesLog)));
-    QVERIFY(writeWholeFile(localPath("en/A", CreatePath), "text"));
-    QVERIFY(!QFileInfo::exists(localPath("en/A>log")));
-    QVERIFY(!addRevision("en/A", "comment", "Anna"));
-    QVERIFY(!QFileInfo::exists(localPath("en/A>old0")));
-    QCOMPARE(QDir(pageDirectory("en/A")).entryList(QDir::Files), QStringList{"main"});
+    TemporaryStore cache(StoreRole::Client);
+    QVERIFY(!QFileInfo::exists(cache->localPath(PageNames::recentChangesLog)));
+    QVERIFY(writeWholeFile(cache->localPath("en/A", CreatePath), "text"));
+    QVERIFY(!QFileInfo::exists(cache->localPath("en/A>log")));
+    QVERIFY(!cache->addRevision("en/A", "comment", "Anna"));
+    QVERIFY(!QFileInfo::exists(cache->localPath("en/A>old0")));
+    QCOMPARE(QDir(pageDirectory(*cache, "en/A")).entryList(QDir::Files), QStringList{"main"});
 
-    const QString temporary = temporaryFilePath();
-    QCOMPARE(temporary, localPath("protected/temporaryFile.tvk"));
+    const QString temporary = cache->temporaryFilePath();
+    QCOMPARE(temporary, cache->localPath("protected/temporaryFile.tvk"));
     QVERIFY(QFileInfo(temporary).dir().exists());
 }
 
 void TestLocalStore::serverStartCreatesRecentChanges()
 {
-    QCOMPARE(dataDirectory(), home->path() + "/tavikServerData");
-    QCOMPARE(readWholeFile(localPath(PageNames::recentChangesLog)),
+    QCOMPARE(LocalStore::homeDataDirectory(StoreRole::Server), home->path() + "/tavikServerData");
+    QCOMPARE(store().dataDirectory(), serverStore->path() + "/data");
+    QCOMPARE(readWholeFile(store().localPath(PageNames::recentChangesLog)),
              QByteArray("[Tavik Revision File]\n0\nvirtual/recent\n"));
-    setCurrentServer("ignored.example.org");
-    QCOMPARE(currentServerFolder(), dataDirectory());
+    store().setCurrentServer("ignored.example.org");
+    QCOMPARE(store().currentServerFolder(), store().dataDirectory());
 
-    localPath("en/A>talk", CreatePath);
-    QCOMPARE(readWholeFile(localPath("en/A>talk>log")), QByteArray("[Tavik Revision File]\n0\ntalk\n"));
-    QVERIFY(!QFileInfo::exists(localPath("en/A>log")));
+    store().localPath("en/A>talk", CreatePath);
+    QCOMPARE(readWholeFile(store().localPath("en/A>talk>log")),
+             QByteArray("[Tavik Revision File]\n0\ntalk\n"));
+    QVERIFY(!QFileInfo::exists(store().localPath("en/A>log")));
 }
 
 void TestLocalStore::firstCommit()
 {
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    commit("/en/New page", "first text", "Anna", "my first page");
-    const QString directory = pageDirectory("en/New page");
+    commit(store(), "/en/New page", "first text", "Anna", "my first page");
+    const QString directory = pageDirectory(store(), "en/New page");
     QStringList files = QDir(directory).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{"log", "main", "old0"}));
@@ -194,34 +204,34 @@ void TestLocalStore::firstCommit()
     QCOMPARE(entry.mid(3).join(' '), QByteArray("my first page"));
 
     const QByteArray listed = "en/New page 0 " + entry[1] + " Anna my first page";
-    const QList<QByteArray> contributions = lines(localPath("user/Anna>contrib>log"));
+    const QList<QByteArray> contributions = lines(store().localPath("user/Anna>contrib>log"));
     QCOMPARE(contributions.size(), 4);
     QCOMPARE(contributions[2], QByteArray("contrib"));
     QCOMPARE(contributions[3], listed);
-    QCOMPARE(lines(localPath(PageNames::recentChangesLog)).last(), listed);
+    QCOMPARE(lines(store().localPath(PageNames::recentChangesLog)).last(), listed);
 }
 
 void TestLocalStore::revisionNumberFillsGap()
 {
-    commit("en/A", "r0");
-    commit("en/A", "r1");
-    commit("en/A", "r2");
-    QVERIFY(QFile::remove(localPath("en/A>old1")));
-    commit("en/A", "r3");
-    QCOMPARE(readWholeFile(localPath("en/A>old1")), QByteArray("r3"));
-    QVERIFY(lines(localPath("en/A>log")).last().startsWith("1 "));
-    commit("en/A", "r4");
-    QCOMPARE(readWholeFile(localPath("en/A>old3")), QByteArray("r4"));
+    commit(store(), "en/A", "r0");
+    commit(store(), "en/A", "r1");
+    commit(store(), "en/A", "r2");
+    QVERIFY(QFile::remove(store().localPath("en/A>old1")));
+    commit(store(), "en/A", "r3");
+    QCOMPARE(readWholeFile(store().localPath("en/A>old1")), QByteArray("r3"));
+    QVERIFY(lines(store().localPath("en/A>log")).last().startsWith("1 "));
+    commit(store(), "en/A", "r4");
+    QCOMPARE(readWholeFile(store().localPath("en/A>old3")), QByteArray("r4"));
 }
 
 void TestLocalStore::revert()
 {
     for (int r = 0; r < 5; ++r)
-        commit("en/A", "content " + QByteArray::number(r));
-    QCOMPARE(revertPage("/en/A", 2, "back", "Bob"), int(StoreDone));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("content 2"));
-    QCOMPARE(readWholeFile(localPath("en/A>old5")), QByteArray("content 2"));
-    const QList<QByteArray> entry = lines(localPath("en/A>log")).last().split(' ');
+        commit(store(), "en/A", "content " + QByteArray::number(r));
+    QCOMPARE(store().revertPage("/en/A", 2, "back", "Bob"), int(StoreDone));
+    QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray("content 2"));
+    QCOMPARE(readWholeFile(store().localPath("en/A>old5")), QByteArray("content 2"));
+    const QList<QByteArray> entry = lines(store().localPath("en/A>log")).last().split(' ');
     QCOMPARE(entry[0], QByteArray("5"));
     QCOMPARE(entry[2], QByteArray("Bob"));
     QCOMPARE(entry.mid(3).join(' '), QByteArray("Reverted to revision 2. back"));
@@ -229,88 +239,90 @@ void TestLocalStore::revert()
 
 void TestLocalStore::revertToMissingRevision()
 {
-    commit("en/A", "only");
-    const QByteArray logBefore = readWholeFile(localPath("en/A>log"));
-    QCOMPARE(revertPage("en/A", 3, "back", "Bob"), int(StoreFailed));
-    QCOMPARE(revertPage("en/A", -1, "back", "Bob"), int(StoreFailed));
-    QCOMPARE(revertPage("en/Missing", 0, "back", "Bob"), int(StoreFailed));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("only"));
-    QCOMPARE(readWholeFile(localPath("en/A>log")), logBefore);
+    commit(store(), "en/A", "only");
+    const QByteArray logBefore = readWholeFile(store().localPath("en/A>log"));
+    QCOMPARE(store().revertPage("en/A", 3, "back", "Bob"), int(StoreFailed));
+    QCOMPARE(store().revertPage("en/A", -1, "back", "Bob"), int(StoreFailed));
+    QCOMPARE(store().revertPage("en/Missing", 0, "back", "Bob"), int(StoreFailed));
+    QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray("only"));
+    QCOMPARE(readWholeFile(store().localPath("en/A>log")), logBefore);
 }
 
 void TestLocalStore::rename()
 {
-    commit("en/A", "text");
-    commit("en/A>talk", "talk text");
-    QCOMPARE(renamePage("/en/A", "/en/B", "better name", "Anna"), int(StoreDone));
-    QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
-    QCOMPARE(readWholeFile(localPath("en/B")), QByteArray("text"));
-    QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk text"));
-    const QList<QByteArray> log = lines(localPath("en/B>log"));
+    commit(store(), "en/A", "text");
+    commit(store(), "en/A>talk", "talk text");
+    QCOMPARE(store().renamePage("/en/A", "/en/B", "better name", "Anna"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), "en/A")));
+    QCOMPARE(readWholeFile(store().localPath("en/B")), QByteArray("text"));
+    QCOMPARE(readWholeFile(store().localPath("en/B>talk")), QByteArray("talk text"));
+    const QList<QByteArray> log = lines(store().localPath("en/B>log"));
     // The header stays as it was: a reader refuses a log whose first lines differ.
     QCOMPARE(log.mid(0, 3), QList<QByteArray>({"[Tavik Revision File]", "0", "en/B"}));
     QCOMPARE(log.size(), 5);
     QVERIFY(log[4].startsWith("1 "));
     QVERIFY(log[4].endsWith(" Anna Renamed en/A to en/B. better name"));
 
-    commit("en/C", "other");
-    QCOMPARE(renamePage("en/B", "en/C", "clash", "Anna"), int(StoreFailed));
-    QCOMPARE(readWholeFile(localPath("en/C")), QByteArray("other"));
-    QCOMPARE(readWholeFile(localPath("en/B")), QByteArray("text"));
-    QCOMPARE(renamePage("en/Missing", "en/D", "none", "Anna"), int(StoreFailed));
+    commit(store(), "en/C", "other");
+    QCOMPARE(store().renamePage("en/B", "en/C", "clash", "Anna"), int(StoreFailed));
+    QCOMPARE(readWholeFile(store().localPath("en/C")), QByteArray("other"));
+    QCOMPARE(readWholeFile(store().localPath("en/B")), QByteArray("text"));
+    QCOMPARE(store().renamePage("en/Missing", "en/D", "none", "Anna"), int(StoreFailed));
 }
 
 void TestLocalStore::deleteToTrash()
 {
-    commit("en/A", "text");
-    QCOMPARE(deletePage("/en/A", "spam", "Anna"), int(StoreDone));
-    QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
-    QCOMPARE(readWholeFile(localPath("trash/en/A")), QByteArray("text"));
-    const QList<QByteArray> log = lines(localPath("trash/en/A>log"));
+    commit(store(), "en/A", "text");
+    QCOMPARE(store().deletePage("/en/A", "spam", "Anna"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), "en/A")));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A")), QByteArray("text"));
+    const QList<QByteArray> log = lines(store().localPath("trash/en/A>log"));
     QCOMPARE(log.mid(0, 3), QList<QByteArray>({"[Tavik Revision File]", "0", "trash/en/A"}));
     QVERIFY(log.last().endsWith(" Anna Deleted en/A. spam"));
-    QVERIFY(lines(localPath(PageNames::recentChangesLog)).last().startsWith("trash/en/A 1 "));
+    QVERIFY(lines(store().localPath(PageNames::recentChangesLog))
+                .last()
+                .startsWith("trash/en/A 1 "));
 
-    commit("en/A", "again");
-    QCOMPARE(deletePage("en/A", "spam", "Anna"), int(StoreFailed));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("again"));
+    commit(store(), "en/A", "again");
+    QCOMPARE(store().deletePage("en/A", "spam", "Anna"), int(StoreFailed));
+    QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray("again"));
 }
 
 namespace {
 
 // An article with two revisions, a talk page with two and a meta page with one.
-void commitPageWithCompanions(const QString &name)
+void commitPageWithCompanions(LocalStore &store, const QString &name)
 {
-    commit(name, "text 0");
-    commit(name, "text 1");
-    commit(name + ">talk", "talk 0");
-    commit(name + ">talk", "talk 1");
-    commit(name + ">meta", "meta 0");
+    commit(store, name, "text 0");
+    commit(store, name, "text 1");
+    commit(store, name + ">talk", "talk 0");
+    commit(store, name + ">talk", "talk 1");
+    commit(store, name + ">meta", "meta 0");
 }
 
 // The article and the companions that were not moved are still where they were.
-void verifyArticleKept(const QString &name, const QString &movedKind)
+void verifyArticleKept(const LocalStore &store, const QString &name, const QString &movedKind)
 {
-    QCOMPARE(readWholeFile(localPath(name)), QByteArray("text 1"));
-    QCOMPARE(readWholeFile(localPath(name + ">old0")), QByteArray("text 0"));
-    QCOMPARE(readWholeFile(localPath(name + ">old1")), QByteArray("text 1"));
-    const QList<QByteArray> log = lines(localPath(name + ">log"));
+    QCOMPARE(readWholeFile(store.localPath(name)), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(store.localPath(name + ">old0")), QByteArray("text 0"));
+    QCOMPARE(readWholeFile(store.localPath(name + ">old1")), QByteArray("text 1"));
+    const QList<QByteArray> log = lines(store.localPath(name + ">log"));
     QCOMPARE(log.size(), 5);
     QCOMPARE(log[2], name.toUtf8());
     if (movedKind != "talk") {
-        QCOMPARE(readWholeFile(localPath(name + ">talk")), QByteArray("talk 1"));
-        QCOMPARE(readWholeFile(localPath(name + ">talk>old0")), QByteArray("talk 0"));
+        QCOMPARE(readWholeFile(store.localPath(name + ">talk")), QByteArray("talk 1"));
+        QCOMPARE(readWholeFile(store.localPath(name + ">talk>old0")), QByteArray("talk 0"));
     }
     if (movedKind != "meta")
-        QCOMPARE(readWholeFile(localPath(name + ">meta")), QByteArray("meta 0"));
+        QCOMPARE(readWholeFile(store.localPath(name + ">meta")), QByteArray("meta 0"));
 }
 
 // Nothing of the companion is left under its old name.
-void verifyCompanionGone(const QString &companion)
+void verifyCompanionGone(const LocalStore &store, const QString &companion)
 {
-    QVERIFY(!QFileInfo::exists(localPath(companion)));
-    QVERIFY(!QFileInfo::exists(localPath(companion + ">log")));
-    QVERIFY(!QFileInfo::exists(localPath(companion + ">old0")));
+    QVERIFY(!QFileInfo::exists(store.localPath(companion)));
+    QVERIFY(!QFileInfo::exists(store.localPath(companion + ">log")));
+    QVERIFY(!QFileInfo::exists(store.localPath(companion + ">old0")));
 }
 
 } // namespace
@@ -327,54 +339,55 @@ void TestLocalStore::deleteCompanionLeavesArticle()
 {
     QFETCH(QString, kind);
     QFETCH(int, revisions);
-    commitPageWithCompanions("en/A");
+    commitPageWithCompanions(store(), "en/A");
     const QString companion = "en/A>" + kind;
-    const QByteArray content = readWholeFile(localPath(companion));
-    const QList<QByteArray> logBefore = lines(localPath(companion + ">log"));
+    const QByteArray content = readWholeFile(store().localPath(companion));
+    const QList<QByteArray> logBefore = lines(store().localPath(companion + ">log"));
 
-    QCOMPARE(deletePage("/" + companion, "spam", "Bob"), int(StoreDone));
-    verifyArticleKept("en/A", kind);
-    verifyCompanionGone(companion);
+    QCOMPARE(store().deletePage("/" + companion, "spam", "Bob"), int(StoreDone));
+    verifyArticleKept(store(), "en/A", kind);
+    verifyCompanionGone(store(), companion);
 
     const QString trashed = "trash/" + companion;
-    QCOMPARE(readWholeFile(localPath(trashed)), content);
+    QCOMPARE(readWholeFile(store().localPath(trashed)), content);
     for (int r = 0; r < revisions; ++r)
-        QCOMPARE(readWholeFile(localPath(oldRevisionName(trashed, r))), kind.toUtf8() + " " + QByteArray::number(r));
-    QCOMPARE(readWholeFile(localPath(oldRevisionName(trashed, revisions))), content);
-    const QList<QByteArray> log = lines(localPath(trashed + ">log"));
+        QCOMPARE(readWholeFile(store().localPath(oldRevisionName(trashed, r))),
+                 kind.toUtf8() + " " + QByteArray::number(r));
+    QCOMPARE(readWholeFile(store().localPath(oldRevisionName(trashed, revisions))), content);
+    const QList<QByteArray> log = lines(store().localPath(trashed + ">log"));
     QCOMPARE(log.mid(0, logBefore.size()), logBefore);
     QCOMPARE(log[2], kind.toUtf8());
     QCOMPARE(log.size(), logBefore.size() + 1);
     QVERIFY(log.last().startsWith(QByteArray::number(revisions) + " "));
     QVERIFY(log.last().endsWith(" Bob Deleted " + companion.toUtf8() + ". spam"));
-    QVERIFY(lines(localPath(PageNames::recentChangesLog)).last().startsWith(
+    QVERIFY(lines(store().localPath(PageNames::recentChangesLog)).last().startsWith(
         trashed.toUtf8() + " " + QByteArray::number(revisions) + " "));
     // The trashed companion does not make an article of its trash name.
-    QVERIFY(!QFileInfo::exists(localPath("trash/en/A")));
-    QVERIFY(!QFileInfo::exists(localPath("trash/en/A>log")));
+    QVERIFY(!QFileInfo::exists(store().localPath("trash/en/A")));
+    QVERIFY(!QFileInfo::exists(store().localPath("trash/en/A>log")));
 }
 
 void TestLocalStore::deleteArticleTakesCompanions()
 {
-    commitPageWithCompanions("en/A");
-    QCOMPARE(deletePage("en/A", "spam", "Bob"), int(StoreDone));
-    QVERIFY(!QFileInfo::exists(pageDirectory("en/A")));
-    QCOMPARE(readWholeFile(localPath("trash/en/A>old0")), QByteArray("text 0"));
-    QCOMPARE(readWholeFile(localPath("trash/en/A>talk")), QByteArray("talk 1"));
-    QCOMPARE(readWholeFile(localPath("trash/en/A>talk>old0")), QByteArray("talk 0"));
-    QCOMPARE(readWholeFile(localPath("trash/en/A>meta")), QByteArray("meta 0"));
-    QCOMPARE(lines(localPath("trash/en/A>log"))[2], QByteArray("trash/en/A"));
+    commitPageWithCompanions(store(), "en/A");
+    QCOMPARE(store().deletePage("en/A", "spam", "Bob"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), "en/A")));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A>old0")), QByteArray("text 0"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A>talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A>talk>old0")), QByteArray("talk 0"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A>meta")), QByteArray("meta 0"));
+    QCOMPARE(lines(store().localPath("trash/en/A>log"))[2], QByteArray("trash/en/A"));
 
     // An article whose talk page was deleted before joins it in the trash.
-    commitPageWithCompanions("en/B");
-    QCOMPARE(deletePage("en/B>talk", "spam", "Bob"), int(StoreDone));
-    QCOMPARE(deletePage("en/B", "spam", "Bob"), int(StoreDone));
-    QVERIFY(!QFileInfo::exists(pageDirectory("en/B")));
-    QCOMPARE(readWholeFile(localPath("trash/en/B")), QByteArray("text 1"));
-    QCOMPARE(readWholeFile(localPath("trash/en/B>old1")), QByteArray("text 1"));
-    QCOMPARE(readWholeFile(localPath("trash/en/B>meta")), QByteArray("meta 0"));
-    QCOMPARE(readWholeFile(localPath("trash/en/B>talk")), QByteArray("talk 1"));
-    const QList<QByteArray> log = lines(localPath("trash/en/B>log"));
+    commitPageWithCompanions(store(), "en/B");
+    QCOMPARE(store().deletePage("en/B>talk", "spam", "Bob"), int(StoreDone));
+    QCOMPARE(store().deletePage("en/B", "spam", "Bob"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), "en/B")));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/B")), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/B>old1")), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/B>meta")), QByteArray("meta 0"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/B>talk")), QByteArray("talk 1"));
+    const QList<QByteArray> log = lines(store().localPath("trash/en/B>log"));
     QCOMPARE(log[2], QByteArray("trash/en/B"));
     QVERIFY(log.last().startsWith("2 "));
     QVERIFY(log.last().endsWith(" Bob Deleted en/B. spam"));
@@ -382,59 +395,59 @@ void TestLocalStore::deleteArticleTakesCompanions()
 
 void TestLocalStore::companionTrashNameTaken()
 {
-    commitPageWithCompanions("en/A");
-    QCOMPARE(deletePage("en/A>talk", "spam", "Bob"), int(StoreDone));
-    commit("en/A>talk", "new talk");
-    QCOMPARE(deletePage("en/A>talk", "spam", "Bob"), int(StoreFailed));
-    QCOMPARE(readWholeFile(localPath("en/A>talk")), QByteArray("new talk"));
-    QCOMPARE(readWholeFile(localPath("trash/en/A>talk")), QByteArray("talk 1"));
+    commitPageWithCompanions(store(), "en/A");
+    QCOMPARE(store().deletePage("en/A>talk", "spam", "Bob"), int(StoreDone));
+    commit(store(), "en/A>talk", "new talk");
+    QCOMPARE(store().deletePage("en/A>talk", "spam", "Bob"), int(StoreFailed));
+    QCOMPARE(readWholeFile(store().localPath("en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A>talk")), QByteArray("talk 1"));
     // The article cannot join the trash either: its talk page would replace the trashed one.
-    QCOMPARE(deletePage("en/A", "spam", "Bob"), int(StoreFailed));
-    verifyArticleKept("en/A", "talk");
-    QCOMPARE(readWholeFile(localPath("en/A>talk")), QByteArray("new talk"));
-    QCOMPARE(readWholeFile(localPath("trash/en/A>talk")), QByteArray("talk 1"));
-    QVERIFY(!QFileInfo::exists(localPath("trash/en/A")));
+    QCOMPARE(store().deletePage("en/A", "spam", "Bob"), int(StoreFailed));
+    verifyArticleKept(store(), "en/A", "talk");
+    QCOMPARE(readWholeFile(store().localPath("en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A>talk")), QByteArray("talk 1"));
+    QVERIFY(!QFileInfo::exists(store().localPath("trash/en/A")));
 
-    QCOMPARE(deletePage("en/A>talk>log", "spam", "Bob"), int(StoreFailed));
-    QCOMPARE(deletePage("en/Missing>talk", "spam", "Bob"), int(StoreFailed));
+    QCOMPARE(store().deletePage("en/A>talk>log", "spam", "Bob"), int(StoreFailed));
+    QCOMPARE(store().deletePage("en/Missing>talk", "spam", "Bob"), int(StoreFailed));
 }
 
 void TestLocalStore::renameCompanionLeavesArticle()
 {
-    commitPageWithCompanions("en/A");
-    QCOMPARE(renamePage("en/A>talk", "/en/B>talk", "moved", "Anna"), int(StoreDone));
-    verifyArticleKept("en/A", "talk");
-    verifyCompanionGone("en/A>talk");
-    QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk 1"));
-    QCOMPARE(readWholeFile(localPath("en/B>talk>old0")), QByteArray("talk 0"));
-    const QList<QByteArray> log = lines(localPath("en/B>talk>log"));
+    commitPageWithCompanions(store(), "en/A");
+    QCOMPARE(store().renamePage("en/A>talk", "/en/B>talk", "moved", "Anna"), int(StoreDone));
+    verifyArticleKept(store(), "en/A", "talk");
+    verifyCompanionGone(store(), "en/A>talk");
+    QCOMPARE(readWholeFile(store().localPath("en/B>talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(store().localPath("en/B>talk>old0")), QByteArray("talk 0"));
+    const QList<QByteArray> log = lines(store().localPath("en/B>talk>log"));
     QCOMPARE(log[2], QByteArray("talk"));
     QCOMPARE(log.size(), 6);
     QVERIFY(log.last().endsWith(" Anna Renamed en/A>talk to en/B>talk. moved"));
-    QVERIFY(!QFileInfo::exists(localPath("en/B")));
-    QVERIFY(!QFileInfo::exists(localPath("en/B>log")));
+    QVERIFY(!QFileInfo::exists(store().localPath("en/B")));
+    QVERIFY(!QFileInfo::exists(store().localPath("en/B>log")));
 
-    commit("en/C>talk", "taken");
-    QCOMPARE(renamePage("en/B>talk", "en/C>talk", "clash", "Anna"), int(StoreFailed));
-    QCOMPARE(readWholeFile(localPath("en/C>talk")), QByteArray("taken"));
-    QCOMPARE(readWholeFile(localPath("en/B>talk")), QByteArray("talk 1"));
+    commit(store(), "en/C>talk", "taken");
+    QCOMPARE(store().renamePage("en/B>talk", "en/C>talk", "clash", "Anna"), int(StoreFailed));
+    QCOMPARE(readWholeFile(store().localPath("en/C>talk")), QByteArray("taken"));
+    QCOMPARE(readWholeFile(store().localPath("en/B>talk")), QByteArray("talk 1"));
 }
 
 void TestLocalStore::renameBetweenArticleAndCompanion()
 {
-    commitPageWithCompanions("en/A");
+    commitPageWithCompanions(store(), "en/A");
     // A talk page made an article of its own keeps its history; its log names it.
-    QCOMPARE(renamePage("en/A>talk", "en/Talk", "split off", "Anna"), int(StoreDone));
-    verifyArticleKept("en/A", "talk");
-    QCOMPARE(readWholeFile(localPath("en/Talk")), QByteArray("talk 1"));
-    QCOMPARE(readWholeFile(localPath("en/Talk>old0")), QByteArray("talk 0"));
-    const QList<QByteArray> log = lines(localPath("en/Talk>log"));
+    QCOMPARE(store().renamePage("en/A>talk", "en/Talk", "split off", "Anna"), int(StoreDone));
+    verifyArticleKept(store(), "en/A", "talk");
+    QCOMPARE(readWholeFile(store().localPath("en/Talk")), QByteArray("talk 1"));
+    QCOMPARE(readWholeFile(store().localPath("en/Talk>old0")), QByteArray("talk 0"));
+    const QList<QByteArray> log = lines(store().localPath("en/Talk>log"));
     QCOMPARE(log[2], QByteArray("en/Talk"));
     QVERIFY(log.last().startsWith("2 "));
     // An article has nowhere to take its companions inside another page's companion.
-    QCOMPARE(renamePage("en/A", "en/D>talk", "no", "Anna"), int(StoreFailed));
-    verifyArticleKept("en/A", "talk");
-    QVERIFY(!QFileInfo::exists(localPath("en/D>talk")));
+    QCOMPARE(store().renamePage("en/A", "en/D>talk", "no", "Anna"), int(StoreFailed));
+    verifyArticleKept(store(), "en/A", "talk");
+    QVERIFY(!QFileInfo::exists(store().localPath("en/D>talk")));
 }
 
 void TestLocalStore::recentChangesLimit_data()
@@ -457,34 +470,34 @@ void TestLocalStore::recentChangesLimit()
     filler += '\n';
     const QByteArray log = header + oldest + second + filler;
     QCOMPARE(log.size(), size);
-    QVERIFY(writeWholeFile(localPath(PageNames::recentChangesLog), log));
+    QVERIFY(writeWholeFile(store().localPath(PageNames::recentChangesLog), log));
 
-    commit("en/New", "text");
-    const QByteArray after = readWholeFile(localPath(PageNames::recentChangesLog));
+    commit(store(), "en/New", "text");
+    const QByteArray after = readWholeFile(store().localPath(PageNames::recentChangesLog));
     const QByteArray expectedStart = oldestKept ? header + oldest + second : header + second;
     QVERIFY(after.startsWith(expectedStart + filler));
     QVERIFY(after.endsWith(" Anna a change\n"));
-    QCOMPARE(lines(localPath(PageNames::recentChangesLog)).size(), oldestKept ? 7 : 6);
+    QCOMPARE(lines(store().localPath(PageNames::recentChangesLog)).size(), oldestKept ? 7 : 6);
 }
 
 void TestLocalStore::lineBreaksStayInsideEntries()
 {
-    commit("en/A", "text", "Anna", "two\nlines\r\n9 0 Eve forged");
-    const QList<QByteArray> log = lines(localPath("en/A>log"));
+    commit(store(), "en/A", "text", "Anna", "two\nlines\r\n9 0 Eve forged");
+    const QList<QByteArray> log = lines(store().localPath("en/A>log"));
     QCOMPARE(log.size(), 4);
     QVERIFY(log[3].endsWith(" Anna two lines  9 0 Eve forged"));
 }
 
 void TestLocalStore::replacedFileKeepsOpenReadersWhole()
 {
-    commit("en/A", QByteArray(100000, 'a'));
-    commit("en/A", QByteArray(10, 'b'));
-    QFile reader(localPath("en/A"));
+    commit(store(), "en/A", QByteArray(100000, 'a'));
+    commit(store(), "en/A", QByteArray(10, 'b'));
+    QFile reader(store().localPath("en/A"));
     QVERIFY(reader.open(QIODevice::ReadOnly));
-    QCOMPARE(revertPage("en/A", 0, "", "Anna"), int(StoreDone));
+    QCOMPARE(store().revertPage("en/A", 0, "", "Anna"), int(StoreDone));
     // The reader holds the file that was replaced: it must still see all of it, untouched.
     QCOMPARE(reader.readAll(), QByteArray(10, 'b'));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray(100000, 'a'));
+    QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray(100000, 'a'));
 }
 
 void TestLocalStore::failedWriteLeavesNothing()
@@ -493,10 +506,11 @@ void TestLocalStore::failedWriteLeavesNothing()
     QVERIFY(!writeFileAtomically(missingDirectory, "x"));
     QVERIFY(!QFileInfo::exists(missingDirectory));
 
-    QVERIFY(writeWholeFile(localPath("en/A", CreatePath), "kept"));
-    QVERIFY(!copyFileAtomically(home->path() + "/missing", localPath("en/A")));
-    QCOMPARE(readWholeFile(localPath("en/A")), QByteArray("kept"));
-    QCOMPARE(QDir(pageDirectory("en/A")).entryList(QDir::Files), (QStringList{"log", "main"}));
+    QVERIFY(writeWholeFile(store().localPath("en/A", CreatePath), "kept"));
+    QVERIFY(!copyFileAtomically(home->path() + "/missing", store().localPath("en/A")));
+    QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray("kept"));
+    QCOMPARE(QDir(pageDirectory(store(), "en/A")).entryList(QDir::Files),
+             (QStringList{"log", "main"}));
 }
 
 QTEST_GUILESS_MAIN(TestLocalStore)

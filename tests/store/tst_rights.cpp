@@ -2,6 +2,7 @@
 #include "store/rights.h"
 #include "store/usertable.h"
 #include "temporaryhome.h"
+#include "temporaryserverstore.h"
 #include "userfile.h"
 
 #include <QtTest>
@@ -18,17 +19,18 @@ constexpr int noAccount = INT_MIN;
 
 const QString anonymous = QStringLiteral("10.0.0.7");
 
-bool allowed(Operation operation, const QString &name, const QString &newName, const QString &user)
+bool allowed(Operation operation, const QString &name, const QString &newName, const QString &user,
+             const UserTable &users)
 {
     switch (operation) {
     case Operation::Read:
-        return canRead(name, user);
+        return canRead(name, user, users);
     case Operation::Write:
-        return canWrite(name, user);
+        return canWrite(name, user, users);
     case Operation::Rename:
-        return canRename(name, newName, user);
+        return canRename(name, newName, user, users);
     case Operation::Delete:
-        return canDelete(name, user);
+        return canDelete(name, user, users);
     }
     return false;
 }
@@ -58,19 +60,23 @@ private Q_SLOTS:
     void levelChangesTakeEffectAtOnce();
 
 private:
+    UserTable &users() { return server->users; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryServerStore> server;
 };
 
 void TestRights::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Server);
-    loadUserTable();
+    server = std::make_unique<TemporaryServerStore>();
+    QVERIFY(server->isValid());
 }
 
 void TestRights::cleanup()
 {
+    server.reset();
     home.reset();
 }
 
@@ -188,9 +194,9 @@ void TestRights::serverRights()
         levels.remove(user);
     else
         levels[user] = level;
-    QVERIFY(loadUsersWithLevels(levels));
+    QVERIFY(loadUsersWithLevels(server->files, users(), levels));
 
-    QCOMPARE(allowed(operation, name, newName, user), expected);
+    QCOMPARE(allowed(operation, name, newName, user, users()), expected);
 }
 
 void TestRights::clientChecksOnlyTheFormOfNames_data()
@@ -212,39 +218,34 @@ void TestRights::clientChecksOnlyTheFormOfNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, writable);
-    initStore(StoreRole::Client);
-    // A level in the client's table must not give the client any right of its own.
-    QVERIFY(loadUsersWithLevels({{"Anna", 5}}));
-
-    QCOMPARE(canWrite(name, "Anna"), writable);
-    QCOMPARE(canWrite(name, "Bob"), writable);
-    QVERIFY(!canRead(name, "Anna"));
-    QVERIFY(!canRename(name, "en/B", "Anna"));
-    QVERIFY(!canDelete(name, "Anna"));
+    // The client keeps no user table, so no level gives it a right of its own: whoever is
+    // logged in, it judges a received page's name by its form alone.
+    QCOMPARE(hasWritableName(name), writable);
 }
 
 void TestRights::levelChangesTakeEffectAtOnce()
 {
-    QVERIFY(loadUsersWithLevels({{"Admin", 5}, {"Bob", 1}}));
-    QVERIFY(canWrite("en/A", "Bob"));
-    QVERIFY(canRead("en/A", "Bob"));
+    QVERIFY(loadUsersWithLevels(server->files, users(), {{"Admin", 5}, {"Bob", 1}}));
+    QVERIFY(canWrite("en/A", "Bob", users()));
+    QVERIFY(canRead("en/A", "Bob", users()));
 
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "-1", "Admin"), int(LevelChanged));
-    QVERIFY(!canWrite("en/A", "Bob"));
-    QVERIFY(canRead("en/A", "Bob"));
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "-1", "Admin"), int(LevelChanged));
+    QVERIFY(!canWrite("en/A", "Bob", users()));
+    QVERIFY(canRead("en/A", "Bob", users()));
 
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "-2", "Admin"), int(LevelChanged));
-    QVERIFY(!canRead("en/A", "Bob"));
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "-2", "Admin"), int(LevelChanged));
+    QVERIFY(!canRead("en/A", "Bob", users()));
 
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "3", "Admin"), int(LevelChanged));
-    QVERIFY(canDelete("en/A", "Bob"));
-    QVERIFY(canRead("trash/en/A", "Bob"));
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "3", "Admin"), int(LevelChanged));
+    QVERIFY(canDelete("en/A", "Bob", users()));
+    QVERIFY(canRead("trash/en/A", "Bob", users()));
 
     // An anonymous sender's address can be stopped from writing before it ever wrote.
-    QVERIFY(canWrite("en/A", anonymous));
-    QCOMPARE(setUserLevel("value/user/" + anonymous + "/rights", "-1", "Admin"), int(LevelChanged));
-    QVERIFY(!canWrite("en/A", anonymous));
-    QVERIFY(canRead("en/A", anonymous));
+    QVERIFY(canWrite("en/A", anonymous, users()));
+    QCOMPARE(users().setUserLevel("value/user/" + anonymous + "/rights", "-1", "Admin"),
+             int(LevelChanged));
+    QVERIFY(!canWrite("en/A", anonymous, users()));
+    QVERIFY(canRead("en/A", anonymous, users()));
 }
 
 QTEST_GUILESS_MAIN(TestRights)

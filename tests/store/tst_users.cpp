@@ -2,6 +2,7 @@
 #include "store/pagenames.h"
 #include "store/usertable.h"
 #include "temporaryhome.h"
+#include "temporaryserverstore.h"
 #include "userfile.h"
 
 #include <QtTest>
@@ -25,9 +26,14 @@ QString expectedStoreHash(const QString &user, const QString &passwordHash, cons
 const QString annasPassword = sha1(QStringLiteral("secret"));
 const QString bobsPassword = sha1(QStringLiteral("hunter2"));
 
-bool writeSettingsFile(const QByteArray &content)
+QString settingsPathOf(const LocalStore &files)
 {
-    QFile file(serverSettingsPath());
+    return UserTable::settingsPathIn(files.dataDirectory());
+}
+
+bool writeSettingsFile(const LocalStore &files, const QByteArray &content)
+{
+    QFile file(settingsPathOf(files));
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
@@ -67,34 +73,38 @@ private Q_SLOTS:
     void reservationIsSavedOnlyWithNextSave();
 
 private:
+    LocalStore &files() { return server->files; }
+    UserTable &users() { return server->users; }
+
     std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TemporaryServerStore> server;
 };
 
 void TestUsers::init()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    initStore(StoreRole::Server);
-    loadUserTable();
-    loadPasswordSettings();
+    server = std::make_unique<TemporaryServerStore>();
+    QVERIFY(server->isValid());
 }
 
 void TestUsers::cleanup()
 {
+    server.reset();
     home.reset();
 }
 
 void TestUsers::firstAccountGetsLevelFiveThenOne()
 {
-    QCOMPARE(userCount(), 0);
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    QCOMPARE(createUserAccount("Bob", bobsPassword), int(AccountDone));
-    QCOMPARE(createUserAccount("Carl", bobsPassword), int(AccountDone));
-    QCOMPARE(userLevel("Anna"), 5);
-    QCOMPARE(userLevel("Bob"), 1);
-    QCOMPARE(userLevel("Carl"), 1);
-    QCOMPARE(userLevel("Nobody"), 0);
-    QCOMPARE(userCount(), 3);
+    QCOMPARE(users().userCount(), 0);
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Carl", bobsPassword), int(AccountDone));
+    QCOMPARE(users().userLevel("Anna"), 5);
+    QCOMPARE(users().userLevel("Bob"), 1);
+    QCOMPARE(users().userLevel("Carl"), 1);
+    QCOMPARE(users().userLevel("Nobody"), 0);
+    QCOMPARE(users().userCount(), 3);
 }
 
 void TestUsers::accountCreation_data()
@@ -128,18 +138,19 @@ void TestUsers::accountCreation()
     QFETCH(QString, name);
     QFETCH(QString, passwordHash);
     QFETCH(int, result);
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
 
-    QCOMPARE(createUserAccount(name, passwordHash), result);
+    QCOMPARE(users().createUserAccount(name, passwordHash), result);
 
     const bool created = result == AccountDone;
-    QCOMPARE(userCount(), created ? 2 : 1);
-    QCOMPARE(checkPassword(name, passwordHash), int(created ? AccountDone : AccountRefused));
+    QCOMPARE(users().userCount(), created ? 2 : 1);
+    QCOMPARE(users().checkPassword(name, passwordHash),
+             int(created ? AccountDone : AccountRefused));
     if (name == "Anna")
-        QCOMPARE(checkPassword("Anna", annasPassword), int(AccountDone));
-    loadUserTable();
-    QCOMPARE(userCount(), created ? 2 : 1);
-    QCOMPARE(userLevel(name), created ? 1 : (name == "Anna" ? 5 : 0));
+        QCOMPARE(users().checkPassword("Anna", annasPassword), int(AccountDone));
+    users().loadTable();
+    QCOMPARE(users().userCount(), created ? 2 : 1);
+    QCOMPARE(users().userLevel(name), created ? 1 : (name == "Anna" ? 5 : 0));
 }
 
 void TestUsers::passwordCheck_data()
@@ -160,83 +171,85 @@ void TestUsers::passwordCheck()
     QFETCH(QString, name);
     QFETCH(QString, passwordHash);
     QFETCH(int, result);
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    QCOMPARE(createUserAccount("Bob", bobsPassword), int(AccountDone));
-    QCOMPARE(checkPassword(name, passwordHash), result);
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
+    QCOMPARE(users().checkPassword(name, passwordHash), result);
 }
 
 void TestUsers::storeHashAlgorithm()
 {
-    QCOMPARE(passwordStoreHash("Anna", annasPassword),
+    QCOMPARE(users().passwordStoreHash("Anna", annasPassword),
              QString("1bcf03a07230550e011fe097d46c62b548feea63"));
-    QCOMPARE(passwordStoreHash("Anna", annasPassword),
+    QCOMPARE(users().passwordStoreHash("Anna", annasPassword),
              expectedStoreHash("Anna", annasPassword, defaultPasswordSalt, defaultPasswordPrefix));
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    QCOMPARE(checkPassword("Anna", passwordStoreHash("Anna", annasPassword)), int(AccountRefused));
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().checkPassword("Anna", users().passwordStoreHash("Anna", annasPassword)),
+             int(AccountRefused));
     // The user name is mixed in: equal passwords of two users are stored differently.
-    QVERIFY(passwordStoreHash("Bob", annasPassword) != passwordStoreHash("Anna", annasPassword));
+    QVERIFY(users().passwordStoreHash("Bob", annasPassword)
+            != users().passwordStoreHash("Anna", annasPassword));
 
     const QString nonAscii = QString::fromUtf8("Zoë");
-    QCOMPARE(passwordStoreHash(nonAscii, annasPassword),
+    QCOMPARE(users().passwordStoreHash(nonAscii, annasPassword),
              expectedStoreHash(nonAscii, annasPassword, defaultPasswordSalt, defaultPasswordPrefix));
 
-    setPasswordSettings("Pepper", "12345678");
-    QCOMPARE(passwordStoreHash("Anna", annasPassword),
+    users().setPasswordSettings("Pepper", "12345678");
+    QCOMPARE(users().passwordStoreHash("Anna", annasPassword),
              expectedStoreHash("Anna", annasPassword, "Pepper", "12345678"));
 }
 
 void TestUsers::reservedNameNeverLogsIn()
 {
-    QCOMPARE(createUserAccount("Admin", annasPassword), int(AccountDone));
-    QCOMPARE(setUserLevel("value/user/Mallory/rights", "0", "Admin"), int(LevelChanged));
-    QCOMPARE(userLevel("Mallory"), 0);
+    QCOMPARE(users().createUserAccount("Admin", annasPassword), int(AccountDone));
+    QCOMPARE(users().setUserLevel("value/user/Mallory/rights", "0", "Admin"), int(LevelChanged));
+    QCOMPARE(users().userLevel("Mallory"), 0);
 
-    QCOMPARE(createUserAccount("Mallory", bobsPassword), int(AccountExists));
-    QCOMPARE(checkPassword("Mallory", bobsPassword), int(AccountRefused));
-    QCOMPARE(checkPassword("Mallory", PageNames::invalidHash), int(AccountRefused));
-    QCOMPARE(checkPassword("Mallory", ""), int(AccountRefused));
+    QCOMPARE(users().createUserAccount("Mallory", bobsPassword), int(AccountExists));
+    QCOMPARE(users().checkPassword("Mallory", bobsPassword), int(AccountRefused));
+    QCOMPARE(users().checkPassword("Mallory", PageNames::invalidHash), int(AccountRefused));
+    QCOMPARE(users().checkPassword("Mallory", ""), int(AccountRefused));
 }
 
 void TestUsers::savedFileBytes()
 {
-    QCOMPARE(createUserAccount("Bob", bobsPassword), int(AccountDone));
-    QCOMPARE(createUserAccount(QString::fromUtf8("Zoë"), annasPassword), int(AccountDone));
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount(QString::fromUtf8("Zoë"), annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
     // Names need not be canonical here; lower case sorts after upper case.
-    QCOMPARE(setUserLevel("value/user/anna/rights", "-2", "Bob"), int(LevelChanged));
-    QCOMPARE(setUserLevel("value/user/Anna/rights", "4", "Bob"), int(LevelChanged));
+    QCOMPARE(users().setUserLevel("value/user/anna/rights", "-2", "Bob"), int(LevelChanged));
+    QCOMPARE(users().setUserLevel("value/user/Anna/rights", "4", "Bob"), int(LevelChanged));
 
     const QByteArray expected = "[Tavik User File]\n"
                                 "0\n"
-                                "Anna " + passwordStoreHash("Anna", annasPassword).toUtf8() + " 4\n"
-                                "Bob " + passwordStoreHash("Bob", bobsPassword).toUtf8() + " 5\n"
-                                "Zo\xc3\xab " + passwordStoreHash(QString::fromUtf8("Zoë"), annasPassword).toUtf8() + " 1\n"
+                                "Anna " + users().passwordStoreHash("Anna", annasPassword).toUtf8() + " 4\n"
+                                "Bob " + users().passwordStoreHash("Bob", bobsPassword).toUtf8() + " 5\n"
+                                "Zo\xc3\xab " + users().passwordStoreHash(QString::fromUtf8("Zoë"), annasPassword).toUtf8() + " 1\n"
                                 "anna invalidHash -2\n";
-    QCOMPARE(readUserFileBytes(), expected);
-    QCOMPARE(localPath(userFilePage, PathOnly),
-             dataDirectory() + "/" + sha1Hex(userFilePage) + "/main");
+    QCOMPARE(readUserFileBytes(files()), expected);
+    QCOMPARE(files().localPath(userFilePage, PathOnly),
+             files().dataDirectory() + "/" + sha1Hex(userFilePage) + "/main");
 }
 
 void TestUsers::saveAndLoadRoundTrip()
 {
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    QCOMPARE(createUserAccount("Bob", bobsPassword), int(AccountDone));
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "-1", "Anna"), int(LevelChanged));
-    QCOMPARE(setUserLevel("value/user/10.0.0.7/rights", "-2", "Anna"), int(LevelChanged));
-    QVERIFY(saveUserTable());
-    const QByteArray saved = readUserFileBytes();
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "-1", "Anna"), int(LevelChanged));
+    QCOMPARE(users().setUserLevel("value/user/10.0.0.7/rights", "-2", "Anna"), int(LevelChanged));
+    QVERIFY(users().save());
+    const QByteArray saved = readUserFileBytes(files());
 
-    loadUserTable();
-    QCOMPARE(userCount(), 3);
-    QCOMPARE(userLevel("Anna"), 5);
-    QCOMPARE(userLevel("Bob"), -1);
-    QCOMPARE(userLevel("10.0.0.7"), -2);
-    QCOMPARE(checkPassword("Anna", annasPassword), int(AccountDone));
-    QCOMPARE(checkPassword("Bob", bobsPassword), int(AccountDone));
-    QCOMPARE(checkPassword("10.0.0.7", bobsPassword), int(AccountRefused));
+    users().loadTable();
+    QCOMPARE(users().userCount(), 3);
+    QCOMPARE(users().userLevel("Anna"), 5);
+    QCOMPARE(users().userLevel("Bob"), -1);
+    QCOMPARE(users().userLevel("10.0.0.7"), -2);
+    QCOMPARE(users().checkPassword("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().checkPassword("Bob", bobsPassword), int(AccountDone));
+    QCOMPARE(users().checkPassword("10.0.0.7", bobsPassword), int(AccountRefused));
 
-    QVERIFY(saveUserTable());
-    QCOMPARE(readUserFileBytes(), saved);
+    QVERIFY(users().save());
+    QCOMPARE(readUserFileBytes(files()), saved);
 }
 
 void TestUsers::loading_data()
@@ -280,29 +293,29 @@ void TestUsers::loading()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, names);
     QFETCH(QList<int>, levels);
-    QVERIFY(writeUserFileBytes(content));
+    QVERIFY(writeUserFileBytes(files(), content));
 
-    loadUserTable();
+    users().loadTable();
 
-    QCOMPARE(userCount(), names.size());
+    QCOMPARE(users().userCount(), names.size());
     for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(userLevel(names.at(i)), levels.at(i));
+        QCOMPARE(users().userLevel(names.at(i)), levels.at(i));
     // An empty table makes the next account an administrator again.
-    QCOMPARE(createUserAccount("Newcomer", annasPassword), int(AccountDone));
-    QCOMPARE(userLevel("Newcomer"), names.isEmpty() ? 5 : 1);
+    QCOMPARE(users().createUserAccount("Newcomer", annasPassword), int(AccountDone));
+    QCOMPARE(users().userLevel("Newcomer"), names.isEmpty() ? 5 : 1);
 }
 
 void TestUsers::loadingEmptiesTheTableFirst()
 {
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    QVERIFY(writeUserFileBytes("[Tavik User File]\n0\nBob h 1\n"));
-    loadUserTable();
-    QCOMPARE(userCount(), 1);
-    QCOMPARE(userLevel("Anna"), 0);
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    QVERIFY(writeUserFileBytes(files(), "[Tavik User File]\n0\nBob h 1\n"));
+    users().loadTable();
+    QCOMPARE(users().userCount(), 1);
+    QCOMPARE(users().userLevel("Anna"), 0);
 
-    QVERIFY(QFile::remove(localPath(userFilePage, PathOnly)));
-    loadUserTable();
-    QCOMPARE(userCount(), 0);
+    QVERIFY(QFile::remove(files().localPath(userFilePage, PathOnly)));
+    users().loadTable();
+    QCOMPARE(users().userCount(), 0);
 }
 
 void TestUsers::settingsFromFile_data()
@@ -336,34 +349,37 @@ void TestUsers::settingsFromFile()
     QFETCH(QByteArray, content);
     QFETCH(QString, salt);
     QFETCH(QString, prefix);
-    QCOMPARE(serverSettingsPath(), home->path() + "/tavikServerData/serverSettings.ini");
+    QCOMPARE(UserTable::settingsPathIn(LocalStore::homeDataDirectory(StoreRole::Server)),
+             home->path() + "/tavikServerData/serverSettings.ini");
+    QCOMPARE(settingsPathOf(files()), files().dataDirectory() + "/serverSettings.ini");
     if (fileExists)
-        QVERIFY(writeSettingsFile(content));
-    setPasswordSettings("stale salt", "stale");
+        QVERIFY(writeSettingsFile(files(), content));
+    users().setPasswordSettings("stale salt", "stale");
 
-    loadPasswordSettings();
+    users().loadPasswordSettings();
 
-    QCOMPARE(passwordStoreHash("Anna", annasPassword),
+    QCOMPARE(users().passwordStoreHash("Anna", annasPassword),
              expectedStoreHash("Anna", annasPassword, salt, prefix));
-    QCOMPARE(QFileInfo::exists(serverSettingsPath()), fileExists);
+    QCOMPARE(QFileInfo::exists(settingsPathOf(files())), fileExists);
 }
 
 void TestUsers::otherSaltLocksOutOldAccounts()
 {
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    const QString defaultHash = passwordStoreHash("Anna", annasPassword);
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    const QString defaultHash = users().passwordStoreHash("Anna", annasPassword);
 
-    QVERIFY(writeSettingsFile("passwordSalt=Pepper\n"));
-    loadPasswordSettings();
-    QVERIFY(passwordStoreHash("Anna", annasPassword) != defaultHash);
-    QCOMPARE(checkPassword("Anna", annasPassword), int(AccountRefused));
+    QVERIFY(writeSettingsFile(files(), "passwordSalt=Pepper\n"));
+    users().loadPasswordSettings();
+    QVERIFY(users().passwordStoreHash("Anna", annasPassword) != defaultHash);
+    QCOMPARE(users().checkPassword("Anna", annasPassword), int(AccountRefused));
 
-    QVERIFY(writeSettingsFile("passwordSalt=OrangeKettleMountainDrumBeatFog\npasswordPrefix=60394716\n"));
-    loadPasswordSettings();
-    QCOMPARE(checkPassword("Anna", annasPassword), int(AccountRefused));
+    QVERIFY(writeSettingsFile(
+        files(), "passwordSalt=OrangeKettleMountainDrumBeatFog\npasswordPrefix=60394716\n"));
+    users().loadPasswordSettings();
+    QCOMPARE(users().checkPassword("Anna", annasPassword), int(AccountRefused));
 
-    setPasswordSettings(defaultPasswordSalt, defaultPasswordPrefix);
-    QCOMPARE(checkPassword("Anna", annasPassword), int(AccountDone));
+    users().setPasswordSettings(defaultPasswordSalt, defaultPasswordPrefix);
+    QCOMPARE(users().checkPassword("Anna", annasPassword), int(AccountDone));
 }
 
 void TestUsers::valuePageText_data()
@@ -387,8 +403,8 @@ void TestUsers::valuePageText()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    QVERIFY(loadUsersWithLevels({{"Anna", 5}, {"Bob", -2}}));
-    QCOMPARE(::valuePageText(name), text);
+    QVERIFY(loadUsersWithLevels(files(), users(), {{"Anna", 5}, {"Bob", -2}}));
+    QCOMPARE(users().valuePageText(name), text);
 }
 
 void TestUsers::levelChange_data()
@@ -457,48 +473,49 @@ void TestUsers::levelChange()
     QMap<QString, int> levels{{"Requester", requesterLevel}};
     if (targetExists)
         levels.insert("Target", targetLevel);
-    QVERIFY(loadUsersWithLevels(levels));
-    const QString before = ::valuePageText(name);
+    QVERIFY(loadUsersWithLevels(files(), users(), levels));
+    const QString before = users().valuePageText(name);
 
-    QCOMPARE(setUserLevel(name, content, "Requester"), result);
+    QCOMPARE(users().setUserLevel(name, content, "Requester"), result);
 
     const QString expectedText = result == LevelChanged ? QString::number(content.toInt()) : before;
-    QCOMPARE(::valuePageText(name), expectedText);
-    QCOMPARE(userLevel("Requester"), requesterLevel);
-    QCOMPARE(userCount(), levels.size() + (result == LevelChanged && !targetExists ? 1 : 0));
+    QCOMPARE(users().valuePageText(name), expectedText);
+    QCOMPARE(users().userLevel("Requester"), requesterLevel);
+    QCOMPARE(users().userCount(),
+             levels.size() + (result == LevelChanged && !targetExists ? 1 : 0));
 }
 
 void TestUsers::changedLevelIsSaved()
 {
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    QCOMPARE(createUserAccount("Bob", bobsPassword), int(AccountDone));
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "3", "Anna"), int(LevelChanged));
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "3", "Anna"), int(LevelChanged));
 
-    loadUserTable();
-    QCOMPARE(userLevel("Bob"), 3);
-    QCOMPARE(checkPassword("Bob", bobsPassword), int(AccountDone));
+    users().loadTable();
+    QCOMPARE(users().userLevel("Bob"), 3);
+    QCOMPARE(users().checkPassword("Bob", bobsPassword), int(AccountDone));
 
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "2", "Carl"), int(LevelChangeFailed));
-    QCOMPARE(setUserLevel("value/user/Bob/rights", "4", "Bob"), int(LevelChangeFailed));
-    QCOMPARE(setUserLevel("value/user/Anna/rights", "1", "Bob"), int(LevelChangeFailed));
-    loadUserTable();
-    QCOMPARE(userLevel("Anna"), 5);
-    QCOMPARE(userLevel("Bob"), 3);
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "2", "Carl"), int(LevelChangeFailed));
+    QCOMPARE(users().setUserLevel("value/user/Bob/rights", "4", "Bob"), int(LevelChangeFailed));
+    QCOMPARE(users().setUserLevel("value/user/Anna/rights", "1", "Bob"), int(LevelChangeFailed));
+    users().loadTable();
+    QCOMPARE(users().userLevel("Anna"), 5);
+    QCOMPARE(users().userLevel("Bob"), 3);
 }
 
 void TestUsers::reservationIsSavedOnlyWithNextSave()
 {
-    QCOMPARE(createUserAccount("Anna", annasPassword), int(AccountDone));
-    const QByteArray savedBefore = readUserFileBytes();
-    QCOMPARE(setUserLevel("value/user/Mallory/rights", "-1", "Anna"), int(LevelChanged));
-    QCOMPARE(userLevel("Mallory"), -1);
-    QCOMPARE(readUserFileBytes(), savedBefore);
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+    const QByteArray savedBefore = readUserFileBytes(files());
+    QCOMPARE(users().setUserLevel("value/user/Mallory/rights", "-1", "Anna"), int(LevelChanged));
+    QCOMPARE(users().userLevel("Mallory"), -1);
+    QCOMPARE(readUserFileBytes(files()), savedBefore);
 
-    QCOMPARE(createUserAccount("Bob", bobsPassword), int(AccountDone));
-    loadUserTable();
-    QCOMPARE(userLevel("Mallory"), -1);
-    QCOMPARE(userLevel("Bob"), 1);
-    QVERIFY(readUserFileBytes().contains("\nMallory invalidHash -1\n"));
+    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
+    users().loadTable();
+    QCOMPARE(users().userLevel("Mallory"), -1);
+    QCOMPARE(users().userLevel("Bob"), 1);
+    QVERIFY(readUserFileBytes(files()).contains("\nMallory invalidHash -1\n"));
 }
 
 QTEST_GUILESS_MAIN(TestUsers)

@@ -9,30 +9,32 @@
 #include <QMap>
 #include <QString>
 
-// Test helpers that put accounts in the user file of the current store.
+// Test helpers that put accounts in the user file of a server store.
 
-inline bool writeUserFileBytes(const QByteArray &content)
+inline bool writeUserFileBytes(const LocalStore &files, const QByteArray &content)
 {
-    QFile file(localPath(userFilePage, CreatePath));
+    QFile file(files.localPath(userFilePage, CreatePath));
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-inline QByteArray readUserFileBytes()
+inline QByteArray readUserFileBytes(const LocalStore &files)
 {
-    QFile file(localPath(userFilePage, PathOnly));
+    QFile file(files.localPath(userFilePage, PathOnly));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Loads a table of reserved names with the given levels (no password logs in to them).
-inline bool loadUsersWithLevels(const QMap<QString, int> &levels)
+// Writes a table of reserved names with the given levels (no password logs in to them) to
+// the user file in files, and loads it into users, which must read its pages from files.
+inline bool loadUsersWithLevels(const LocalStore &files, UserTable &users,
+                                const QMap<QString, int> &levels)
 {
     QByteArray content = "[Tavik User File]\n0\n";
     for (auto user = levels.cbegin(); user != levels.cend(); ++user)
         content += user.key().toUtf8() + " invalidHash " + QByteArray::number(user.value()) + '\n';
-    if (!writeUserFileBytes(content))
+    if (!writeUserFileBytes(files, content))
         return false;
-    loadUserTable();
-    return userCount() == levels.size();
+    users.loadTable();
+    return users.userCount() == levels.size();
 }
 
 #endif
