@@ -137,9 +137,11 @@ bool CollisionGrid::computeCells(const QRectF &bounds, CellRange &range)
     return (range.right - range.left + 1) * (range.bottom - range.top + 1) <= maximumCells;
 }
 
+// Shifted as unsigned: columns left of the origin are negative, and shifting a negative
+// signed value is undefined.
 qint64 CollisionGrid::cellKey(qint64 column, qint64 row)
 {
-    return (column << 32) ^ (row & 0xffffffff);
+    return qint64((quint64(column) << 32) ^ (quint64(row) & 0xffffffffu));
 }
 
 void CollisionGrid::place(Sprite *sprite)
