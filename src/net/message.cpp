@@ -175,6 +175,40 @@ void readFileData(QDataStream &in, Message &message)
         message.fileBytes = restOfFrame(in);
 }
 
+// Qt's own list reading reserves room for as many strings as the count claims before it
+// reads one, so a forged count asks for tens of gigabytes. Every string takes at least
+// its four length bytes, which bounds a true count by what is left of the frame.
+void readStringList(QDataStream &in, QStringList &list)
+{
+    list.clear();
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return;
+    const qint64 left = in.device() ? in.device()->bytesAvailable() : 0;
+    if (qint64(count) > left / qint64(sizeof(quint32))) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    list.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count; ++i) {
+        QString text;
+        in >> text;
+        if (in.status() != QDataStream::Ok) {
+            list.clear();
+            return;
+        }
+        list.append(text);
+    }
+}
+
+void readHashList(QDataStream &in, Message &message)
+{
+    readStringList(in, message.fileNames);
+    if (in.status() == QDataStream::Ok)
+        readStringList(in, message.fileHashes);
+}
+
 void readPageOperation(QDataStream &in, Message &message)
 {
     in >> message.fileName;
@@ -194,13 +228,13 @@ void readBody(QDataStream &in, Message &message)
     if (message.type == Message::fileData)
         readFileData(in, message);
     else if (message.type == Message::fileHashList)
-        in >> message.fileNames >> message.fileHashes;
+        readHashList(in, message);
     else if (isPageOperation(message.type))
         readPageOperation(in, message);
     else if (carriesFileNameOnly(message.type))
         in >> message.fileName;
     else if (message.type == Message::askFileHash)
-        in >> message.fileNames;
+        readStringList(in, message.fileNames);
     else if (message.type == Message::createUser && message.status == Message::asked)
         in >> message.passwordHash;
     else

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void outgoingContent_data();
     void outgoingContent();
     void truncatedCommitIsAReadError();
+    void impossibleListCountIsAReadError_data();
+    void impossibleListCountIsAReadError();
 };
 
 void TestMessage::setUserSendsPasswordHash()
@@ -479,6 +481,38 @@ void TestMessage::truncatedCommitIsAReadError()
         QVERIFY(status != QDataStream::Ok);
         QVERIFY(received.fileBytes.isEmpty());
     }
+}
+
+void TestMessage::impossibleListCountIsAReadError_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const auto header = [](qint16 type) { return (WireBytes() << false << type << qint16(0)).data(); };
+    const QString name = QStringLiteral("en/A.html");
+    QTest::newRow("askFileHash, 16 M names")
+        << header(Message::askFileHash) + (WireBytes() << quint32(0x01000000) << name << name).data();
+    QTest::newRow("askFileHash, 4 G names")
+        << header(Message::askFileHash) + (WireBytes() << quint32(0xffffffff)).data();
+    QTest::newRow("fileHashList, names")
+        << header(Message::fileHashList) + (WireBytes() << quint32(0x01000000) << name).data();
+    QTest::newRow("fileHashList, hashes")
+        << header(Message::fileHashList) + (WireBytes() << QStringList{name} << quint32(0x01000000)).data();
+    QTest::newRow("askFileHash, one name more than there is")
+        << header(Message::askFileHash) + (WireBytes() << quint32(3) << name << name).data();
+}
+
+// Qt's list reading sets aside room for as many strings as the count claims before it
+// reads one (400 MB for 16 M names, and a failed read keeps that room); a count the frame
+// cannot hold is refused before anything is set aside for it.
+void TestMessage::impossibleListCountIsAReadError()
+{
+    QFETCH(QByteArray, bytes);
+    QDataStream::Status status;
+    const Message received = parsed(bytes, anonymousSender, &status);
+    QVERIFY(status != QDataStream::Ok);
+    QVERIFY(received.fileNames.capacity() <= bytes.size());
+    QVERIFY(received.fileHashes.isEmpty());
+    QVERIFY(received.fileHashes.capacity() <= bytes.size());
 }
 
 QTEST_GUILESS_MAIN(TestMessage)
