@@ -66,7 +66,9 @@ struct RulePair
     Rule literal;
 };
 
-QList<RulePair> rulePairs(const LocalStore &images)
+// The images rule reads images only when it is applied: a list made for its names alone
+// may be given no store.
+QList<RulePair> rulePairs(const LocalStore *images)
 {
     auto literal = [](int rule) { return [rule](QString &text) { LiteralMarkup::applyRule(rule, text); }; };
     return {
@@ -76,8 +78,8 @@ QList<RulePair> rulePairs(const LocalStore &images)
         {"second-level headings", [](QString &text) { replaceHeadings(text, 2); }, literal(4)},
         {"paragraph breaks", replaceParagraphBreaks, literal(5)},
         {"line breaks", replaceLineBreaks, literal(6)},
-        {"images", [&images](QString &text) { replaceImages(text, images); },
-         [&images](QString &text) { LiteralMarkup::replaceImages(text, images); }},
+        {"images", [images](QString &text) { replaceImages(text, *images); },
+         [images](QString &text) { LiteralMarkup::replaceImages(text, *images); }},
         {"plain links", replacePlainLinks, literal(8)},
         {"labelled links", replaceLabelledLinks, literal(9)},
         {"meta fields", [](QString &text) { replaceMetaFields(text, keys, labels); },
@@ -312,7 +314,8 @@ void TestWikiMarkup::languageLinks()
 void TestWikiMarkup::rulesAgreeWithRegularExpressions_data()
 {
     QTest::addColumn<int>("rule");
-    const QList<RulePair> pairs = rulePairs(cache());
+    // Data functions run before init(), so there is no store yet.
+    const QList<RulePair> pairs = rulePairs(nullptr);
     for (int i = 0; i < pairs.size(); ++i)
         QTest::newRow(pairs.at(i).name) << i;
 }
@@ -320,7 +323,7 @@ void TestWikiMarkup::rulesAgreeWithRegularExpressions_data()
 void TestWikiMarkup::rulesAgreeWithRegularExpressions()
 {
     QFETCH(int, rule);
-    const RulePair pair = rulePairs(cache()).at(rule);
+    const RulePair pair = rulePairs(&cache()).at(rule);
     MarkupTexts texts(1000u + unsigned(rule));
     for (int i = 0; i < 4000; ++i) {
         const QString input = texts.next();
