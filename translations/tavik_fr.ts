@@ -58,6 +58,10 @@
         <translation>Historique des révisions de</translation>
     </message>
     <message>
+        <source>Older entries are not shown: the list is too long to be sent at once.</source>
+        <translation>Les entrées plus anciennes ne sont pas affichées : la liste est trop longue pour être envoyée d’un seul coup.</translation>
+    </message>
+    <message>
         <source>Contributions of user</source>
         <translation>Contributions de l&apos;utilisateur</translation>
     </message>

@@ -101,7 +101,9 @@ QString userAndComment(const HistoryEntry &entry)
 }
 
 // Reads the entries after the header lines; empty when the header or version is wrong.
-bool readEntries(const QString &localFile, bool namesPage, std::vector<HistoryEntry> &entries)
+// A log the server served without its oldest entries says so in its last line.
+bool readEntries(const QString &localFile, bool namesPage, std::vector<HistoryEntry> &entries,
+                 bool *olderLeftOut)
 {
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -118,7 +120,9 @@ bool readEntries(const QString &localFile, bool namesPage, std::vector<HistoryEn
     in.readLine();
     while (!in.atEnd()) {
         const QString line = in.readLine();
-        if (!line.trimmed().isEmpty())
+        if (line == PageNames::leftOutEntriesLine)
+            *olderLeftOut = true;
+        else if (!line.trimmed().isEmpty())
             entries.push_back(readEntry(line, namesPage));
     }
     return true;
@@ -144,7 +148,8 @@ QString historyPage(const QString &localFile, const QString &path, const QUrl &c
     }
 
     std::vector<HistoryEntry> entries;
-    if (!readEntries(localFile, listMode, entries))
+    bool olderLeftOut = false;
+    if (!readEntries(localFile, listMode, entries, &olderLeftOut))
         return result;
 
     result += QStringLiteral("<p><ul>");
@@ -155,6 +160,11 @@ QString historyPage(const QString &localFile, const QString &path, const QUrl &c
         result += userAndComment(entry);
     }
     result += QStringLiteral("</ul></p>");
+    if (olderLeftOut)
+        result += QStringLiteral("<p><i>")
+                  + QCoreApplication::translate("BrowserWidget",
+                                                "Older entries are not shown: the list is too long to be sent at once.")
+                  + QStringLiteral("</i></p>");
     framePage(result, QString(), false, currentUrl);
     return result;
 }

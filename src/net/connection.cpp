@@ -5,9 +5,11 @@
 #include <QHostAddress>
 #include <QSignalBlocker>
 #include <QTcpSocket>
+#include <QTimer>
 
 quint32 Connection::receivedBytes = 0;
 quint32 Connection::sentBytes = 0;
+qint64 Connection::pendingInputBytes = 0;
 
 namespace {
 
@@ -15,6 +17,9 @@ namespace {
 constexpr qint64 frameHeaderSize = 8;
 // The frame status is the least a frame body holds.
 constexpr quint32 minimumBlockSize = 2;
+// A frame is read once it is whole in the socket's buffer, so the largest must fit;
+// beyond that the socket takes no more and the peer waits.
+constexpr qint64 inputBufferSize = qint64(Connection::maximumBlockSize) + frameHeaderSize;
 
 } // namespace
 
@@ -27,6 +32,24 @@ Connection::Connection(QObject *parent, QTcpSocket *givenSocket) : QObject(paren
     // An accepted socket may hold bytes whose readyRead() went by before it was handed in.
     if (isConnected && socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &Connection::receiveData, Qt::QueuedConnection);
+}
+
+Connection::~Connection()
+{
+    releasePendingInput();
+}
+
+void Connection::setLimits(const Limits &newLimits)
+{
+    limits = newLimits;
+    if (socket)
+        socket->setReadBufferSize(inputBufferSize);
+    if (!watchdog) {
+        watchdog = new QTimer(this);
+        watchdog->setSingleShot(true);
+        connect(watchdog, &QTimer::timeout, this, &Connection::dropConnection);
+    }
+    restartWatchdog();
 }
 
 QString Connection::addressText(const QHostAddress &address)
@@ -42,6 +65,7 @@ void Connection::attachSocket(QTcpSocket *newSocket)
     socket = newSocket;
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::receiveData);
+    connect(socket, &QTcpSocket::bytesWritten, this, &Connection::outputProgressed);
     connect(socket, &QTcpSocket::errorOccurred, this, &Connection::processError);
     connect(socket, &QTcpSocket::errorOccurred, this, &Connection::error);
     connect(socket, &QTcpSocket::connected, this, &Connection::socketConnected);
@@ -81,6 +105,7 @@ void Connection::sendData(const Message &message)
     out << quint32(frame.size() - frameHeaderSize);
     sentBytes += quint32(frame.size());
     socket->write(frame);
+    restartWatchdog();
 }
 
 void Connection::initWaitState()
@@ -91,9 +116,83 @@ void Connection::initWaitState()
 
 void Connection::receiveData()
 {
-    // Frames that came together are all delivered now, not when more bytes arrive.
-    while (isConnected && socket && receiveFrame()) {
+    // Frames that came together are all delivered now, not when more bytes arrive,
+    // unless the answers to earlier ones are still waiting to be sent.
+    while (isConnected && socket && !hasFullOutput() && receiveFrame()) {
     }
+    readingPaused = hasFullOutput();
+    if (holdPendingInput())
+        restartWatchdog();
+}
+
+bool Connection::hasFullOutput() const
+{
+    return limits.maximumQueuedOutputBytes > 0 && isConnected && socket
+           && socket->bytesToWrite() > limits.maximumQueuedOutputBytes;
+}
+
+void Connection::outputProgressed()
+{
+    if (readingPaused && !hasFullOutput())
+        resumeReading();
+    else
+        restartWatchdog();
+}
+
+void Connection::resumeReading()
+{
+    receiveData();
+    if (readingPaused || !isConnected || !socket)
+        return;
+    // A socket whose buffer was full while reading was paused takes no more bytes from
+    // the system until that buffer is emptied; giving it a size anew makes it take them.
+    socket->setReadBufferSize(0);
+    socket->setReadBufferSize(inputBufferSize);
+}
+
+bool Connection::holdPendingInput()
+{
+    if (!isConnected || !socket) {
+        releasePendingInput();
+        return false;
+    }
+    const qint64 waiting = socket->bytesAvailable();
+    const bool grows = waiting > heldInput;
+    pendingInputBytes += waiting - heldInput;
+    heldInput = waiting;
+    if (grows && limits.maximumPendingInputBytes > 0
+        && pendingInputBytes > limits.maximumPendingInputBytes) {
+        dropConnection();
+        releasePendingInput();
+        return false;
+    }
+    return true;
+}
+
+void Connection::releasePendingInput()
+{
+    pendingInputBytes -= heldInput;
+    heldInput = 0;
+}
+
+// Any bytes that come or go restart the time-out that fits what the connection waits for.
+void Connection::restartWatchdog()
+{
+    if (!watchdog)
+        return;
+    if (!isConnected || !socket) {
+        watchdog->stop();
+        return;
+    }
+    int timeout = limits.idleMs;
+    if (socket->bytesToWrite() > 0)
+        timeout = limits.outputStallMs;
+    else if (headerRead || socket->bytesAvailable() > 0)
+        timeout = limits.stalledFrameMs;
+    if (timeout > 0)
+        watchdog->start(timeout);
+    else
+        watchdog->stop();
 }
 
 bool Connection::receiveFrame()
@@ -171,7 +270,8 @@ bool Connection::deliverFrame(QByteArray body)
 
 void Connection::dropConnection()
 {
-    socket->abort();
+    if (socket)
+        socket->abort();
     disconnect();
 }
 
@@ -191,6 +291,8 @@ void Connection::socketDisconnected()
     if (socket)
         socket->deleteLater();
     isConnected = false;
+    releasePendingInput();
+    restartWatchdog();
     Q_EMIT disconnected();
 }
 

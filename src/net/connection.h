@@ -8,6 +8,7 @@
 
 class QHostAddress;
 class QTcpSocket;
+class QTimer;
 
 // One TCP connection carrying Message records in frames:
 // magic number (32 bits), length of what follows (32 bits), frame status (16 bits, 0),
@@ -23,8 +24,30 @@ public:
     // Frame bytes received and sent by the whole process.
     static quint32 receivedBytes;
     static quint32 sentBytes;
+    // Bytes that have arrived on all connections of the process and wait to be handled:
+    // frames still coming in, and requests held back while answers wait to be sent.
+    static qint64 pendingInputBytes;
+
+    // What one peer can make this side hold, and for how long. A value of 0 sets no bound.
+    struct Limits
+    {
+        // No further frame is read while more than this waits to be sent.
+        qint64 maximumQueuedOutputBytes = 0;
+        // pendingInputBytes is kept at most this: a connection whose input would pass
+        // it is closed.
+        qint64 maximumPendingInputBytes = 0;
+        // Time-outs, each restarted by any bytes that come or go: while answers wait
+        // to be sent, while a frame is under way, and while nothing happens at all.
+        int outputStallMs = 0;
+        int stalledFrameMs = 0;
+        int idleMs = 0;
+    };
 
     explicit Connection(QObject *parent = nullptr, QTcpSocket *socket = nullptr);
+    ~Connection() override;
+
+    // Given to every connection a server accepts; a client's connections have none.
+    void setLimits(const Limits &newLimits);
 
     // The address as the sender's name: IPv4 peers by their IPv4 text, also when the
     // server listens on IPv6 and sees them as IPv4-mapped addresses.
@@ -57,12 +80,25 @@ public Q_SLOTS:
 private:
     void attachSocket(QTcpSocket *newSocket);
     void socketDestroyed();
+    bool hasFullOutput() const;
+    void outputProgressed();
+    void resumeReading();
+    // Counts what waits in the socket towards pendingInputBytes; false when that closed
+    // the connection.
+    bool holdPendingInput();
+    void releasePendingInput();
+    void restartWatchdog();
     // One step of receiving; true when a frame was delivered and another may follow.
     bool receiveFrame();
     bool readMagicNumber();
     bool readBlockSize();
     bool readWord(quint32 *word);
     bool deliverFrame(QByteArray body);
+
+    Limits limits;
+    QTimer *watchdog = nullptr;
+    qint64 heldInput = 0;
+    bool readingPaused = false;
 };
 
 #endif

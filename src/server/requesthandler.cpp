@@ -1,5 +1,7 @@
 #include "server/requesthandler.h"
 
+#include "server/framebudget.h"
+#include "server/logexcerpt.h"
 #include "server/virtualpages.h"
 #include "store/creationtemplate.h"
 #include "store/pagestore.h"
@@ -76,26 +78,61 @@ bool RequestHandler::failsUserCheck(const Message &request) const
     return users.checkPassword(request.userName, request.passwordHash) != AccountDone;
 }
 
+// A name asked with a control character, or one the user may not read, gets the
+// not-found hash. A list whose answer would not fit in a frame, or that names a page
+// whose content cannot be read just now, is answered as failed, without any hash.
 Message RequestHandler::hashListAnswer(const Message &request, const QString &user) const
 {
     Message answer(Message::fileHashList);
+    answer.fileNames = request.fileNames;
+    Message failed(Message::fileHashList);
+    failed.status = Message::failed;
+    // Measured with empty hashes first, so that no page is read for a list that could
+    // never be answered.
+    answer.fileHashes = QStringList(request.fileNames.size(), QString());
+    if (!FrameBudget::fits(answer))
+        return failed;
+    answer.fileHashes.clear();
     for (const QString &asked : request.fileNames) {
-        const PageName name(asked);
-        QString hash = PageNames::notFoundHash;
-        if (canRead(name, user, users))
-            hash = isGeneratedPage(name) ? PageNames::notFixedHash : pages.hash(name);
-        answer.fileNames << asked;
+        QString hash;
+        if (!entryHash(PageName(asked), user, &hash))
+            return failed;
         answer.fileHashes << hash;
     }
-    return answer;
+    return FrameBudget::fits(answer) ? answer : failed;
 }
 
+bool RequestHandler::entryHash(const PageName &name, const QString &user, QString *hash) const
+{
+    if (name.hasControlCharacter() || !canRead(name, user, users)) {
+        *hash = PageNames::notFoundHash;
+        return true;
+    }
+    if (isGeneratedPage(name)) {
+        *hash = PageNames::notFixedHash;
+        return true;
+    }
+    return storedHash(name, hash);
+}
+
+// The hash of the stored content, empty for a page that does not exist; false for a
+// page that exists but could not be read.
+bool RequestHandler::storedHash(const PageName &name, QString *hash) const
+{
+    *hash = pages.hash(name);
+    return !hash->isEmpty() || !pages.exists(name);
+}
+
+// A page that exists but cannot be read is answered writingFailed, which a client
+// reports as a failure; fileNotFound would tell it the page is gone.
 Message RequestHandler::fileAnswer(const Message &request, const QString &user) const
 {
     Message answer(Message::fileData);
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
-    if (name.name() == PageNames::statusPage) {
+    if (name.hasControlCharacter()) {
+        answer.type = Message::fileNotFound;
+    } else if (name.name() == PageNames::statusPage) {
         answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch(), users.userCount());
     } else if (name.name() == PageNames::allPagesPage) {
         answer.fileContent = allPagesList(pages);
@@ -103,51 +140,105 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
         answer.fileContent = users.valuePageText(name.name());
     } else if (!canRead(name, user, users)) {
         answer.type = Message::fileNotFound;
-    } else if (!pages.read(name, &answer.fileBytes) && !readCreationTemplate(name, &answer.fileBytes)) {
-        answer.type = Message::fileNotFound;
+    } else {
+        const Reading reading = readContent(name, &answer.fileBytes);
+        if (reading == Reading::missing)
+            answer.type = Message::fileNotFound;
+        else if (reading == Reading::failed)
+            answer.type = Message::writingFailed;
     }
-    return answer;
+    return fittedToFrame(answer, name);
 }
 
 // A missing page is answered with its creation template, when there is one.
-bool RequestHandler::readCreationTemplate(const PageName &name, QByteArray *content) const
+RequestHandler::Reading RequestHandler::readContent(const PageName &name, QByteArray *content) const
 {
+    if (pages.read(name, content))
+        return Reading::content;
+    if (pages.exists(name))
+        return Reading::failed;
     const PageName templateName = creationTemplateName(name, pages);
-    return !templateName.name().isEmpty() && pages.read(templateName, content);
+    if (templateName.name().isEmpty())
+        return Reading::missing;
+    return pages.read(templateName, content) ? Reading::content : Reading::failed;
+}
+
+// A log too long for one frame is served with its newest entries only; any other
+// content that does not fit is answered as a failure.
+Message RequestHandler::fittedToFrame(Message answer, const PageName &name) const
+{
+    if (answer.type != Message::fileData || FrameBudget::fits(answer))
+        return answer;
+    if (name.isLog() && answer.fileContent.isEmpty()) {
+        Message withoutContent = answer;
+        withoutContent.fileBytes.clear();
+        const qint64 room = FrameBudget::largestMessage() - FrameBudget::messageSize(withoutContent);
+        if (newestEntriesWithin(answer.fileBytes, room, &answer.fileBytes))
+            return answer;
+    }
+    Message failed(Message::writingFailed);
+    failed.fileName = answer.fileName;
+    return failed;
 }
 
 // The commit must be based on the copy the server has now; an empty hash asks for no
 // comparison.
-bool RequestHandler::baseMatches(const PageName &name, const QString &baseHash) const
+RequestHandler::BaseCheck RequestHandler::checkBase(const PageName &name, const QString &baseHash) const
 {
     if (baseHash.isEmpty())
-        return true;
-    const QString storedHash = pages.hash(name);
-    if (!storedHash.isEmpty())
-        return storedHash == baseHash;
-    // A missing page was served with its creation template, and the client's copy,
-    // the base of this edit, is that template.
-    const PageName templateName = creationTemplateName(name, pages);
-    return !templateName.name().isEmpty() && pages.hash(templateName) == baseHash;
+        return BaseCheck::matches;
+    QString hash;
+    if (!storedHash(name, &hash))
+        return BaseCheck::unknown;
+    if (hash.isEmpty()) {
+        // A missing page was served with its creation template, and the client's copy,
+        // the base of this edit, is that template.
+        const PageName templateName = creationTemplateName(name, pages);
+        if (templateName.name().isEmpty())
+            return BaseCheck::differs;
+        if (!storedHash(templateName, &hash))
+            return BaseCheck::unknown;
+    }
+    return hash == baseHash ? BaseCheck::matches : BaseCheck::differs;
 }
 
-// A commit to "value/..." changes a value such as a user's rights level.
+// A commit to "value/..." changes a value such as a user's rights level. A name with a
+// control character and an overlong comment are refused before anything else.
 Message RequestHandler::commitAnswer(const Message &request, const QString &user) const
 {
-    Message answer;
+    Message answer(Message::writingForbidden);
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
+    if (name.hasControlCharacter() || request.comment.size() > maximumCommentLength)
+        return answer;
     if (name.isIn(PageNames::valuePrefix)) {
         answer.type = qint16(users.setUserLevel(name.name(), QString::fromUtf8(request.fileBytes), user));
         return answer;
     }
-    if (!canWrite(name, user, users) || !baseMatches(name, request.fileHash)) {
-        answer.type = Message::writingForbidden;
+    if (!canWrite(name, user, users))
         return answer;
-    }
-    answer.type = pages.commit(name, request.fileBytes, request.comment, user) ? Message::fileReceived
-                                                                              : Message::writingFailed;
+    const BaseCheck base = checkBase(name, request.fileHash);
+    if (base == BaseCheck::differs)
+        return answer;
+    const bool written = base == BaseCheck::matches
+                         && pages.commit(name, request.fileBytes, request.comment, user);
+    answer.type = written ? Message::fileReceived : Message::writingFailed;
     return answer;
+}
+
+// A page operation needs its right, names without control characters and a comment of
+// bounded length.
+bool RequestHandler::mayOperate(const Message &request, const PageName &name, const PageName &newName,
+                                const QString &user) const
+{
+    if (name.hasControlCharacter() || newName.hasControlCharacter()
+        || request.comment.size() > maximumCommentLength)
+        return false;
+    if (request.type == Message::deleteFile)
+        return canDelete(name, user, users);
+    if (request.type == Message::renameFile)
+        return canRename(name, newName, user, users);
+    return canWrite(name, user, users);
 }
 
 Message RequestHandler::pageOperationAnswer(const Message &request, const QString &user) const
@@ -156,15 +247,7 @@ Message RequestHandler::pageOperationAnswer(const Message &request, const QStrin
     answer.fileName = request.fileName;
     const PageName name(request.fileName);
     const PageName newName(request.newFileName);
-    bool allowed = false;
-    if (request.type == Message::deleteFile)
-        allowed = canDelete(name, user, users);
-    else if (request.type == Message::renameFile)
-        allowed = canRename(name, newName, user, users);
-    else
-        allowed = canWrite(name, user, users);
-
-    if (!allowed) {
+    if (!mayOperate(request, name, newName, user)) {
         answer.status = Message::failed;
     } else if (!pages.exists(name)) {
         answer.type = Message::fileNotFound;

@@ -13,10 +13,14 @@ class UserTable;
 // the base of a commit, value pages, creation templates, generated pages and the page
 // operations. Each request gets at most one answer. Page names are cleaned once, as
 // they come ("/en/./A" is "en/A"), and every rule and the store see the clean name;
-// answers name the page as it was asked.
+// answers name the page as it was asked. A name with a control character is refused
+// in every request, and no answer is larger than one frame carries.
 class RequestHandler
 {
 public:
+    // Longer comments are refused: they would fill the logs that every history shows.
+    static constexpr int maximumCommentLength = 10000;
+
     // What the server does with a request: answer it, leave it unanswered (a type no
     // client sends), or close the connection (a user header whose password is wrong).
     enum Outcome { answered, unanswered, refused };
@@ -35,13 +39,23 @@ public:
     Reply reply(const Message &request, const QString &senderAddress) const;
 
 private:
+    // A page that exists but cannot be read (no file descriptor left, say) is a failure,
+    // never an empty page.
+    enum class Reading { content, missing, failed };
+    enum class BaseCheck { matches, differs, unknown };
+
     Message hashListAnswer(const Message &request, const QString &user) const;
     Message fileAnswer(const Message &request, const QString &user) const;
     Message commitAnswer(const Message &request, const QString &user) const;
     Message pageOperationAnswer(const Message &request, const QString &user) const;
+    bool mayOperate(const Message &request, const PageName &name, const PageName &newName,
+                    const QString &user) const;
     bool failsUserCheck(const Message &request) const;
-    bool readCreationTemplate(const PageName &name, QByteArray *content) const;
-    bool baseMatches(const PageName &name, const QString &baseHash) const;
+    bool entryHash(const PageName &name, const QString &user, QString *hash) const;
+    bool storedHash(const PageName &name, QString *hash) const;
+    Reading readContent(const PageName &name, QByteArray *content) const;
+    Message fittedToFrame(Message answer, const PageName &name) const;
+    BaseCheck checkBase(const PageName &name, const QString &baseHash) const;
 
     PageStore &pages;
     UserTable &users;

@@ -3,6 +3,7 @@
 
 #include "net/message.h"
 #include "server/requesthandler.h"
+#include "server/serverlimits.h"
 #include "store/filestore.h"
 #include "store/localstore.h"
 #include "store/usertable.h"
@@ -14,7 +15,8 @@ class QTcpServer;
 
 // The server: listens for clients, wraps each accepted socket in a Connection and
 // hands every request to the request handler, whose answer goes back on the same
-// connection.
+// connection. Beyond its connection cap it closes new connections at once, so that
+// the ones it has keep the descriptors their requests need.
 class ServerObject : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ public Q_SLOTS:
 
 private:
     static QString shownAddress();
+    void acceptFailed();
 
     QTcpServer *tcpServer = nullptr;
     bool master = false;
@@ -50,6 +53,8 @@ private:
     FileStore pages;
     UserTable users;
     RequestHandler handler;
+    ServerLimits limits;
+    int maximumConnections = 0;
     int connectionCount = 0;
 };
 

@@ -56,19 +56,17 @@ QString FileStore::hash(const PageName &name) const
     return files.storedFileHash(name);
 }
 
-// Replaced as a whole, so an interrupted transfer never leaves a torn page.
+// Replaced as a whole, so an interrupted transfer never leaves a torn page, and recorded
+// whole or not at all: a refused commit leaves nothing behind.
 bool FileStore::commit(const PageName &name, const QByteArray &content, const QString &comment,
                        const QString &user)
 {
-    if (!replace(name, content))
-        return false;
-    files.addRevision(name, comment, user);
-    return true;
+    return files.commitPage(name, content, comment, user);
 }
 
 bool FileStore::replace(const PageName &name, const QByteArray &content)
 {
-    return writeFileAtomically(files.localPath(name, CreatePath), content);
+    return files.replaceFile(files.localPath(name, CreatePath), content);
 }
 
 int FileStore::revert(const PageName &name, int revision, const QString &comment, const QString &user)

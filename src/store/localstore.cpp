@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 
@@ -36,11 +38,48 @@ QByteArray entryLine(const QStringList &fields)
     return (clean.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8();
 }
 
-void appendToFile(const QString &filePath, const QByteArray &bytes)
+// A last line without its line feed is what a write cut short leaves: it goes, so that the
+// next entry starts a line of its own.
+bool cutToWholeLines(QFile *file)
+{
+    const qint64 size = file->size();
+    if (size == 0 || !file->seek(size - 1))
+        return size == 0;
+    if (file->read(1) == "\n")
+        return true;
+    if (!file->seek(0))
+        return false;
+    const qint64 lastLineFeed = file->readAll().lastIndexOf('\n');
+    return lastLineFeed >= 0 && file->resize(lastLineFeed + 1);
+}
+
+bool endsWithEntry(QFile *file, const QByteArray &entry)
+{
+    const qint64 start = file->size() - entry.size();
+    if (start < 1 || !file->seek(start - 1))
+        return false;
+    return file->read(entry.size() + 1) == '\n' + entry;
+}
+
+// Appends a whole entry line to an existing revision file, in one write, unless it is the
+// file's last line already: an interrupted operation that is finished again does not log
+// twice.
+bool appendEntryOnce(const QString &filePath, const QByteArray &entry)
 {
     QFile file(filePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)
+        || !cutToWholeLines(&file))
+        return false;
+    if (endsWithEntry(&file, entry))
+        return true;
+    return file.seek(file.size()) && file.write(entry) == entry.size();
+}
+
+void removeLastEntry(const QString &filePath, const QByteArray &entry)
+{
+    QFile file(filePath);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && endsWithEntry(&file, entry))
+        file.resize(file.size() - entry.size());
 }
 
 bool readWholeFile(const QString &filePath, QByteArray *content)
@@ -117,36 +156,25 @@ QString fileForKind(const QString &fileName, const QString &fromKind, const QStr
 
 using FileMove = std::pair<QString, QString>;
 
-// All or nothing: a move that fails puts back the files moved before it.
-bool moveFiles(const QList<FileMove> &moves)
-{
-    for (qsizetype i = 0; i < moves.size(); ++i) {
-        if (!QFile::rename(moves.at(i).first, moves.at(i).second)) {
-            while (i-- > 0)
-                QFile::rename(moves.at(i).second, moves.at(i).first);
-            return false;
-        }
-    }
-    return true;
-}
-
 void removeIfEmpty(const QString &directory)
 {
     QDir().rmdir(directory);
 }
 
-// The article moves with every companion. The target directory may already hold pages
-// moved there on their own (a talk page deleted before its article); the moved pages join
-// them unless one of them is taken there.
-int moveArticle(const QString &sourceDirectory, const QString &targetDirectory)
+// The files or folders to move for an article with every companion. The target directory
+// may already hold pages moved there on their own (a talk page deleted before its article);
+// the moved pages join them unless one of them is taken there.
+bool planArticleMove(const QString &sourceDirectory, const QString &targetDirectory,
+                     QList<FileMove> *moves, QString *emptiedDirectory)
 {
     const QString source = withoutTrailingSlash(sourceDirectory);
     const QString target = withoutTrailingSlash(targetDirectory);
     if (!QFileInfo(source).isDir())
-        return StoreFailed;
-    if (!QFileInfo::exists(target))
-        return QDir().rename(source, target) ? StoreDone : StoreFailed;
-
+        return false;
+    if (!QFileInfo::exists(target)) {
+        moves->append({source, target});
+        return true;
+    }
     const QStringList files = QDir(source).entryList(QDir::Files);
     QSet<QString> movedKinds;
     for (const QString &file : files)
@@ -154,37 +182,66 @@ int moveArticle(const QString &sourceDirectory, const QString &targetDirectory)
     const QStringList present = QDir(target).entryList(QDir::Files);
     for (const QString &file : present) {
         if (movedKinds.contains(kindOfFile(file)))
-            return StoreFailed;
+            return false;
     }
-    QList<FileMove> moves;
     for (const QString &file : files)
-        moves.append({sourceDirectory + file, targetDirectory + file});
-    if (!moveFiles(moves))
-        return StoreFailed;
-    removeIfEmpty(source);
-    return StoreDone;
+        moves->append({sourceDirectory + file, targetDirectory + file});
+    *emptiedDirectory = source;
+    return true;
 }
 
-// A companion moves alone; its article and the other companions stay.
-int moveCompanion(const QString &sourceDirectory, const QString &fromKind,
-                  const QString &targetDirectory, const QString &toKind)
+// The files to move for a companion alone; its article and the other companions stay.
+bool planCompanionMove(const QString &sourceDirectory, const QString &fromKind,
+                       const QString &targetDirectory, const QString &toKind,
+                       QList<FileMove> *moves, QString *emptiedDirectory)
 {
     const QStringList files = filesOfKind(sourceDirectory, fromKind);
     if (files.isEmpty() || !filesOfKind(targetDirectory, toKind).isEmpty())
-        return StoreFailed;
-    QDir().mkpath(targetDirectory);
-    QList<FileMove> moves;
+        return false;
     for (const QString &file : files)
-        moves.append({sourceDirectory + file, targetDirectory + fileForKind(file, fromKind, toKind)});
-    if (!moveFiles(moves)) {
-        removeIfEmpty(targetDirectory);
-        return StoreFailed;
-    }
-    removeIfEmpty(sourceDirectory);
-    return StoreDone;
+        moves->append({sourceDirectory + file, targetDirectory + fileForKind(file, fromKind, toKind)});
+    *emptiedDirectory = withoutTrailingSlash(sourceDirectory);
+    return true;
 }
 
-void rewriteNameLine(const QString &logPath, const QString &nameLine)
+// All or nothing. A move found done already is one a kill interrupted the operation after;
+// a move that fails puts back the ones before it.
+bool moveFiles(const QList<FileMove> &moves)
+{
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        const QString &from = moves.at(i).first;
+        const QString &to = moves.at(i).second;
+        if (!QFileInfo::exists(from) && QFileInfo::exists(to))
+            continue;
+        if (!QDir().rename(from, to)) {
+            while (i-- > 0)
+                QDir().rename(moves.at(i).second, moves.at(i).first);
+            return false;
+        }
+    }
+    return true;
+}
+
+QJsonArray movesToJson(const QList<FileMove> &moves)
+{
+    QJsonArray array;
+    for (const FileMove &move : moves)
+        array.append(QJsonArray{move.first, move.second});
+    return array;
+}
+
+QList<FileMove> movesFromJson(const QJsonArray &array)
+{
+    QList<FileMove> moves;
+    for (const QJsonValue &value : array) {
+        const QJsonArray move = value.toArray();
+        moves.append({move.at(0).toString(), move.at(1).toString()});
+    }
+    return moves;
+}
+
+// Rewrites the name line only: an operation finished again after a kill may rewrite it twice.
+void rewriteNameLine(const StoreJournal &journal, const QString &logPath, const QString &nameLine)
 {
     QByteArray content;
     if (!readWholeFile(logPath, &content))
@@ -193,17 +250,19 @@ void rewriteNameLine(const QString &logPath, const QString &nameLine)
     QByteArray header = takeLine(&content);
     header += takeLine(&content);
     takeLine(&content);
-    writeFileAtomically(logPath, header + nameLine.toUtf8() + '\n' + content);
+    journal.replaceFile(logPath, header + nameLine.toUtf8() + '\n' + content);
 }
 
 } // namespace
 
 LocalStore::LocalStore(const QString &dataDirectory, StoreRole role)
-    : storeRole(role), directory(dataDirectory)
+    : storeRole(role), directory(dataDirectory), journal(dataDirectory)
 {
     QDir().mkpath(directory);
-    if (isServer())
-        localPath(PageNames::recentChangesLog, CreatePath);
+    if (!isServer())
+        return;
+    localPath(PageNames::recentChangesLog, CreatePath);
+    replayJournal();
 }
 
 QString LocalStore::homeDataDirectory(StoreRole role)
@@ -227,7 +286,7 @@ QString LocalStore::localPath(const PageName &name, int mode) const
         if (isServer()) {
             const QString &kind = name.kind();
             const QString log = kind.isEmpty() ? QStringLiteral("log") : kind + QLatin1String(".log");
-            createRevisionFile(pageDirectory + log, kind.isEmpty() ? name.page() : kind);
+            createLog(pageDirectory + log, kind.isEmpty() ? name.page() : kind);
         }
     }
     if (mode == DirectoryPath)
@@ -325,27 +384,126 @@ void createRevisionFile(const QString &filePath, const QString &nameLine)
     writeFileAtomically(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
 }
 
+void LocalStore::createLog(const QString &filePath, const QString &nameLine) const
+{
+    if (!QFile::exists(filePath))
+        journal.replaceFile(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
+}
+
+bool LocalStore::replaceFile(const QString &filePath, const QByteArray &content) const
+{
+    return journal.replaceFile(filePath, content);
+}
+
+QString LocalStore::absolutePath(const QString &relativePath) const
+{
+    return QDir(directory).filePath(relativePath);
+}
+
+QString LocalStore::relativePath(const QString &path) const
+{
+    return QDir(directory).relativeFilePath(path);
+}
+
+// A revision under way, as the journal keeps it: enough to finish it, or to take back what
+// it made, after a kill. Its number and time are chosen once, so that a revision finished
+// at the next start is the one begun.
+struct LocalStore::RevisionStep
+{
+    QString page;
+    int revision = 0;
+    QString time;
+    QString user;
+    QString comment;
+    QString source;          // the file holding the content, or empty: the content came with a commit
+    bool newDirectory = false;
+    bool newLog = false;
+
+    QByteArray logEntry() const
+    {
+        return entryLine({QString::number(revision), time, user, comment});
+    }
+    QByteArray listEntry() const
+    {
+        return entryLine({page, QString::number(revision), time, user, comment});
+    }
+    QJsonObject toJson() const
+    {
+        return {{"operation", "revision"}, {"page", page},       {"revision", revision},
+                {"time", time},            {"user", user},       {"comment", comment},
+                {"source", source},        {"newDirectory", newDirectory}, {"newLog", newLog}};
+    }
+    static RevisionStep fromJson(const QJsonObject &object)
+    {
+        RevisionStep step;
+        step.page = object.value("page").toString();
+        step.revision = object.value("revision").toInt(-1);
+        step.time = object.value("time").toString();
+        step.user = object.value("user").toString();
+        step.comment = object.value("comment").toString();
+        step.source = object.value("source").toString();
+        step.newDirectory = object.value("newDirectory").toBool();
+        step.newLog = object.value("newLog").toBool();
+        return step;
+    }
+};
+
+// A rename or delete under way: the files to move, then the revision that records it.
+struct LocalStore::MoveStep
+{
+    QList<FileMove> moves;        // relative to the data directory
+    QString createdDirectory;     // made for a companion moved alone
+    QString emptiedDirectory;     // left behind, removed once empty
+    QString renamedLog;           // the moved log, which takes the name line of its new place
+    QString nameLine;
+    QString page;                 // the name the page moves to
+    QString comment;
+    QString user;
+
+    QJsonObject toJson() const
+    {
+        return {{"operation", "move"},
+                {"moves", movesToJson(moves)},
+                {"createdDirectory", createdDirectory},
+                {"emptiedDirectory", emptiedDirectory},
+                {"renamedLog", renamedLog},
+                {"nameLine", nameLine},
+                {"page", page},
+                {"comment", comment},
+                {"user", user}};
+    }
+    static MoveStep fromJson(const QJsonObject &object)
+    {
+        MoveStep step;
+        step.moves = movesFromJson(object.value("moves").toArray());
+        step.createdDirectory = object.value("createdDirectory").toString();
+        step.emptiedDirectory = object.value("emptiedDirectory").toString();
+        step.renamedLog = object.value("renamedLog").toString();
+        step.nameLine = object.value("nameLine").toString();
+        step.page = object.value("page").toString();
+        step.comment = object.value("comment").toString();
+        step.user = object.value("user").toString();
+        return step;
+    }
+};
+
+bool LocalStore::commitPage(const PageName &name, const QByteArray &content, const QString &comment,
+                            const QString &user)
+{
+    if (!isServer())
+        return false;
+    return recordRevision(name, content, QString(), comment, user);
+}
+
 bool LocalStore::addRevision(const PageName &name, const QString &comment, const QString &user)
 {
     if (!isServer())
         return false;
-    const QString &page = name.name();
-    const QString mainPath = localPath(name, CreatePath);
-    int revision = 0;
-    while (QFile::exists(localPath(oldRevisionName(page, revision), PathOnly)))
-        ++revision;
-    // A revision whose content could not be kept is not logged: the log would point
-    // at a file that does not exist, and the next commit would reuse its number.
-    if (!copyFileAtomically(mainPath, localPath(oldRevisionName(page, revision), PathOnly)))
+    const QString mainPath = localPath(name, PathOnly);
+    QByteArray content;
+    if (!readWholeFile(mainPath, &content))
         return false;
-
-    const QString number = QString::number(revision);
-    const QString time = currentTime();
-    appendToFile(localPath(logName(page), CreatePath), entryLine({number, time, user, comment}));
-    const QByteArray entry = entryLine({page, number, time, user, comment});
-    appendToFile(localPath(contributionsLogName(user), CreatePath), entry);
-    addRecentChange(entry);
-    return true;
+    return recordRevision(name, content, mainPath, comment, user);
 }
 
 bool LocalStore::addRevision(const QString &name, const QString &comment, const QString &user)
@@ -353,11 +511,122 @@ bool LocalStore::addRevision(const QString &name, const QString &comment, const 
     return addRevision(PageName(name), comment, user);
 }
 
+// The journal holds the revision from before its first file is made until its last log
+// line is written. Its old copy is written first: once it exists the revision is kept and
+// a replay finishes it; before, a replay takes back the folder and log it made.
+bool LocalStore::recordRevision(const PageName &name, const QByteArray &content,
+                                const QString &sourcePath, const QString &comment,
+                                const QString &user)
+{
+    RevisionStep step;
+    step.page = name.name();
+    while (QFile::exists(localPath(oldRevisionName(step.page, step.revision), PathOnly)))
+        ++step.revision;
+    step.time = currentTime();
+    step.user = user;
+    step.comment = comment;
+    step.source = sourcePath.isEmpty() ? QString() : relativePath(sourcePath);
+    step.newDirectory = !QFileInfo::exists(localPath(name, DirectoryPath));
+    step.newLog = !QFile::exists(localPath(logName(step.page), PathOnly));
+    if (!journal.record(step.toJson()))
+        return false;
+    const bool kept = keepRevision(step, content);
+    if (kept)
+        completeRevision(step);
+    else
+        takeBackRevision(step);
+    journal.clear();
+    return kept;
+}
+
+// The old copy, the page log's entry and the content, in that order; what fails takes back
+// the parts before it, so that a revision is kept whole or not at all.
+bool LocalStore::keepRevision(const RevisionStep &step, const QByteArray &content)
+{
+    const PageName name(step.page);
+    const QString logPath = localPath(logName(step.page), CreatePath);
+    const QString revisionPath = localPath(oldRevisionName(step.page, step.revision), PathOnly);
+    if (!QFile::exists(logPath) || !journal.replaceFile(revisionPath, content))
+        return false;
+    const QByteArray entry = step.logEntry();
+    if (!appendEntryOnce(logPath, entry)) {
+        QFile::remove(revisionPath);
+        return false;
+    }
+    const QString mainPath = localPath(name, PathOnly);
+    const bool fromMain = !step.source.isEmpty()
+                          && QDir::cleanPath(absolutePath(step.source)) == QDir::cleanPath(mainPath);
+    if (!fromMain && !journal.replaceFile(mainPath, content)) {
+        removeLastEntry(logPath, entry);
+        QFile::remove(revisionPath);
+        return false;
+    }
+    return true;
+}
+
+// The contributions and the recent changes list a kept revision; a failure here loses
+// only that listing, never the revision.
+void LocalStore::completeRevision(const RevisionStep &step)
+{
+    const QByteArray entry = step.listEntry();
+    appendEntryOnce(localPath(contributionsLogName(step.user), CreatePath), entry);
+    QByteArray recent;
+    if (!readWholeFile(localPath(PageNames::recentChangesLog, PathOnly), &recent)
+        || !recent.endsWith(entry))
+        addRecentChange(entry);
+}
+
+void LocalStore::takeBackRevision(const RevisionStep &step)
+{
+    const PageName name(step.page);
+    if (step.newLog)
+        QFile::remove(localPath(logName(step.page), PathOnly));
+    if (step.newDirectory)
+        removeIfEmpty(localPath(name, DirectoryPath));
+}
+
+// Runs at a server's start, before any request: a journal left behind is the one operation
+// a kill interrupted. Only that operation's files are read, whatever the store's size.
+void LocalStore::replayJournal()
+{
+    journal.removeStagingFile();
+    const QJsonObject pending = journal.pending();
+    const QString operation = pending.value("operation").toString();
+    if (operation == QLatin1String("revision"))
+        replayRevision(RevisionStep::fromJson(pending));
+    else if (operation == QLatin1String("move"))
+        recordMove(MoveStep::fromJson(pending));
+    journal.clear();
+}
+
+// A revision whose old copy exists is finished; one whose content is still in a file of
+// the store (a revert, a rename, a delete) is made again; a commit whose content is lost is
+// taken back.
+void LocalStore::replayRevision(const RevisionStep &step)
+{
+    if (step.page.isEmpty() || step.revision < 0)
+        return;
+    const PageName name(step.page);
+    const QString revisionPath = localPath(oldRevisionName(step.page, step.revision), PathOnly);
+    QByteArray content;
+    bool kept = false;
+    if (readWholeFile(revisionPath, &content)) {
+        kept = appendEntryOnce(localPath(logName(step.page), PathOnly), step.logEntry())
+               && journal.replaceFile(localPath(name, PathOnly), content);
+    } else if (!step.source.isEmpty() && readWholeFile(absolutePath(step.source), &content)) {
+        kept = keepRevision(step, content);
+    }
+    if (kept)
+        completeRevision(step);
+    else if (!QFile::exists(revisionPath))
+        takeBackRevision(step);
+}
+
 void LocalStore::setLogPageName(const PageName &name)
 {
     if (!isServer())
         return;
-    rewriteNameLine(localPath(logName(name.name()), PathOnly), name.name());
+    rewriteNameLine(journal, localPath(logName(name.name()), PathOnly), name.name());
 }
 
 void LocalStore::setLogPageName(const QString &name)
@@ -370,10 +639,11 @@ int LocalStore::revertPage(const PageName &name, int revision, const QString &co
     if (!isServer())
         return StoreFailed;
     const QString oldPath = localPath(oldRevisionName(name.name(), revision), PathOnly);
-    if (!QFile::exists(oldPath) || !copyFileAtomically(oldPath, localPath(name, PathOnly)))
+    QByteArray content;
+    if (!QFile::exists(oldPath) || !readWholeFile(oldPath, &content))
         return StoreFailed;
-    addRevision(name, QStringLiteral("Reverted to revision %1. ").arg(revision) + comment, user);
-    return StoreDone;
+    const QString revised = QStringLiteral("Reverted to revision %1. ").arg(revision) + comment;
+    return recordRevision(name, content, oldPath, revised, user) ? StoreDone : StoreFailed;
 }
 
 int LocalStore::revertPage(const QString &name, int revision, const QString &comment, const QString &user)
@@ -386,12 +656,9 @@ int LocalStore::renamePage(const PageName &oldName, const PageName &newName, con
 {
     if (!isServer())
         return StoreFailed;
-    if (movePage(oldName, newName) != StoreDone)
-        return StoreFailed;
-    addRevision(newName,
-                QStringLiteral("Renamed %1 to %2. ").arg(oldName.name(), newName.name()) + comment,
-                user);
-    return StoreDone;
+    return movePage(oldName, newName,
+                    QStringLiteral("Renamed %1 to %2. ").arg(oldName.name(), newName.name()) + comment,
+                    user);
 }
 
 int LocalStore::renamePage(const QString &oldName, const QString &newName, const QString &comment,
@@ -405,10 +672,7 @@ int LocalStore::deletePage(const PageName &name, const QString &comment, const Q
     if (!isServer())
         return StoreFailed;
     const PageName target(PageNames::trashPrefix + name.name());
-    if (movePage(name, target) != StoreDone)
-        return StoreFailed;
-    addRevision(target, QStringLiteral("Deleted %1. ").arg(name.name()) + comment, user);
-    return StoreDone;
+    return movePage(name, target, QStringLiteral("Deleted %1. ").arg(name.name()) + comment, user);
 }
 
 int LocalStore::deletePage(const QString &name, const QString &comment, const QString &user)
@@ -432,30 +696,90 @@ void LocalStore::addRecentChange(const QByteArray &entry)
         nameLine += '\n';
     if (overLimit)
         takeLine(&content);
-    writeFileAtomically(path, revisionFileHeader + nameLine + content + entry);
+    journal.replaceFile(path, revisionFileHeader + nameLine + content + entry);
 }
 
 // Moves the page `from` (an article with its companions, or one companion alone) with its
-// revisions and log to the name `to`, and gives the moved log the name line of its new place.
-int LocalStore::movePage(const PageName &from, const PageName &to)
+// revisions and log to the name `to`, gives the moved log the name line of its new place
+// and records the move as a revision of the moved page.
+int LocalStore::movePage(const PageName &from, const PageName &to, const QString &comment,
+                         const QString &user)
+{
+    MoveStep step;
+    if (!planMove(from, to, &step))
+        return StoreFailed;
+    step.page = to.name();
+    step.comment = comment;
+    step.user = user;
+    if (!journal.record(step.toJson()))
+        return StoreFailed;
+    const bool moved = recordMove(step);
+    journal.clear();
+    return moved ? StoreDone : StoreFailed;
+}
+
+bool LocalStore::planMove(const PageName &from, const PageName &to, MoveStep *step) const
 {
     // A log or a revision never moves alone, and an article cannot become a companion:
     // its own companions would have no place there.
     if (from.companion() != from.kind() || to.companion() != to.kind()
         || (from.kind().isEmpty() && !to.kind().isEmpty()))
-        return StoreFailed;
+        return false;
     const QString sourceDirectory = localPath(from, DirectoryPath);
     const QString targetDirectory = localPath(to, DirectoryPath);
-    const int result = from.kind().isEmpty()
-                           ? moveArticle(sourceDirectory, targetDirectory)
-                           : moveCompanion(sourceDirectory, from.kind(), targetDirectory, to.kind());
-    if (result != StoreDone)
-        return result;
-    if (to.kind().isEmpty())
-        setLogPageName(to);
-    else if (to.kind() != from.kind())
-        rewriteNameLine(localPath(logName(to.name()), PathOnly), to.kind());
-    return StoreDone;
+    QList<FileMove> moves;
+    QString emptied;
+    if (from.kind().isEmpty()) {
+        if (!planArticleMove(sourceDirectory, targetDirectory, &moves, &emptied))
+            return false;
+    } else {
+        if (!planCompanionMove(sourceDirectory, from.kind(), targetDirectory, to.kind(), &moves,
+                               &emptied))
+            return false;
+        step->createdDirectory = relativePath(withoutTrailingSlash(targetDirectory));
+    }
+    for (const FileMove &move : moves)
+        step->moves.append({relativePath(move.first), relativePath(move.second)});
+    if (!emptied.isEmpty())
+        step->emptiedDirectory = relativePath(emptied);
+    if (to.kind().isEmpty()) {
+        step->renamedLog = relativePath(localPath(logName(to.name()), PathOnly));
+        step->nameLine = to.name();
+    } else if (to.kind() != from.kind()) {
+        step->renamedLog = relativePath(localPath(logName(to.name()), PathOnly));
+        step->nameLine = to.kind();
+    }
+    return true;
+}
+
+// The files move first, all or none; then the moved page gets its revision. A replay runs
+// it again: moves already made are passed over.
+bool LocalStore::recordMove(const MoveStep &step)
+{
+    if (step.page.isEmpty() || !runMove(step))
+        return false;
+    const PageName moved(step.page);
+    addRevision(moved, step.comment, step.user);
+    return true;
+}
+
+bool LocalStore::runMove(const MoveStep &step)
+{
+    if (!step.createdDirectory.isEmpty())
+        QDir().mkpath(absolutePath(step.createdDirectory));
+    QList<FileMove> moves;
+    for (const FileMove &move : step.moves)
+        moves.append({absolutePath(move.first), absolutePath(move.second)});
+    if (moves.isEmpty() || !moveFiles(moves)) {
+        if (!step.createdDirectory.isEmpty())
+            removeIfEmpty(absolutePath(step.createdDirectory));
+        return false;
+    }
+    if (!step.emptiedDirectory.isEmpty())
+        removeIfEmpty(absolutePath(step.emptiedDirectory));
+    if (!step.renamedLog.isEmpty())
+        rewriteNameLine(journal, absolutePath(step.renamedLog), step.nameLine);
+    return true;
 }
 
 bool writeFileAtomically(const QString &filePath, const QByteArray &content)

@@ -2,6 +2,7 @@
 #define TAVIK_LOCALSTORE_H
 
 #include "store/pagename.h"
+#include "store/storejournal.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -27,7 +28,8 @@ inline constexpr int recentChangesLimit = 20000;
 class LocalStore
 {
 public:
-    // Creates the data directory when it is missing, and a server's recent changes.
+    // Creates the data directory when it is missing, and a server's recent changes. A
+    // server's store first finishes or takes back the operation a kill interrupted.
     LocalStore(const QString &dataDirectory, StoreRole role);
 
     // The data directory a program started by this user keeps: "tavikServerData" or
@@ -56,8 +58,13 @@ public:
     bool isTemplateCopy(const QString &name) const;
     void setTemplateCopy(const QString &name, bool fromTemplate);
 
-    // Revisions, in a server store only. addRevision returns false when nothing was
-    // recorded; the page operations answer StoreDone or StoreFailed.
+    // Revisions, in a server store only. A commit makes the content the page's newest
+    // revision; addRevision records the page's present content as one. Both return false
+    // when nothing was recorded, and then nothing of them is left. The page operations
+    // answer StoreDone or StoreFailed. A kill at any moment of one of them leaves it, at
+    // the next start, wholly done or wholly undone.
+    bool commitPage(const PageName &name, const QByteArray &content, const QString &comment,
+                    const QString &user);
     bool addRevision(const PageName &name, const QString &comment, const QString &user);
     bool addRevision(const QString &name, const QString &comment, const QString &user);
     void setLogPageName(const PageName &name);
@@ -71,12 +78,33 @@ public:
     int deletePage(const PageName &name, const QString &comment, const QString &user);
     int deletePage(const QString &name, const QString &comment, const QString &user);
 
+    // Replaces a file as a whole; after a kill it holds its old or its new content.
+    bool replaceFile(const QString &filePath, const QByteArray &content) const;
+
 private:
-    int movePage(const PageName &from, const PageName &to);
+    struct RevisionStep;
+    struct MoveStep;
+
+    int movePage(const PageName &from, const PageName &to, const QString &comment,
+                 const QString &user);
+    bool planMove(const PageName &from, const PageName &to, MoveStep *step) const;
+    bool runMove(const MoveStep &step);
+    bool recordMove(const MoveStep &step);
+    bool recordRevision(const PageName &name, const QByteArray &content, const QString &sourcePath,
+                        const QString &comment, const QString &user);
+    bool keepRevision(const RevisionStep &step, const QByteArray &content);
+    void completeRevision(const RevisionStep &step);
+    void takeBackRevision(const RevisionStep &step);
+    void replayJournal();
+    void replayRevision(const RevisionStep &step);
     void addRecentChange(const QByteArray &entry);
+    void createLog(const QString &filePath, const QString &nameLine) const;
+    QString absolutePath(const QString &relativePath) const;
+    QString relativePath(const QString &path) const;
 
     StoreRole storeRole;
     QString directory;
+    StoreJournal journal;
     QString host;
     QString folderName;
     QSet<QString> templateCopies;   // local paths

@@ -22,6 +22,15 @@ int revisionNumber(const QString &filePart)
     return ok && number >= 0 ? number : -1;
 }
 
+bool containsControlCharacter(const QString &text)
+{
+    for (const QChar character : text) {
+        if (character.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PageName::PageName(const QString &raw)
@@ -31,6 +40,7 @@ PageName::PageName(const QString &raw)
     const int slash = m_name.indexOf(QLatin1Char('/'));
     m_languagePrefix = slash < 0 ? QString() : m_name.left(slash + 1);
     m_hasValidSuffix = ::hasValidSuffix(m_name);
+    m_hasControlCharacter = containsControlCharacter(raw);
     split();
 }
 

@@ -44,6 +44,9 @@ public:
     bool hasValidSuffix() const { return m_hasValidSuffix; }
     // Whether the cleaned name still climbs out of the store ("..").
     bool leavesStore() const { return m_name.startsWith(QLatin1String("..")); }
+    // Whether the name as written holds a control character (C0, DEL or C1, U+0085
+    // included): such a name would break the line-based files that record it.
+    bool hasControlCharacter() const { return m_hasControlCharacter; }
 
     bool operator==(const PageName &other) const { return m_name == other.m_name; }
     bool operator!=(const PageName &other) const { return !(*this == other); }
@@ -63,6 +66,7 @@ private:
     bool m_isOldRevision = false;
     bool m_isLog = false;
     bool m_hasValidSuffix = true;
+    bool m_hasControlCharacter = false;
 };
 
 #endif

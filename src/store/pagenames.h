@@ -13,6 +13,8 @@ inline const QString allPagesPage = QStringLiteral("virtual/allpages");
 inline const QString recentChangesLog = QStringLiteral("virtual/recent>log");
 inline const QString recentChangesName = QStringLiteral("virtual/recent");
 inline const QString notFixedHash = QStringLiteral("notFixed");
+// The last line of a revision log served without its oldest entries.
+inline const QString leftOutEntriesLine = QStringLiteral("(older entries left out)");
 inline const QString notFoundHash = QStringLiteral("notFound");
 inline const QString invalidHash = QStringLiteral("invalidHash");
 inline const QString userPrefix = QStringLiteral("user/");

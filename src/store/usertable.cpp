@@ -4,8 +4,12 @@
 #include "store/pagenames.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStringList>
 #include <QTextStream>
@@ -24,6 +28,83 @@ constexpr int minimumPasswordHashLength = 6;
 constexpr int levelToManageOthers = 3;
 constexpr int levelToReserveNames = 3;
 
+constexpr int passwordSaltBytes = 16;
+constexpr int passwordKeyBytes = 32;
+// Beyond this a damaged iteration count would keep the server busy for minutes per login.
+constexpr int maximumPasswordKeyIterations = 100 * passwordKeyIterations;
+constexpr int loginDigestKeyBytes = 32;
+
+// The fields of a stored hash in the slow form.
+struct DerivedKey
+{
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::system()->bounded(256));
+    return bytes;
+}
+
+// QByteArray::fromHex skips what is no hex digit; a stored field must be nothing else.
+bool readLowerHex(const QString &text, QByteArray *bytes)
+{
+    if (text.isEmpty() || text.size() % 2 != 0)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+              || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    *bytes = QByteArray::fromHex(text.toLatin1());
+    return true;
+}
+
+bool isIterationCount(int iterations)
+{
+    return iterations > 0 && iterations <= maximumPasswordKeyIterations;
+}
+
+bool readDerivedKey(const QString &storedHash, DerivedKey *derived)
+{
+    const QStringList fields = storedHash.split(QLatin1Char('$'));
+    if (fields.size() != 4 || fields.at(0) != passwordKeyDerivation)
+        return false;
+    bool isNumber = false;
+    derived->iterations = fields.at(1).toInt(&isNumber);
+    return isNumber && isIterationCount(derived->iterations)
+           && readLowerHex(fields.at(2), &derived->salt)
+           && readLowerHex(fields.at(3), &derived->key) && derived->key.size() == passwordKeyBytes;
+}
+
+QString derivedKeyText(const DerivedKey &derived)
+{
+    return passwordKeyDerivation + QLatin1Char('$') + QString::number(derived.iterations)
+           + QLatin1Char('$') + QString::fromLatin1(derived.salt.toHex()) + QLatin1Char('$')
+           + QString::fromLatin1(derived.key.toHex());
+}
+
+QByteArray deriveKey(const QString &secret, const QByteArray &salt, int iterations, int length)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt,
+                                              iterations, quint64(length));
+}
+
+// Takes as long whichever byte differs first.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= char(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
 QString settingText(const QSettings &settings, const QString &key, const QString &fallback)
 {
     if (!settings.contains(key))
@@ -33,6 +114,14 @@ QString settingText(const QSettings &settings, const QString &key, const QString
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList().join(QLatin1Char(','));
     return value.toString();
+}
+
+int iterationsSetting(const QSettings &settings)
+{
+    bool isNumber = false;
+    const int iterations =
+        settingText(settings, QStringLiteral("passwordIterations"), QString()).toInt(&isNumber);
+    return isNumber ? iterations : passwordKeyIterations;
 }
 
 bool hasValidUserFileStart(QTextStream &stream)
@@ -83,7 +172,7 @@ bool readRequestedLevel(const QString &content, int *level)
 } // namespace
 
 UserTable::UserTable(PageStore &pages, const QString &settingsPath)
-    : pages(pages), settingsPath(settingsPath)
+    : pages(pages), settingsPath(settingsPath), loginDigestKey(randomBytes(loginDigestKeyBytes))
 {
 }
 
@@ -104,12 +193,25 @@ void UserTable::loadPasswordSettings()
     setPasswordSettings(settingText(settings, QStringLiteral("passwordSalt"), defaultPasswordSalt),
                         settingText(settings, QStringLiteral("passwordPrefix"),
                                     defaultPasswordPrefix));
+    setPasswordIterations(iterationsSetting(settings));
 }
 
 void UserTable::setPasswordSettings(const QString &newSalt, const QString &newPrefix)
 {
     salt = newSalt;
     prefix = newPrefix;
+    forgetAcceptedLogins();
+}
+
+void UserTable::setPasswordIterations(int iterations)
+{
+    keyIterations = isIterationCount(iterations) ? iterations : passwordKeyIterations;
+}
+
+void UserTable::forgetAcceptedLogins()
+{
+    for (Account &account : accounts)
+        account.acceptedLogin.clear();
 }
 
 void UserTable::loadTable()
@@ -136,7 +238,7 @@ void UserTable::readAccounts(QTextStream &stream)
         const int level = levelText.toInt(&isNumber);
         if (!isNumber)
             return;
-        accounts.insert(name, Account{storedHash, level});
+        accounts.insert(name, Account{storedHash, level, QByteArray()});
     }
 }
 
@@ -172,12 +274,58 @@ QString UserTable::passwordStoreHash(const QString &user, const QString &passwor
     return sha1Hex(prefix + passwordHash + inner);
 }
 
-int UserTable::checkPassword(const QString &user, const QString &passwordHash) const
+QString UserTable::newStoredHash(const QString &user, const QString &passwordHash) const
 {
-    const auto account = accounts.constFind(user);
-    if (account != accounts.cend() && account->storedHash == passwordStoreHash(user, passwordHash))
+    DerivedKey derived;
+    derived.iterations = keyIterations;
+    derived.salt = randomBytes(passwordSaltBytes);
+    derived.key = deriveKey(passwordStoreHash(user, passwordHash), derived.salt,
+                            derived.iterations, passwordKeyBytes);
+    return derivedKeyText(derived);
+}
+
+// Hashes of the older form, and those derived with fewer iterations than are set now.
+bool UserTable::needsNewHash(const QString &storedHash) const
+{
+    DerivedKey derived;
+    return !readDerivedKey(storedHash, &derived) || derived.iterations < keyIterations;
+}
+
+bool UserTable::matchesStoredHash(const QString &user, const QString &passwordHash,
+                                  const QString &storedHash) const
+{
+    const QString secret = passwordStoreHash(user, passwordHash);
+    DerivedKey derived;
+    if (!readDerivedKey(storedHash, &derived))
+        return storedHash == secret;
+    return equalInConstantTime(deriveKey(secret, derived.salt, derived.iterations,
+                                         int(derived.key.size())),
+                               derived.key);
+}
+
+QByteArray UserTable::loginDigest(const QString &passwordHash) const
+{
+    return QMessageAuthenticationCode::hash(passwordHash.toUtf8(), loginDigestKey,
+                                            QCryptographicHash::Sha256);
+}
+
+int UserTable::checkPassword(const QString &user, const QString &passwordHash)
+{
+    const auto account = accounts.find(user);
+    if (account == accounts.end())
+        return AccountRefused;
+    const QByteArray digest = loginDigest(passwordHash);
+    if (account->acceptedLogin == digest)
         return AccountDone;
-    return AccountRefused;
+    if (!matchesStoredHash(user, passwordHash, account->storedHash))
+        return AccountRefused;
+    if (needsNewHash(account->storedHash)) {
+        // Kept even when the save fails: the older form would accept the same password.
+        account->storedHash = newStoredHash(user, passwordHash);
+        save();
+    }
+    account->acceptedLogin = digest;
+    return AccountDone;
 }
 
 int UserTable::createUserAccount(const QString &user, const QString &passwordHash)
@@ -190,8 +338,12 @@ int UserTable::createUserAccount(const QString &user, const QString &passwordHas
         return AccountRefused;
     const int level = accounts.isEmpty() ? firstAccountLevel : newAccountLevel;
     // Stored from the hash as sent, so that logging in with the same hash matches.
-    accounts.insert(user, Account{passwordStoreHash(user, passwordHash), level});
-    save();
+    accounts.insert(user, Account{newStoredHash(user, passwordHash), level,
+                                  loginDigest(passwordHash)});
+    if (!save()) {
+        accounts.remove(user);
+        return AccountRefused;
+    }
     return AccountDone;
 }
 
@@ -223,16 +375,25 @@ int UserTable::changeExistingLevel(const QString &target, int newLevel, int requ
     const bool banningOrUnbanning = newLevel <= 0 || account.level <= 0;
     if (banningOrUnbanning && requesterLevel < levelToManageOthers)
         return LevelChangeFailed;
+    const int oldLevel = account.level;
     account.level = newLevel;
-    save();
+    if (!save()) {
+        account.level = oldLevel;
+        return LevelChangeFailed;
+    }
     return LevelChanged;
 }
 
-// Reserves a name nobody registered yet; the reservation is saved with the next save.
+// Reserves a name nobody registered yet (a ban of an address, or of a name before anyone
+// takes it); like any level change it is saved before it is acknowledged.
 int UserTable::reserveUserName(const QString &target, int newLevel, int requesterLevel)
 {
     if (newLevel > 0 || requesterLevel < levelToReserveNames)
         return LevelChangeFailed;
-    accounts.insert(target, Account{PageNames::invalidHash, newLevel});
+    accounts.insert(target, Account{PageNames::invalidHash, newLevel, QByteArray()});
+    if (!save()) {
+        accounts.remove(target);
+        return LevelChangeFailed;
+    }
     return LevelChanged;
 }

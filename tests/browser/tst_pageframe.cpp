@@ -110,6 +110,7 @@ private Q_SLOTS:
     void frameSurvivesMarkupConversion();
 
     void revisionHistory();
+    void historyServedWithoutOldestEntries();
     void recentChanges();
     void userContributions();
     void notARevisionFile_data();
@@ -390,6 +391,26 @@ void TestPageFrame::revisionHistory()
                          + userPart("10.0.0.7", "fixed  two words ")
                          + "<li><a href=\"/en/A>old0\">" + firstWhen + "</a>&nbsp;&nbsp;&nbsp;"
                          + userPart("Anna", "first version") + "</ul></p>";
+    QCOMPARE(historyPage(file, "/en/A>log", QUrl(url)), framedBody(body, url));
+}
+
+// The server cuts a log too long for one frame to its newest entries and says so in a
+// last line, which is no revision.
+void TestPageFrame::historyServedWithoutOldestEntries()
+{
+    const QString file = cache().localPath("en/A>log", CreatePath);
+    writeFile(file, "[Tavik Revision File]\n0\nen/A\n"
+                    "5 " + firstTime + " Anna older\n"
+                    "6 " + secondTime + " Bob newest\n"
+                    "(older entries left out)\n");
+    const QString url = "tvk://server/en/A>log";
+    const QString body = "<h2>Revision history of en/A</h2><p><ul>"
+                         "<li><a href=\"/en/A?diffWith=5\">diff</a>&nbsp;&nbsp;&nbsp;"
+                         "<a href=\"/en/A\">" + secondWhen + "</a>&nbsp;&nbsp;&nbsp;" + userPart("Bob", "newest")
+                         + "<li><a href=\"/en/A>old5?diffWith=4\">diff</a>&nbsp;&nbsp;&nbsp;"
+                           "<a href=\"/en/A>old5\">" + firstWhen + "</a>&nbsp;&nbsp;&nbsp;"
+                         + userPart("Anna", "older") + "</ul></p>"
+                         "<p><i>Older entries are not shown: the list is too long to be sent at once.</i></p>";
     QCOMPARE(historyPage(file, "/en/A>log", QUrl(url)), framedBody(body, url));
 }
 

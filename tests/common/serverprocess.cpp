@@ -10,7 +10,17 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
-ServerProcess::ServerProcess(const QString &option) : startOption(option) {}
+#include <sys/resource.h>
+
+ServerProcess::ServerProcess(const QString &option)
+    : ownHome(std::make_unique<QTemporaryDir>()), homePath(ownHome->path()), startOption(option)
+{
+}
+
+ServerProcess::ServerProcess(const QString &option, const QString &existingHome)
+    : homePath(existingHome), startOption(option)
+{
+}
 
 ServerProcess::~ServerProcess()
 {
@@ -20,13 +30,23 @@ ServerProcess::~ServerProcess()
     }
 }
 
+void ServerProcess::setOpenFilesLimit(quint64 soft, quint64 hard)
+{
+    process.setChildProcessModifier([soft, hard] {
+        const rlimit limit{rlim_t(soft), rlim_t(hard)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+}
+
 bool ServerProcess::start()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), homeDirectory.path());
+    environment.insert(QStringLiteral("HOME"), homePath);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    printed.clear();
+    listeningPort = 0;
     process.start(QStringLiteral(TAVIK_EXECUTABLE), {startOption});
     if (!process.waitForStarted(10000))
         return false;
@@ -44,6 +64,12 @@ bool ServerProcess::start()
             return false;
     }
     return false;
+}
+
+void ServerProcess::kill()
+{
+    process.kill();
+    process.waitForFinished(10000);
 }
 
 // A commit sends its file's content, as the client does.

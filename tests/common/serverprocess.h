@@ -9,26 +9,36 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class LocalStore;
 
-// A real "tavik" server process with its own fresh HOME; the port is read from the
-// status text it prints.
+// A real "tavik" server process with its own fresh HOME, or with a HOME that outlives it
+// (to restart a server on the data another one left); the port is read from the status
+// text it prints. Destroying it kills the process.
 class ServerProcess
 {
 public:
     explicit ServerProcess(const QString &option = QStringLiteral("-s"));
+    ServerProcess(const QString &option, const QString &existingHome);
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
     ServerProcess &operator=(const ServerProcess &) = delete;
 
-    bool start();  // false when no status text came
+    // The open-files limits the server starts with; before start().
+    void setOpenFilesLimit(quint64 soft, quint64 hard);
+    bool start();  // false when no status text came; starts again on the same HOME
+    // Ends the server at once (SIGKILL), as a crash would, and waits until it is gone.
+    void kill();
+    qint64 processId() const { return process.processId(); }
     quint16 port() const { return listeningPort; }
-    QString home() const { return homeDirectory.path(); }
+    QString home() const { return homePath; }
     QString output() const { return printed; }
     bool isRunning() const { return process.state() == QProcess::Running; }
 
 private:
-    QTemporaryDir homeDirectory;
+    std::unique_ptr<QTemporaryDir> ownHome;
+    QString homePath;
     QProcess process;
     QString printed;
     quint16 listeningPort = 0;

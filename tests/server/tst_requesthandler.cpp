@@ -1,3 +1,4 @@
+#include "net/connection.h"
 #include "server/requesthandler.h"
 #include "store/filestore.h"
 #include "store/localstore.h"
@@ -14,6 +15,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +81,43 @@ QList<QByteArray> logEntries(const LocalStore &files, const QString &name)
     return lines.mid(3);
 }
 
+// The bytes an answer takes in a frame: the frame status and the message.
+qint64 frameLength(const Message &message)
+{
+    return qint64(sizeof(qint16)) + serialised(message).size();
+}
+
+// While it lives, no file can be opened: the soft limit of open files is the lowest
+// free descriptor, as when a server has run out of them.
+class FileDescriptorsExhausted
+{
+public:
+    FileDescriptorsExhausted()
+    {
+        valid = getrlimit(RLIMIT_NOFILE, &saved) == 0;
+        const int lowestFree = dup(0);
+        if (lowestFree < 0)
+            valid = false;
+        else
+            close(lowestFree);
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(lowestFree);
+        valid = valid && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FileDescriptorsExhausted()
+    {
+        if (valid)
+            setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    FileDescriptorsExhausted(const FileDescriptorsExhausted &) = delete;
+    FileDescriptorsExhausted &operator=(const FileDescriptorsExhausted &) = delete;
+    bool isValid() const { return valid; }
+
+private:
+    rlimit saved{};
+    bool valid = false;
+};
+
 } // namespace
 
 // The server's rules without any socket: each request is written and read as it
@@ -109,6 +151,13 @@ private Q_SLOTS:
     void pageOperations();
     void uncleanNamesAreOnePage_data();
     void uncleanNamesAreOnePage();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
+    void unreadablePageIsAFailure();
+    void longCommentsAreRefused_data();
+    void longCommentsAreRefused();
+    void longLogIsCutToItsNewestEntries();
+    void hashListMustFitInAFrame();
     void accounts();
     void unknownTypesGetNoAnswer();
 
@@ -139,6 +188,8 @@ void TestRequestHandler::init()
     server = std::make_unique<TemporaryServerStore>();
     QVERIFY(server->isValid());
     handler = std::make_unique<RequestHandler>(server->pages, server->users, 0);
+    // The rules, not the cost of a password hash, are tested here.
+    server->users.setPasswordIterations(1000);
     QCOMPARE(server->users.createUserAccount(QStringLiteral("Anna"), sha1Hex(annaPassword)),
              int(AccountDone));
     QCOMPARE(server->users.createUserAccount(QStringLiteral("Bob"), sha1Hex(bobPassword)),
@@ -542,9 +593,14 @@ void TestRequestHandler::pageOperations()
 void TestRequestHandler::uncleanNamesAreOnePage_data()
 {
     QTest::addColumn<QString>("asked");
-    QTest::newRow("a dot folder") << "en/./A";
-    QTest::newRow("a doubled slash") << "/en//A";
-    QTest::newRow("a folder and back") << "en/x/../A";
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("a dot folder") << "en/./A" << "en/A";
+    QTest::newRow("a doubled slash") << "/en//A" << "en/A";
+    QTest::newRow("a folder and back") << "en/x/../A" << "en/A";
+    QTest::newRow("a dot folder before a page") << "en/./A.html" << "en/A.html";
+    QTest::newRow("a trailing slash") << "en/A.html/" << "en/A.html";
+    QTest::newRow("a doubled slash before a page") << "en//A.html" << "en/A.html";
+    QTest::newRow("a folder and back before a page") << "en/x/../A.html" << "en/A.html";
 }
 
 // A name is stored, logged and served under its one clean name, whatever way it was
@@ -552,23 +608,283 @@ void TestRequestHandler::uncleanNamesAreOnePage_data()
 void TestRequestHandler::uncleanNamesAreOnePage()
 {
     QFETCH(QString, asked);
+    QFETCH(QString, clean);
     const Message answer = reply(withUser(commit(asked, "text"), "Anna", annaPassword)).answer;
     QCOMPARE(answer.type, qint16(Message::fileReceived));
     QCOMPARE(answer.fileName, asked);
-    QCOMPARE(readWholeFile(server->files.localPath("en/A", PathOnly)), QByteArray("text"));
-    QCOMPARE(logEntries(server->files, "en/A").size(), 1);
+    QCOMPARE(readWholeFile(server->files.localPath(clean, PathOnly)), QByteArray("text"));
+    QCOMPARE(logEntries(server->files, clean).size(), 1);
     const QDir data(server->files.dataDirectory());
     QVERIFY(!QFileInfo::exists(data.filePath(sha1Hex(withoutLeadingSlash(asked)))));
 
+    // A second commit through the alias, on the copy it was served, is the next
+    // revision of the same page, and every list names that page alone.
+    QCOMPARE(answerType(withUser(commit(asked, "more text", sha1HexOfBytes("text")), "Anna", annaPassword)),
+             qint16(Message::fileReceived));
+    QCOMPARE(readWholeFile(server->files.localPath(clean, PathOnly)), QByteArray("more text"));
+    QCOMPARE(logEntries(server->files, clean).size(), 2);
+    const QList<QByteArray> recent = logEntries(server->files, "virtual/recent");
+    QCOMPARE(recent.size(), 2);
+    for (const QByteArray &entry : recent)
+        QCOMPARE(entry.split(' ').value(0), clean.toUtf8());
+    const QString allPages = reply(fileNameMessage(Message::askFile, "virtual/allpages")).answer.fileContent;
+    QCOMPARE(allPages, QString("== List of all pages ==\n* [[/%1]]\n").arg(clean));
+
     Message hashes(Message::askFileHash);
     hashes.fileNames = QStringList{asked};
-    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{server->files.storedFileHash("en/A")});
+    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{server->files.storedFileHash(clean)});
     const Message file = reply(fileNameMessage(Message::askFile, asked)).answer;
     QCOMPARE(file.fileName, asked);
-    QCOMPARE(file.fileBytes, QByteArray("text"));
+    QCOMPARE(file.fileBytes, QByteArray("more text"));
 
     QCOMPARE(answerType(withUser(commit("en/../../A", "outside"), "Anna", annaPassword)),
              qint16(Message::writingForbidden));
+}
+
+void TestRequestHandler::controlCharactersAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("line feeds forging log lines") << "en/Forged.html\n3\n1700000000\nAdmin" << "\n";
+    const struct { const char *label; char16_t character; } rows[] = {
+        {"NUL", 0x0000}, {"carriage return", 0x000d}, {"unit separator", 0x001f}, {"DEL", 0x007f},
+        {"padding character", 0x0080}, {"next line", 0x0085}, {"application program command", 0x009f},
+    };
+    for (const auto &row : rows) {
+        const QString character(QChar(row.character));
+        QTest::newRow(row.label) << "en/A" + character + ".html" << character;
+    }
+}
+
+// A name with a control character is refused by every request, and nothing of it is
+// stored or logged anywhere.
+void TestRequestHandler::controlCharactersAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, character);
+    store("en/A.html", "page A");
+    const QDir data(server->files.dataDirectory());
+    const QStringList directoriesBefore = data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QByteArray recentBefore = readWholeFile(server->files.localPath("virtual/recent>log", PathOnly));
+    const QByteArray pageLogBefore = readWholeFile(server->files.localPath("en/A.html>log", PathOnly));
+    const int accountsBefore = server->users.userCount();
+
+    QCOMPARE(answerType(commit(name, "forged")), qint16(Message::writingForbidden));
+    QCOMPARE(answerType(withUser(commit(name, "forged"), "Anna", annaPassword)),
+             qint16(Message::writingForbidden));
+    const QString valuePage = "value/user/Mallory" + character + "/rights";
+    QCOMPARE(answerType(withUser(commit(valuePage, "-1"), "Anna", annaPassword)),
+             qint16(Message::writingForbidden));
+
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = QStringList{"en/A.html", name};
+    const Message hashAnswer = reply(hashes).answer;
+    QCOMPARE(hashAnswer.fileNames, hashes.fileNames);
+    QCOMPARE(hashAnswer.fileHashes,
+             QStringList({server->files.storedFileHash("en/A.html"), PageNames::notFoundHash}));
+    const Message fileAnswer = reply(fileNameMessage(Message::askFile, name)).answer;
+    QCOMPARE(fileAnswer.type, qint16(Message::fileNotFound));
+    QCOMPARE(fileAnswer.fileName, name);
+
+    Message rename = withUser(fileNameMessage(Message::renameFile, "en/A.html"), "Anna", annaPassword);
+    rename.newFileName = name;
+    const Message revert = withUser(fileNameMessage(Message::revertFile, name), "Anna", annaPassword);
+    const Message remove = withUser(fileNameMessage(Message::deleteFile, name), "Anna", annaPassword);
+    for (const Message &operation : {rename, revert, remove}) {
+        const Message answer = reply(operation).answer;
+        QCOMPARE(answer.type, operation.type);
+        QCOMPARE(answer.status, qint16(Message::failed));
+    }
+
+    QCOMPARE(data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), directoriesBefore);
+    QCOMPARE(readWholeFile(server->files.localPath("virtual/recent>log", PathOnly)), recentBefore);
+    QCOMPARE(readWholeFile(server->files.localPath("en/A.html>log", PathOnly)), pageLogBefore);
+    QCOMPARE(readWholeFile(server->files.localPath("en/A.html", PathOnly)), QByteArray("page A"));
+    QCOMPARE(server->users.userCount(), accountsBefore);
+
+    // The first character after the control characters is an ordinary one.
+    const QString spaced = QString("en/B") + QChar(0x00a0) + QString(".html");
+    QCOMPARE(answerType(commit(spaced, "kept")), qint16(Message::fileReceived));
+    QCOMPARE(reply(fileNameMessage(Message::askFile, spaced)).answer.fileBytes, QByteArray("kept"));
+}
+
+// A page that exists but cannot be opened, here because no file descriptor is left, is
+// answered with a failure: never as an empty page, an empty hash or a missing page.
+void TestRequestHandler::unreadablePageIsAFailure()
+{
+    store("en/A.html", "page A");
+    QVERIFY(writeWholeFile(server->files.localPath("en/create.html", CreatePath), "template"));
+    const QString hash = server->files.storedFileHash("en/A.html");
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = QStringList{"en/A.html", "en/Missing.html"};
+    std::vector<Message> answers;
+    {
+        FileDescriptorsExhausted exhausted;
+        QVERIFY(exhausted.isValid());
+        answers.push_back(reply(fileNameMessage(Message::askFile, "en/A.html")).answer);
+        answers.push_back(reply(fileNameMessage(Message::askFile, "en/New.html")).answer);
+        answers.push_back(reply(hashes).answer);
+        answers.push_back(reply(commit("en/A.html", "changed", hash)).answer);
+    }
+    for (int i : {0, 1}) {
+        QCOMPARE(answers[i].type, qint16(Message::writingFailed));
+        QVERIFY(answers[i].fileBytes.isEmpty());
+    }
+    QCOMPARE(answers[0].fileName, QString("en/A.html"));
+    QCOMPARE(answers[1].fileName, QString("en/New.html"));
+    QCOMPARE(answers[2].type, qint16(Message::fileHashList));
+    QCOMPARE(answers[2].status, qint16(Message::failed));
+    QVERIFY(answers[2].fileHashes.isEmpty());
+    QCOMPARE(answers[3].type, qint16(Message::writingFailed));
+    QCOMPARE(readWholeFile(server->files.localPath("en/A.html", PathOnly)), QByteArray("page A"));
+    QCOMPARE(logEntries(server->files, "en/A.html").size(), 1);
+
+    // With descriptors again, the same requests are answered.
+    QCOMPARE(reply(fileNameMessage(Message::askFile, "en/A.html")).answer.fileBytes, QByteArray("page A"));
+    QCOMPARE(reply(hashes).answer.fileHashes, QStringList({hash, QString()}));
+}
+
+void TestRequestHandler::longCommentsAreRefused_data()
+{
+    QTest::addColumn<qint16>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("accepted");
+
+    const int longest = RequestHandler::maximumCommentLength;
+    for (const auto &[type, label] : {std::pair{qint16(Message::fileData), "commit"},
+                                      std::pair{qint16(Message::renameFile), "rename"},
+                                      std::pair{qint16(Message::revertFile), "revert"},
+                                      std::pair{qint16(Message::deleteFile), "delete"}}) {
+        QTest::addRow("%s, longest comment", label) << type << longest << true;
+        QTest::addRow("%s, one character more", label) << type << longest + 1 << false;
+    }
+}
+
+// A comment is logged whole in three logs: one longer than the stated bound is refused
+// and nothing is done.
+void TestRequestHandler::longCommentsAreRefused()
+{
+    QFETCH(qint16, type);
+    QFETCH(int, length);
+    QFETCH(bool, accepted);
+    store("en/A.html", "page A");
+    const QString comment(length, QChar(0x4e00));
+
+    Message request = withUser(fileNameMessage(type, "en/A.html"), "Anna", annaPassword);
+    if (type == Message::fileData)
+        request = withUser(commit("en/A.html", "changed", QString(), comment), "Anna", annaPassword);
+    request.comment = comment;
+    request.newFileName = "en/B.html";
+    const Message answer = reply(request).answer;
+    if (type == Message::fileData)
+        QCOMPARE(answer.type, qint16(accepted ? Message::fileReceived : Message::writingForbidden));
+    else
+        QCOMPARE(answer.status, qint16(accepted ? Message::done : Message::failed));
+
+    const QString shown = accepted && type == Message::renameFile ? "en/B.html"
+                          : accepted && type == Message::deleteFile ? "trash/en/A.html"
+                                                                    : "en/A.html";
+    const QList<QByteArray> entries = logEntries(server->files, shown);
+    QCOMPARE(entries.size(), accepted ? 2 : 1);
+    QCOMPARE(entries.last().endsWith(comment.toUtf8()), accepted);
+}
+
+namespace {
+
+QByteArray logEntry(int revision, const QByteArray &comment)
+{
+    return QByteArray::number(revision) + " 1700000000 Anna " + comment + '\n';
+}
+
+// A log of the page en/A.html with filler entries and a last entry that makes the
+// whole log exactly size bytes long.
+QByteArray logOfSize(qint64 size, int *entries)
+{
+    QByteArray log = "[Tavik Revision File]\n0\nen/A.html\n";
+    const QByteArray filler(5000, 'x');
+    int revision = 0;
+    while (log.size() + 2 * logEntry(revision, filler).size() < size)
+        log += logEntry(revision++, filler);
+    const qint64 rest = size - log.size() - logEntry(revision, QByteArray()).size();
+    log += logEntry(revision++, QByteArray(rest, 'y'));
+    *entries = revision;
+    return log;
+}
+
+} // namespace
+
+// A log too long for one frame is served with its header, its newest entries, as many
+// as fit, and a last line that says the older ones were left out.
+void TestRequestHandler::longLogIsCutToItsNewestEntries()
+{
+    store("en/A.html", "page A");
+    Message served(Message::fileData);
+    served.fileName = "en/A.html>log";
+    const qint64 room = qint64(Connection::maximumBlockSize) - frameLength(served);
+    int entryCount = 0;
+    const QByteArray fitting = logOfSize(room, &entryCount);
+    const QString logPath = server->files.localPath("en/A.html>log", PathOnly);
+    QVERIFY(writeWholeFile(logPath, fitting));
+    Message answer = reply(fileNameMessage(Message::askFile, "en/A.html>log")).answer;
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    QCOMPARE(frameLength(answer), qint64(Connection::maximumBlockSize));
+    QVERIFY(answer.fileBytes == fitting);
+
+    const QByteArray tooLong = logOfSize(room + 1, &entryCount);
+    QVERIFY(writeWholeFile(logPath, tooLong));
+    answer = reply(fileNameMessage(Message::askFile, "en/A.html>log")).answer;
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    QVERIFY(frameLength(answer) <= qint64(Connection::maximumBlockSize));
+    const QByteArray header = "[Tavik Revision File]\n0\nen/A.html\n";
+    const QByteArray note = "(older entries left out)\n";
+    QVERIFY(answer.fileBytes.startsWith(header));
+    QVERIFY(answer.fileBytes.endsWith(note));
+    const QByteArray kept =
+        answer.fileBytes.mid(header.size(), answer.fileBytes.size() - header.size() - note.size());
+    QVERIFY(tooLong.endsWith(kept));
+    QVERIFY(kept.startsWith(QByteArray::number(entryCount - kept.count('\n')) + ' '));
+    // The entry before the kept ones would not have fitted.
+    const qsizetype keptFrom = tooLong.size() - kept.size();
+    const qsizetype previousEntry = tooLong.lastIndexOf('\n', keptFrom - 2) + 1;
+    QVERIFY(frameLength(answer) + (keptFrom - previousEntry) > qint64(Connection::maximumBlockSize));
+}
+
+// Each name of a hash list comes back with its hash, so a long list of short names
+// makes a longer answer; one that would not fit in a frame is answered as failed.
+void TestRequestHandler::hashListMustFitInAFrame()
+{
+    // Names of missing pages, whose hash is empty; the list's frame length is odd, so
+    // one byte below the limit is as full as it gets.
+    const qint64 fullest = qint64(Connection::maximumBlockSize) - 1;
+    Message fitting(Message::fileHashList);
+    const QString longName = "en/" + QString(1000, QLatin1Char('p'));
+    // A name as a byte count and UTF-16, and an empty hash as a byte count.
+    const qint64 entrySize = 4 + 2 * (longName.size() + 6) + 4;
+    const qint64 entries = (fullest - frameLength(fitting)) / entrySize - 1;
+    for (int i = 0; i < entries; ++i) {
+        fitting.fileNames << longName + QString::number(100000 + i);
+        fitting.fileHashes << QString();
+    }
+    fitting.fileNames << "en/";
+    fitting.fileHashes << QString();
+    const qint64 missing = fullest - frameLength(fitting);
+    fitting.fileNames.last() += QString(int(missing / 2), QLatin1Char('q'));
+    QCOMPARE(frameLength(fitting), fullest);
+
+    Message hashes(Message::askFileHash);
+    hashes.fileNames = fitting.fileNames;
+    Message answer = reply(hashes).answer;
+    QCOMPARE(answer.type, qint16(Message::fileHashList));
+    QCOMPARE(answer.status, qint16(Message::asked));
+    QCOMPARE(answer.fileNames, fitting.fileNames);
+    QCOMPARE(answer.fileHashes.size(), fitting.fileNames.size());
+
+    hashes.fileNames.last() += QLatin1Char('q');
+    answer = reply(hashes).answer;
+    QCOMPARE(answer.type, qint16(Message::fileHashList));
+    QCOMPARE(answer.status, qint16(Message::failed));
+    QVERIFY(answer.fileNames.isEmpty());
+    QVERIFY(answer.fileHashes.isEmpty());
 }
 
 void TestRequestHandler::accounts()

@@ -3,8 +3,9 @@
 // frames must keep their exact wire bytes.
 //
 // The listing names every folder and file of the server's data folder in path order, with
-// its size and content (text line by line, anything else as hex). The times in revision
-// logs, the only part that changes from run to run, are written as <time>.
+// its size and content (text line by line, anything else as hex). The parts that change
+// from run to run are masked: the times in revision logs are written as <time>, and the
+// random salt and the key of each stored password hash in the user file as <salt> and <key>.
 //
 // When the store differs, the test writes what it found to store-snapshot.actual.txt in the
 // build folder (the failure message gives the path) for a diff against the expected file.
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -92,6 +94,20 @@ struct TimeMask
     }
 };
 
+// Each account's hash has a random salt, so the salt and the key change from run to run;
+// the name of the derivation and its iteration count are kept.
+QByteArray withPasswordSaltsMasked(const QString &relativePath, const QByteArray &content)
+{
+    if (relativePath != sha1Text("protected/usersPasswords.txt") + QLatin1String("/main"))
+        return content;
+    static const QRegularExpression saltAndKey(
+        QStringLiteral("^(\\S+ pbkdf2-sha256\\$\\d+\\$)[0-9a-f]+\\$[0-9a-f]+( )"),
+        QRegularExpression::MultilineOption);
+    return QString::fromUtf8(content)
+        .replace(saltAndKey, QStringLiteral("\\1<salt>$<key>\\2"))
+        .toUtf8();
+}
+
 // Text is shown line by line when every byte can be read back from the lines: UTF-8
 // without control characters other than the line feed, and no line ending in blanks.
 bool showsAsText(const QByteArray &content)
@@ -137,7 +153,8 @@ QByteArray hexLines(const QByteArray &content)
 
 QByteArray fileEntry(const QString &relativePath, const QByteArray &content, const TimeMask &mask)
 {
-    const QByteArray shownContent = mask.apply(relativePath, content);
+    const QByteArray shownContent =
+        mask.apply(relativePath, withPasswordSaltsMasked(relativePath, content));
     const bool text = showsAsText(shownContent);
     QByteArray entry = "file " + relativePath.toUtf8() + "  " + QByteArray::number(content.size())
                        + (text ? " bytes, text\n" : " bytes, hex\n");

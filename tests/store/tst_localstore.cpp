@@ -1,3 +1,4 @@
+#include "store/filestore.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "temporaryhome.h"
@@ -7,6 +8,11 @@
 #include <QtTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -64,6 +70,9 @@ private Q_SLOTS:
     void lineBreaksStayInsideEntries();
     void replacedFileKeepsOpenReadersWhole();
     void failedWriteLeavesNothing();
+    void refusedCommitLeavesNoTrace_data();
+    void refusedCommitLeavesNoTrace();
+    void cutLogLineIsMended();
 
 private:
     LocalStore &store() { return **serverStore; }
@@ -511,6 +520,117 @@ void TestLocalStore::failedWriteLeavesNothing()
     QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray("kept"));
     QCOMPARE(QDir(pageDirectory(store(), "en/A")).entryList(QDir::Files),
              (QStringList{"log", "main"}));
+}
+
+namespace {
+
+// Every folder and file under the folder, with the files' contents.
+QStringList listing(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        entries << QDir(folder).relativeFilePath(path) + QLatin1Char(' ')
+                       + QString::fromLatin1(readWholeFile(path).toHex());
+    }
+    entries.sort();
+    return entries;
+}
+
+#ifdef Q_OS_UNIX
+// Files may not grow beyond the limit while it lives, as on a full disk: a write past it
+// fails instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+#endif
+
+} // namespace
+
+void TestLocalStore::refusedCommitLeavesNoTrace_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("folderInTheWay");   // in the page's folder, before the commit
+    QTest::addColumn<int>("fileSizeLimit");        // 0 for none
+
+    QTest::newRow("new page on a full disk") << "en/New.html" << QString() << 65536;
+    QTest::newRow("existing page on a full disk") << "en/Old.html" << QString() << 65536;
+    QTest::newRow("content cannot be replaced") << "en/New.html" << "main" << 0;
+    QTest::newRow("log cannot be written") << "en/New.html" << "log" << 0;
+    QTest::newRow("talk page cannot be replaced") << "en/Old.html>talk" << "talk" << 0;
+}
+
+// A commit that fails leaves the store as it was: no page folder, no log, no revision and
+// no listing of a page that was never stored.
+void TestLocalStore::refusedCommitLeavesNoTrace()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, folderInTheWay);
+    QFETCH(int, fileSizeLimit);
+#ifndef Q_OS_UNIX
+    if (fileSizeLimit > 0)
+        QSKIP("no file size limit on this system");
+#endif
+    FileStore pages(store());
+    QVERIFY(pages.commit(PageName("en/Old.html"), "old text", "first", "Anna"));
+    if (!folderInTheWay.isEmpty())
+        QVERIFY(QDir().mkpath(store().localPath(page, DirectoryPath) + folderInTheWay + "/inside"));
+    const QStringList before = listing(store().dataDirectory());
+    const QStringList namesBefore = pages.pageNames();
+
+    bool committed = false;
+    {
+#ifdef Q_OS_UNIX
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fileSizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(fileSizeLimit));
+#endif
+        committed = pages.commit(PageName(page), QByteArray(4 * fileSizeLimit + 10, 'x'), "refused",
+                                 "Bob");
+    }
+    QVERIFY(!committed);
+    QCOMPARE(listing(store().dataDirectory()), before);
+    QCOMPARE(pages.pageNames(), namesBefore);
+}
+
+// A log whose last entry lost its line feed (a write cut short) gets the next entry on a
+// line of its own.
+void TestLocalStore::cutLogLineIsMended()
+{
+    commit(store(), "en/A", "r0", "Anna", "first");
+    const QString logPath = store().localPath("en/A>log");
+    QByteArray log = readWholeFile(logPath);
+    QVERIFY(writeWholeFile(logPath, log.left(log.size() - 3)));
+    commit(store(), "en/A", "r1", "Anna", "second");
+    log = readWholeFile(logPath);
+    QVERIFY(log.endsWith('\n'));
+    const QList<QByteArray> entries = lines(logPath).mid(3);
+    QVERIFY(!entries.isEmpty());
+    for (const QByteArray &entry : entries)
+        QVERIFY2(entry.split(' ').size() == 4 && !entry.contains("fir"), entry.constData());
+    QVERIFY(entries.last().startsWith("1 "));
+    QVERIFY(entries.last().endsWith(" Anna second"));
 }
 
 QTEST_GUILESS_MAIN(TestLocalStore)

@@ -23,6 +23,18 @@ QString expectedStoreHash(const QString &user, const QString &passwordHash, cons
     return sha1(prefix + passwordHash + sha1(passwordHash + user + salt));
 }
 
+// Every stored hash of the slow form with that iteration count becomes <slow hash>.
+QByteArray withSlowHashesMasked(const QByteArray &userFile, int iterations)
+{
+    const QRegularExpression slowHash(
+        QStringLiteral("pbkdf2-sha256\\$%1\\$[0-9a-f]{32}\\$[0-9a-f]{64}").arg(iterations));
+    return QString::fromUtf8(userFile).replace(slowHash, QStringLiteral("<slow hash>")).toUtf8();
+}
+
+// Hashes as slow as the default one are checked in tst_passwordhash; here they would
+// only make the suite slow.
+constexpr int quickPasswordIterations = 1000;
+
 const QString annasPassword = sha1(QStringLiteral("secret"));
 const QString bobsPassword = sha1(QStringLiteral("hunter2"));
 
@@ -70,7 +82,8 @@ private Q_SLOTS:
     void levelChange_data();
     void levelChange();
     void changedLevelIsSaved();
-    void reservationIsSavedOnlyWithNextSave();
+    void reservationIsSavedAtOnce_data();
+    void reservationIsSavedAtOnce();
 
 private:
     LocalStore &files() { return server->files; }
@@ -86,6 +99,7 @@ void TestUsers::init()
     QVERIFY(home->isValid());
     server = std::make_unique<TemporaryServerStore>();
     QVERIFY(server->isValid());
+    users().setPasswordIterations(quickPasswordIterations);
 }
 
 void TestUsers::cleanup()
@@ -219,13 +233,17 @@ void TestUsers::savedFileBytes()
     QCOMPARE(users().setUserLevel("value/user/anna/rights", "-2", "Bob"), int(LevelChanged));
     QCOMPARE(users().setUserLevel("value/user/Anna/rights", "4", "Bob"), int(LevelChanged));
 
+    // The stored hashes have random salts of their own (tst_passwordhash checks them).
+    const QByteArray saved = readUserFileBytes(files());
     const QByteArray expected = "[Tavik User File]\n"
                                 "0\n"
-                                "Anna " + users().passwordStoreHash("Anna", annasPassword).toUtf8() + " 4\n"
-                                "Bob " + users().passwordStoreHash("Bob", bobsPassword).toUtf8() + " 5\n"
-                                "Zo\xc3\xab " + users().passwordStoreHash(QString::fromUtf8("Zoë"), annasPassword).toUtf8() + " 1\n"
+                                "Anna <slow hash> 4\n"
+                                "Bob <slow hash> 5\n"
+                                "Zo\xc3\xab <slow hash> 1\n"
                                 "anna invalidHash -2\n";
-    QCOMPARE(readUserFileBytes(files()), expected);
+    QCOMPARE(withSlowHashesMasked(saved, quickPasswordIterations), expected);
+    const QList<QByteArray> lines = saved.split('\n');
+    QVERIFY(lines.at(2).split(' ').at(1) != lines.at(4).split(' ').at(1));
     QCOMPARE(files().localPath(userFilePage, PathOnly),
              files().dataDirectory() + "/" + sha1Hex(userFilePage) + "/main");
 }
@@ -503,19 +521,34 @@ void TestUsers::changedLevelIsSaved()
     QCOMPARE(users().userLevel("Bob"), 3);
 }
 
-void TestUsers::reservationIsSavedOnlyWithNextSave()
+void TestUsers::reservationIsSavedAtOnce_data()
 {
-    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
-    const QByteArray savedBefore = readUserFileBytes(files());
-    QCOMPARE(users().setUserLevel("value/user/Mallory/rights", "-1", "Anna"), int(LevelChanged));
-    QCOMPARE(users().userLevel("Mallory"), -1);
-    QCOMPARE(readUserFileBytes(files()), savedBefore);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("name banned before it is registered") << "Mallory" << "-1";
+    QTest::newRow("address banned") << "10.0.0.7" << "-2";
+    QTest::newRow("name reserved") << "Reserved" << "0";
+}
 
-    QCOMPARE(users().createUserAccount("Bob", bobsPassword), int(AccountDone));
-    users().loadTable();
-    QCOMPARE(users().userLevel("Mallory"), -1);
-    QCOMPARE(users().userLevel("Bob"), 1);
-    QVERIFY(readUserFileBytes(files()).contains("\nMallory invalidHash -1\n"));
+// A restart reads the table back from the store: what was acknowledged must be there.
+void TestUsers::reservationIsSavedAtOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, level);
+    QCOMPARE(users().createUserAccount("Anna", annasPassword), int(AccountDone));
+
+    QCOMPARE(users().setUserLevel("value/user/" + name + "/rights", level, "Anna"), int(LevelChanged));
+
+    QVERIFY(readUserFileBytes(files()).contains("\n" + name.toUtf8() + " invalidHash "
+                                                + level.toUtf8() + "\n"));
+    UserTable restarted(server->pages, settingsPathOf(files()));
+    restarted.load();
+    restarted.setPasswordIterations(quickPasswordIterations);
+    QCOMPARE(restarted.userCount(), 2);
+    QCOMPARE(restarted.userLevel(name), level.toInt());
+    QCOMPARE(restarted.userLevel("Anna"), 5);
+    QCOMPARE(restarted.checkPassword(name, bobsPassword), int(AccountRefused));
+    QCOMPARE(restarted.checkPassword("Anna", annasPassword), int(AccountDone));
 }
 
 QTEST_GUILESS_MAIN(TestUsers)

@@ -1,0 +1,168 @@
+#include "serverprocess.h"
+
+#include "net/connection.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QByteArray leftOutLine = "(older entries left out)";
+
+Message commitMessage(const QString &fileName, const QByteArray &content, const QString &comment)
+{
+    Message message(Message::fileData);
+    message.fileName = fileName;
+    message.fileBytes = content;
+    message.comment = comment;
+    return message;
+}
+
+Message askFile(const QString &fileName)
+{
+    Message message(Message::askFile);
+    message.fileName = fileName;
+    return message;
+}
+
+Message askHashes(const QStringList &fileNames)
+{
+    Message message(Message::askFileHash);
+    message.fileNames = fileNames;
+    return message;
+}
+
+QList<QByteArray> linesOf(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+// No answer of a real server is longer than a frame may be: what it sends is read
+// by the same Connection a client reads with, which closes on a frame beyond the limit.
+class TestAnswerLimits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void longCommentsAreRefused();
+    void longLogsAreServedCut();
+    void hashListsBeyondAFrameFail();
+
+private:
+    // The answer as a client's connection delivers it, or a message of type -1 when the
+    // connection closed instead.
+    Message askAsClient(const Message &request);
+
+    ServerProcess server;
+    FrameClient committer;
+};
+
+void TestAnswerLimits::initTestCase()
+{
+    QVERIFY(server.start());
+    QVERIFY(committer.connectTo(server.port()));
+}
+
+Message TestAnswerLimits::askAsClient(const Message &request)
+{
+    Message answer;
+    answer.type = -1;
+    Connection connection;
+    QEventLoop loop;
+    QObject::connect(&connection, &Connection::messageReceived, &loop,
+                     [&](const Message &message, Connection *) {
+                         if (message.type == Message::connectionOpened) {
+                             connection.sendData(request);
+                             return;
+                         }
+                         answer = message;
+                         loop.quit();
+                     });
+    QObject::connect(&connection, &Connection::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    connection.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    loop.exec();
+    return answer;
+}
+
+// Three commits with comments of 1 500 000 characters once made a page's log an
+// answer no client accepts; now they are refused and the history stays readable.
+void TestAnswerLimits::longCommentsAreRefused()
+{
+    QCOMPARE(committer.ask(commitMessage("en/Home.html", "home", "first")).type,
+             qint16(Message::fileReceived));
+    for (int i = 0; i < 3; ++i) {
+        const Message answer = committer.ask(commitMessage("en/Home.html", "home " + QByteArray::number(i),
+                                                           QString(1500000, QLatin1Char('c'))));
+        QCOMPARE(answer.type, qint16(Message::writingForbidden));
+    }
+    const Message log = askAsClient(askFile("en/Home.html>log"));
+    QCOMPARE(log.type, qint16(Message::fileData));
+    QCOMPARE(linesOf(log.fileBytes).size(), 4);
+    QVERIFY(linesOf(log.fileBytes).last().endsWith(" first"));
+}
+
+// Comments of the longest length, in characters that take three bytes each in a log,
+// make a page's log and the sender's contributions log longer than a frame: both are
+// served with their header and newest entries and a last line saying so.
+void TestAnswerLimits::longLogsAreServedCut()
+{
+    const QString comment(10000, QChar(0x4e00));
+    const int commits = 120;
+    for (int i = 0; i < commits; ++i) {
+        const Message answer =
+            committer.ask(commitMessage("en/Long.html", "version " + QByteArray::number(i), comment));
+        QCOMPARE(answer.type, qint16(Message::fileReceived));
+    }
+    const struct { QString log; QByteArray nameLine; QByteArray newestPrefix; } logs[] = {
+        {"en/Long.html>log", "en/Long.html", ""},
+        {"user/127.0.0.1>contrib>log", "contrib", "en/Long.html "},
+    };
+    for (const auto &[logName, nameLine, newestPrefix] : logs) {
+        const Message answer = askAsClient(askFile(logName));
+        QVERIFY2(answer.type == Message::fileData, qPrintable(logName));
+        const QList<QByteArray> lines = linesOf(answer.fileBytes);
+        QVERIFY(lines.size() > 4);
+        QCOMPARE(lines.value(0), QByteArray("[Tavik Revision File]"));
+        QCOMPARE(lines.value(1), QByteArray("0"));
+        QCOMPARE(lines.value(2), nameLine);
+        QCOMPARE(lines.last(), leftOutLine);
+        const QList<QByteArray> kept = lines.mid(3, lines.size() - 4);
+        QVERIFY(kept.size() < commits);
+        for (int i = 0; i < kept.size(); ++i) {
+            const int revision = commits - int(kept.size()) + i;
+            QVERIFY2(kept.at(i).startsWith(newestPrefix + QByteArray::number(revision) + ' '),
+                     kept.at(i).left(40).constData());
+            QVERIFY(kept.at(i).endsWith(comment.toUtf8()));
+        }
+    }
+}
+
+// Each name comes back with its hash: 40 000 names of a stored page ask for an answer
+// longer than a frame, which is answered as failed; a short list is answered whole.
+void TestAnswerLimits::hashListsBeyondAFrameFail()
+{
+    QCOMPARE(committer.ask(commitMessage("en/Hashed.html", "hashed", "c")).type,
+             qint16(Message::fileReceived));
+    const Message few = askAsClient(askHashes(QStringList(100, "en/Hashed.html")));
+    QCOMPARE(few.type, qint16(Message::fileHashList));
+    QCOMPARE(few.status, qint16(Message::asked));
+    QCOMPARE(few.fileHashes.size(), 100);
+    QCOMPARE(few.fileHashes.first().size(), 40);
+
+    const Message many = askAsClient(askHashes(QStringList(40000, "en/Hashed.html")));
+    QCOMPARE(many.type, qint16(Message::fileHashList));
+    QCOMPARE(many.status, qint16(Message::failed));
+    QVERIFY(many.fileHashes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAnswerLimits)
+#include "tst_answerlimits.moc"
