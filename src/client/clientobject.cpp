@@ -92,6 +92,9 @@ void ClientObject::processMessage(Message message, Connection *connection)
         downloadNextFileWith(connection);
         break;
     case Message::fileNotFound:
+    case Message::writingFailed:
+        // A download the server could not serve (it failed to read the page) ends like a
+        // missing one, so that the pages after it still come.
         if (carriesCommit(connection)) {
             answerQueuedMessage(message, connection);
             break;

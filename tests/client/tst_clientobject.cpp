@@ -54,6 +54,7 @@ private Q_SLOTS:
     void serverAddresses();
     void cachedUnchangedPageIsNotFetchedAgain();
     void missingPageIsReported();
+    void unreadablePageEndsTheDownload();
     void dependenciesAskOneHashRequest();
     void generatedPagesAreAlwaysFetched();
     void spacesAreRemovedFromNames();
@@ -159,6 +160,22 @@ void TestClientObject::missingPageIsReported()
     QCOMPARE(conversation.missing(), QStringList{"en/Nowhere"});
     QCOMPARE(conversation.outcomes(), QStringList{"en/Nowhere not found."});
     QVERIFY(!cache->hasLocalCopy("en/Nowhere"));
+}
+
+// The server answers a page it has but cannot read with a failure; the download must
+// still end, with the page reported missing and the pages after it delivered.
+void TestClientObject::unreadablePageEndsTheDownload()
+{
+    commitDirectly("en/AfterBroken", "still here");
+    // A directory where the page's content belongs exists but cannot be read as a file.
+    const QString serverPage = server->home() + "/tavikServerData/" + sha1Hex("en/Broken") + "/main";
+    QVERIFY(QDir().mkpath(serverPage));
+    Conversation conversation(*client);
+    client->download(QStringList{"en/Broken", "en/AfterBroken"}, serverName());
+    QVERIFY(conversation.ended.wait(10000));
+    QCOMPARE(conversation.missing(), QStringList{"en/Broken"});
+    QVERIFY(cache->hasLocalCopy("en/AfterBroken"));
+    QVERIFY(!cache->hasLocalCopy("en/Broken"));
 }
 
 void TestClientObject::dependenciesAskOneHashRequest()
