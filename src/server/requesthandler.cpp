@@ -20,6 +20,14 @@ bool isGeneratedPage(const PageName &name)
            || name.isIn(PageNames::valuePrefix);
 }
 
+// The bytes of content a fileData answer can carry in one frame besides its other fields.
+qint64 roomForContent(Message answer)
+{
+    answer.fileContent.clear();
+    answer.fileBytes.clear();
+    return FrameBudget::largestMessage() - FrameBudget::messageSize(answer);
+}
+
 } // namespace
 
 RequestHandler::RequestHandler(PageStore &pageStore, UserTable &userTable, qint64 startTime)
@@ -135,7 +143,7 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
     } else if (name.name() == PageNames::statusPage) {
         answer.fileContent = serverStatusPage(started, QDateTime::currentSecsSinceEpoch(), users.userCount());
     } else if (name.name() == PageNames::allPagesPage) {
-        answer.fileContent = allPagesList(pages);
+        answer.fileContent = allPagesList(pages, roomForContent(answer));
     } else if (name.isIn(PageNames::valuePrefix)) {
         answer.fileContent = users.valuePageText(name.name());
     } else if (!canRead(name, user, users)) {
@@ -163,19 +171,16 @@ RequestHandler::Reading RequestHandler::readContent(const PageName &name, QByteA
     return pages.read(templateName, content) ? Reading::content : Reading::failed;
 }
 
-// A log too long for one frame is served with its newest entries only; any other
-// content that does not fit is answered as a failure.
+// A log too long for one frame is served with its newest entries only (the list of all
+// pages is cut as it is made); any other content that does not fit is answered as a
+// failure.
 Message RequestHandler::fittedToFrame(Message answer, const PageName &name) const
 {
     if (answer.type != Message::fileData || FrameBudget::fits(answer))
         return answer;
-    if (name.isLog() && answer.fileContent.isEmpty()) {
-        Message withoutContent = answer;
-        withoutContent.fileBytes.clear();
-        const qint64 room = FrameBudget::largestMessage() - FrameBudget::messageSize(withoutContent);
-        if (newestEntriesWithin(answer.fileBytes, room, &answer.fileBytes))
-            return answer;
-    }
+    if (name.isLog() && answer.fileContent.isEmpty()
+        && newestEntriesWithin(answer.fileBytes, roomForContent(answer), &answer.fileBytes))
+        return answer;
     Message failed(Message::writingFailed);
     failed.fileName = answer.fileName;
     return failed;

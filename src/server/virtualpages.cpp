@@ -43,14 +43,28 @@ QString serverStatusPage(qint64 startTime, qint64 now, int userCount)
     return page;
 }
 
-QString allPagesList(const PageStore &store)
+QString allPagesList(const PageStore &store, qint64 maximumSize)
 {
     QString list = QStringLiteral("== List of all pages ==\n");
+    const QString cutLine = allPagesCutLine + QLatin1Char('\n');
+    const qint64 cutLineSize = cutLine.toUtf8().size();
+    qint64 size = list.toUtf8().size();
+    // Where the list ends when it has to be cut: after the last line that leaves room
+    // for the cut line.
+    qsizetype cutAt = list.size();
     const QStringList names = store.pageNames();
     for (const QString &name : names) {
         if (name.startsWith(PageNames::protectedPrefix) || name.startsWith(PageNames::virtualPrefix))
             continue;
-        list += QStringLiteral("* [[/") + name + QStringLiteral("]]\n");
+        const QString line = QStringLiteral("* [[/") + name + QStringLiteral("]]\n");
+        size += line.toUtf8().size();
+        if (size > maximumSize) {
+            list.truncate(cutAt);
+            return list + cutLine;
+        }
+        list += line;
+        if (size + cutLineSize <= maximumSize)
+            cutAt = list.size();
     }
     return list;
 }

@@ -1,7 +1,10 @@
 #ifndef TAVIK_VIRTUALPAGES_H
 #define TAVIK_VIRTUALPAGES_H
 
+#include "server/framebudget.h"
+
 #include <QString>
+#include <QtGlobal>
 
 class PageStore;
 
@@ -10,8 +13,13 @@ class PageStore;
 // The status page of a server started at startTime (seconds since the epoch) with
 // userCount registered users, as seen at now.
 QString serverStatusPage(qint64 startTime, qint64 now, int userCount);
+
+// The last line of a list of all pages that names only the first of them.
+inline const QString allPagesCutLine = QStringLiteral("(list cut: too many pages to send at once)");
+
 // Every page with at least one revision on this server whose content is served under its
-// logged name, deleted ones included.
-QString allPagesList(const PageStore &store);
+// logged name, deleted ones included. A list longer than maximumSize bytes in UTF-8 keeps
+// the first pages that fit, in their order, and ends with allPagesCutLine.
+QString allPagesList(const PageStore &store, qint64 maximumSize = FrameBudget::largestMessage());
 
 #endif

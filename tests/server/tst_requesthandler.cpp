@@ -1,5 +1,6 @@
 #include "net/connection.h"
 #include "server/requesthandler.h"
+#include "server/virtualpages.h"
 #include "store/filestore.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -138,6 +141,7 @@ private Q_SLOTS:
     void rightsMatrix();
     void commitWithoutHashIsStored();
     void commitOnCurrentCopyReplacesIt();
+    void acknowledgedCommitIsInTheFiles();
     void forbiddenCommitStoresNothing_data();
     void forbiddenCommitStoresNothing();
     void commitOnCreationTemplate_data();
@@ -157,6 +161,9 @@ private Q_SLOTS:
     void longCommentsAreRefused_data();
     void longCommentsAreRefused();
     void longLogIsCutToItsNewestEntries();
+    void contributionsLogIsCutToItsNewestEntries_data();
+    void contributionsLogIsCutToItsNewestEntries();
+    void allPagesListIsCutToAFrame();
     void hashListMustFitInAFrame();
     void accounts();
     void unknownTypesGetNoAnswer();
@@ -409,6 +416,48 @@ void TestRequestHandler::commitOnCurrentCopyReplacesIt()
     QCOMPARE(entries.size(), 2);
     QVERIFY2(entries.last().startsWith("1 "), entries.last().constData());
     QCOMPARE(entries.last().split(' ').value(2), QByteArray("127.0.0.1"));
+}
+
+namespace {
+
+QByteArray lastLine(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.value(lines.size() - 1);
+}
+
+} // namespace
+
+// When reply() has answered fileReceived, the data folder's files already hold the
+// content, the revision's old copy and its entry in the page's log, the committer's
+// contributions and the recent changes.
+void TestRequestHandler::acknowledgedCommitIsInTheFiles()
+{
+    const QString data = server->files.dataDirectory() + '/';
+    const QString page = "en/Kept.html";
+    const QString folder = data + sha1Hex(page) + '/';
+    const QString contributions = data + sha1Hex("user/Anna") + "/contrib.log";
+    const QString recent = data + sha1Hex("virtual/recent") + "/log";
+    QString base;
+    for (int revision = 0; revision < 3; ++revision) {
+        const QByteArray content = "version " + QByteArray::number(revision);
+        const QByteArray comment = "change " + QByteArray::number(revision);
+        QCOMPARE(answerType(withUser(commit(page, content, base, comment), "Anna", annaPassword)),
+                 qint16(Message::fileReceived));
+        QCOMPARE(readWholeFile(folder + "main"), content);
+        QCOMPARE(readWholeFile(folder + "old" + QString::number(revision)), content);
+        const QByteArray logEntry = lastLine(readWholeFile(folder + "log"));
+        QVERIFY2(logEntry.startsWith(QByteArray::number(revision) + ' '), logEntry.constData());
+        QVERIFY2(logEntry.endsWith(" Anna " + comment), logEntry.constData());
+        const QByteArray listed = page.toUtf8() + ' ' + QByteArray::number(revision) + ' ';
+        for (const QString &list : {contributions, recent}) {
+            const QByteArray entry = lastLine(readWholeFile(list));
+            QVERIFY2(entry.startsWith(listed) && entry.endsWith(" Anna " + comment), qPrintable(list));
+        }
+        base = sha1HexOfBytes(content);
+    }
 }
 
 void TestRequestHandler::forbiddenCommitStoresNothing_data()
@@ -847,6 +896,115 @@ void TestRequestHandler::longLogIsCutToItsNewestEntries()
     const qsizetype keptFrom = tooLong.size() - kept.size();
     const qsizetype previousEntry = tooLong.lastIndexOf('\n', keptFrom - 2) + 1;
     QVERIFY(frameLength(answer) + (keptFrom - previousEntry) > qint64(Connection::maximumBlockSize));
+}
+
+void TestRequestHandler::contributionsLogIsCutToItsNewestEntries_data()
+{
+    QTest::addColumn<QString>("user");  // empty: anonymous, logged under the sender's address
+    QTest::newRow("a user's") << "Anna";
+    QTest::newRow("an address's") << "";
+}
+
+// A contributions log longer than a frame, asked by its user page or by an address, is
+// served with its header and its newest entries, as many as fit, and a last line saying
+// the older ones were left out.
+void TestRequestHandler::contributionsLogIsCutToItsNewestEntries()
+{
+    QFETCH(QString, user);
+    const Message change = commit("en/A.html", "page A", QString(), "the newest");
+    QCOMPARE(answerType(user.isEmpty() ? change : withUser(change, user, annaPassword)),
+             qint16(Message::fileReceived));
+    const QString contributor = user.isEmpty() ? anonymousSender : user;
+    const QString logPath = server->files.localPath(contributionsLogName(contributor), PathOnly);
+    const QByteArray header = "[Tavik Revision File]\n0\ncontrib\n";
+    const QByteArray stored = readWholeFile(logPath);
+    QVERIFY(stored.startsWith(header));
+    QByteArray log = header;
+    const QByteArray filler(5000, 'x');
+    for (int i = 0; i < 700; ++i)
+        log += "en/Filler.html " + QByteArray::number(i) + " 1700000000 " + contributor.toUtf8() + ' ' + filler + '\n';
+    log += stored.mid(header.size());
+    QVERIFY(log.size() > Connection::maximumBlockSize);
+    QVERIFY(writeWholeFile(logPath, log));
+
+    const Message answer = reply(fileNameMessage(Message::askFile, "user/" + contributor + ">contrib>log")).answer;
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    QVERIFY(frameLength(answer) <= qint64(Connection::maximumBlockSize));
+    const QByteArray note = "(older entries left out)\n";
+    QVERIFY(answer.fileBytes.startsWith(header));
+    QVERIFY(answer.fileBytes.endsWith(" the newest\n" + note));
+    const QByteArray kept =
+        answer.fileBytes.mid(header.size(), answer.fileBytes.size() - header.size() - note.size());
+    QVERIFY(kept.count('\n') > 2);
+    QVERIFY(log.endsWith(kept));
+    QVERIFY(kept.startsWith("en/Filler.html "));
+}
+
+namespace {
+
+// A page written straight into a data folder as the store keeps it: its content and a
+// log whose name line names it, in the folder named by the SHA-1 of its name.
+bool writeStoredPage(const QString &dataDirectory, const QString &name)
+{
+    const QString folder = dataDirectory + '/' + sha1Hex(name) + '/';
+    return writeWholeFile(folder + "main", "stored")
+           && writeWholeFile(folder + "log",
+                             "[Tavik Revision File]\n0\n" + name.toUtf8() + "\n0 1700000000 Anna first\n");
+}
+
+QByteArray allPagesLine(const QString &name)
+{
+    return "* [[/" + name.toUtf8() + "]]\n";
+}
+
+} // namespace
+
+// More pages than one frame can list: the list holds the first of them, in its order, as
+// many as fit beside a last line saying it was cut. Their names are counted in UTF-8
+// bytes, as they travel; a list that fits exactly is sent whole.
+void TestRequestHandler::allPagesListIsCutToAFrame()
+{
+    const QString data = server->files.dataDirectory();
+    QStringList names;
+    for (int i = 0; i < 2000; ++i)
+        names << QStringLiteral("en/Page%1_").arg(i) + QString(600, QChar(0x4e09));
+    for (const QString &name : names)
+        QVERIFY(writeStoredPage(data, name));
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return sha1Hex(a) < sha1Hex(b); });
+    // A server started on that folder.
+    LocalStore files(data, StoreRole::Server);
+    FileStore pages(files);
+    UserTable users(pages, UserTable::settingsPathIn(data));
+    users.load();
+    const RequestHandler started(pages, users, 0);
+
+    const Message answer =
+        started.reply(overTheWire(fileNameMessage(Message::askFile, "virtual/allpages")), anonymousSender).answer;
+    QCOMPARE(answer.type, qint16(Message::fileData));
+    QVERIFY(frameLength(answer) <= qint64(Connection::maximumBlockSize));
+    const QByteArray heading = "== List of all pages ==\n";
+    const QByteArray cutLine = "(list cut: too many pages to send at once)\n";
+    const QByteArray list = answer.fileContent.toUtf8();
+    QVERIFY(list.startsWith(heading));
+    QVERIFY(list.endsWith(cutLine));
+    QByteArray expected = heading;
+    qsizetype kept = 0;
+    while (expected.size() + cutLine.size() < list.size())
+        expected += allPagesLine(names.at(kept++));
+    QCOMPARE(list, expected + cutLine);
+    QVERIFY(kept > names.size() / 2);
+    // The next page would not have fitted.
+    QVERIFY(frameLength(answer) + allPagesLine(names.at(kept)).size() > qint64(Connection::maximumBlockSize));
+
+    const QString whole = allPagesList(pages, std::numeric_limits<qint64>::max());
+    const qint64 wholeSize = whole.toUtf8().size();
+    QVERIFY(wholeSize > Connection::maximumBlockSize);
+    QVERIFY(!whole.endsWith(allPagesCutLine + '\n'));
+    QCOMPARE(allPagesList(pages, wholeSize), whole);
+    const QByteArray oneByteShort = allPagesList(pages, wholeSize - 1).toUtf8();
+    QVERIFY(oneByteShort.size() <= wholeSize - 1);
+    QVERIFY(oneByteShort.endsWith(cutLine));
 }
 
 // Each name of a hash list comes back with its hash, so a long list of short names
