@@ -1,3 +1,4 @@
+#include "requestmessages.h"
 #include "serverprocess.h"
 
 #include "net/connection.h"
@@ -9,37 +10,6 @@
 namespace {
 
 const QByteArray leftOutLine = "(older entries left out)";
-
-Message commitMessage(const QString &fileName, const QByteArray &content, const QString &comment)
-{
-    Message message(Message::fileData);
-    message.fileName = fileName;
-    message.fileBytes = content;
-    message.comment = comment;
-    return message;
-}
-
-Message askFile(const QString &fileName)
-{
-    Message message(Message::askFile);
-    message.fileName = fileName;
-    return message;
-}
-
-Message askHashes(const QStringList &fileNames)
-{
-    Message message(Message::askFileHash);
-    message.fileNames = fileNames;
-    return message;
-}
-
-QList<QByteArray> linesOf(const QByteArray &text)
-{
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 } // namespace
 
@@ -97,14 +67,14 @@ Message TestAnswerLimits::askAsClient(const Message &request)
 // answer no client accepts; now they are refused and the history stays readable.
 void TestAnswerLimits::longCommentsAreRefused()
 {
-    QCOMPARE(committer.ask(commitMessage("en/Home.html", "home", "first")).type,
+    QCOMPARE(committer.ask(commitRequest("en/Home.html", "home", "first")).type,
              qint16(Message::fileReceived));
     for (int i = 0; i < 3; ++i) {
-        const Message answer = committer.ask(commitMessage("en/Home.html", "home " + QByteArray::number(i),
+        const Message answer = committer.ask(commitRequest("en/Home.html", "home " + QByteArray::number(i),
                                                            QString(1500000, QLatin1Char('c'))));
         QCOMPARE(answer.type, qint16(Message::writingForbidden));
     }
-    const Message log = askAsClient(askFile("en/Home.html>log"));
+    const Message log = askAsClient(askFileRequest("en/Home.html>log"));
     QCOMPARE(log.type, qint16(Message::fileData));
     QCOMPARE(linesOf(log.fileBytes).size(), 4);
     QVERIFY(linesOf(log.fileBytes).last().endsWith(" first"));
@@ -119,7 +89,7 @@ void TestAnswerLimits::longLogsAreServedCut()
     const int commits = 120;
     for (int i = 0; i < commits; ++i) {
         const Message answer =
-            committer.ask(commitMessage("en/Long.html", "version " + QByteArray::number(i), comment));
+            committer.ask(commitRequest("en/Long.html", "version " + QByteArray::number(i), comment));
         QCOMPARE(answer.type, qint16(Message::fileReceived));
     }
     const struct { QString log; QByteArray nameLine; QByteArray newestPrefix; } logs[] = {
@@ -127,7 +97,7 @@ void TestAnswerLimits::longLogsAreServedCut()
         {"user/127.0.0.1>contrib>log", "contrib", "en/Long.html "},
     };
     for (const auto &[logName, nameLine, newestPrefix] : logs) {
-        const Message answer = askAsClient(askFile(logName));
+        const Message answer = askAsClient(askFileRequest(logName));
         QVERIFY2(answer.type == Message::fileData, qPrintable(logName));
         const QList<QByteArray> lines = linesOf(answer.fileBytes);
         QVERIFY(lines.size() > 4);
@@ -150,15 +120,15 @@ void TestAnswerLimits::longLogsAreServedCut()
 // longer than a frame, which is answered as failed; a short list is answered whole.
 void TestAnswerLimits::hashListsBeyondAFrameFail()
 {
-    QCOMPARE(committer.ask(commitMessage("en/Hashed.html", "hashed", "c")).type,
+    QCOMPARE(committer.ask(commitRequest("en/Hashed.html", "hashed", "c")).type,
              qint16(Message::fileReceived));
-    const Message few = askAsClient(askHashes(QStringList(100, "en/Hashed.html")));
+    const Message few = askAsClient(askHashesRequest(QStringList(100, "en/Hashed.html")));
     QCOMPARE(few.type, qint16(Message::fileHashList));
     QCOMPARE(few.status, qint16(Message::asked));
     QCOMPARE(few.fileHashes.size(), 100);
     QCOMPARE(few.fileHashes.first().size(), 40);
 
-    const Message many = askAsClient(askHashes(QStringList(40000, "en/Hashed.html")));
+    const Message many = askAsClient(askHashesRequest(QStringList(40000, "en/Hashed.html")));
     QCOMPARE(many.type, qint16(Message::fileHashList));
     QCOMPARE(many.status, qint16(Message::failed));
     QVERIFY(many.fileHashes.isEmpty());

@@ -1,3 +1,4 @@
+#include "requestmessages.h"
 #include "serverprocess.h"
 
 #include "net/connection.h"
@@ -16,32 +17,6 @@ namespace {
 const QByteArray allPagesHeading = "== List of all pages ==";
 const QByteArray allPagesCut = "(list cut: too many pages to send at once)";
 const QByteArray leftOutLine = "(older entries left out)";
-
-Message commitMessage(const QString &fileName, const QByteArray &content, const QString &baseHash,
-                      const QString &comment)
-{
-    Message message(Message::fileData);
-    message.fileName = fileName;
-    message.fileBytes = content;
-    message.fileHash = baseHash;
-    message.comment = comment;
-    return message;
-}
-
-Message askFile(const QString &fileName)
-{
-    Message message(Message::askFile);
-    message.fileName = fileName;
-    return message;
-}
-
-QList<QByteArray> linesOf(const QByteArray &text)
-{
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 QByteArray lastLine(const QByteArray &text)
 {
@@ -152,7 +127,7 @@ void TestServerPromises::acknowledgedCommitIsInTheFiles()
     for (int revision = 0; revision < 20; ++revision) {
         const QByteArray content = "version " + QByteArray::number(revision) + QByteArray(4096, 'v');
         const QByteArray comment = "change " + QByteArray::number(revision);
-        const Message answer = client.ask(commitMessage(page, content, base, comment));
+        const Message answer = client.ask(commitRequest(page, content, comment, base));
         QCOMPARE(answer.type, qint16(Message::fileReceived));
 
         QCOMPARE(readWholeFile(folder + "main"), content);
@@ -179,14 +154,14 @@ void TestServerPromises::commitsOnOneBaseGetOneAcceptance()
     QVERIFY(second.connectTo(server.port()));
     const QString page = "en/Contested.html";
     const QString folder = pageFolder(server.home(), page);
-    QCOMPARE(first.ask(commitMessage(page, "base", QString(), "base")).type, qint16(Message::fileReceived));
+    QCOMPARE(first.ask(commitRequest(page, "base", "base")).type, qint16(Message::fileReceived));
     QByteArray current = "base";
     for (int round = 0; round < 20; ++round) {
         const QString base = sha1HexOfBytes(current);
         const QByteArray firstContent = "first " + QByteArray::number(round);
         const QByteArray secondContent = "second " + QByteArray::number(round);
-        first.send(commitMessage(page, firstContent, base, "first"));
-        second.send(commitMessage(page, secondContent, base, "second"));
+        first.send(commitRequest(page, firstContent, "first", base));
+        second.send(commitRequest(page, secondContent, "second", base));
         const qint16 firstAnswer = first.receive().type;
         const qint16 secondAnswer = second.receive().type;
         const QList<qint16> answers{firstAnswer, secondAnswer};
@@ -218,7 +193,7 @@ void TestServerPromises::answersOfALargeStoreFitInAFrame()
     ServerProcess large(QStringLiteral("-s"), home.path());
     QVERIFY(large.start());
 
-    const Message list = askAsClient(large.port(), askFile("virtual/allpages"));
+    const Message list = askAsClient(large.port(), askFileRequest("virtual/allpages"));
     QCOMPARE(list.type, qint16(Message::fileData));
     const QList<QByteArray> lines = linesOf(list.fileBytes);
     QCOMPARE(lines.value(0), allPagesHeading);
@@ -229,7 +204,7 @@ void TestServerPromises::answersOfALargeStoreFitInAFrame()
     for (qsizetype i = 0; i < kept.size(); ++i)
         QCOMPARE(kept.at(i), "* [[/" + names.at(i).toUtf8() + "]]");
 
-    const Message log = askAsClient(large.port(), askFile("user/Anna>contrib>log"));
+    const Message log = askAsClient(large.port(), askFileRequest("user/Anna>contrib>log"));
     QCOMPARE(log.type, qint16(Message::fileData));
     QVERIFY(log.fileBytes.startsWith("[Tavik Revision File]\n0\ncontrib\n"));
     QVERIFY(log.fileBytes.endsWith(newest + leftOutLine + '\n'));
