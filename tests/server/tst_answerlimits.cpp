@@ -1,10 +1,9 @@
+#include "clientrequest.h"
 #include "requestmessages.h"
 #include "serverprocess.h"
 
 #include "net/connection.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -27,10 +26,6 @@ private Q_SLOTS:
     void hashListsBeyondAFrameFail();
 
 private:
-    // The answer as a client's connection delivers it, or a message of type -1 when the
-    // connection closed instead.
-    Message askAsClient(const Message &request);
-
     ServerProcess server;
     FrameClient committer;
 };
@@ -39,28 +34,6 @@ void TestAnswerLimits::initTestCase()
 {
     QVERIFY(server.start());
     QVERIFY(committer.connectTo(server.port()));
-}
-
-Message TestAnswerLimits::askAsClient(const Message &request)
-{
-    Message answer;
-    answer.type = -1;
-    Connection connection;
-    QEventLoop loop;
-    QObject::connect(&connection, &Connection::messageReceived, &loop,
-                     [&](const Message &message, Connection *) {
-                         if (message.type == Message::connectionOpened) {
-                             connection.sendData(request);
-                             return;
-                         }
-                         answer = message;
-                         loop.quit();
-                     });
-    QObject::connect(&connection, &Connection::disconnected, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    connection.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-    loop.exec();
-    return answer;
 }
 
 // Three commits with comments of 1 500 000 characters once made a page's log an
@@ -74,7 +47,7 @@ void TestAnswerLimits::longCommentsAreRefused()
                                                            QString(1500000, QLatin1Char('c'))));
         QCOMPARE(answer.type, qint16(Message::writingForbidden));
     }
-    const Message log = askAsClient(askFileRequest("en/Home.html>log"));
+    const Message log = askAsClient(server.port(), askFileRequest("en/Home.html>log"));
     QCOMPARE(log.type, qint16(Message::fileData));
     QCOMPARE(linesOf(log.fileBytes).size(), 4);
     QVERIFY(linesOf(log.fileBytes).last().endsWith(" first"));
@@ -97,7 +70,7 @@ void TestAnswerLimits::longLogsAreServedCut()
         {"user/127.0.0.1>contrib>log", "contrib", "en/Long.html "},
     };
     for (const auto &[logName, nameLine, newestPrefix] : logs) {
-        const Message answer = askAsClient(askFileRequest(logName));
+        const Message answer = askAsClient(server.port(), askFileRequest(logName));
         QVERIFY2(answer.type == Message::fileData, qPrintable(logName));
         const QList<QByteArray> lines = linesOf(answer.fileBytes);
         QVERIFY(lines.size() > 4);
@@ -122,13 +95,13 @@ void TestAnswerLimits::hashListsBeyondAFrameFail()
 {
     QCOMPARE(committer.ask(commitRequest("en/Hashed.html", "hashed", "c")).type,
              qint16(Message::fileReceived));
-    const Message few = askAsClient(askHashesRequest(QStringList(100, "en/Hashed.html")));
+    const Message few = askAsClient(server.port(), askHashesRequest(QStringList(100, "en/Hashed.html")));
     QCOMPARE(few.type, qint16(Message::fileHashList));
     QCOMPARE(few.status, qint16(Message::asked));
     QCOMPARE(few.fileHashes.size(), 100);
     QCOMPARE(few.fileHashes.first().size(), 40);
 
-    const Message many = askAsClient(askHashesRequest(QStringList(40000, "en/Hashed.html")));
+    const Message many = askAsClient(server.port(), askHashesRequest(QStringList(40000, "en/Hashed.html")));
     QCOMPARE(many.type, qint16(Message::fileHashList));
     QCOMPARE(many.status, qint16(Message::failed));
     QVERIFY(many.fileHashes.isEmpty());

@@ -1,3 +1,4 @@
+#include "clientrequest.h"
 #include "requestmessages.h"
 #include "serverprocess.h"
 
@@ -5,9 +6,7 @@
 #include "store/localstore.h"
 #include "testfiles.h"
 
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -78,38 +77,12 @@ private Q_SLOTS:
     void answersOfALargeStoreFitInAFrame();
 
 private:
-    // The answer as a client's connection delivers it, or a message of type -1 when the
-    // connection closed instead.
-    static Message askAsClient(quint16 port, const Message &request);
-
     ServerProcess server;
 };
 
 void TestServerPromises::initTestCase()
 {
     QVERIFY(server.start());
-}
-
-Message TestServerPromises::askAsClient(quint16 port, const Message &request)
-{
-    Message answer;
-    answer.type = -1;
-    Connection connection;
-    QEventLoop loop;
-    QObject::connect(&connection, &Connection::messageReceived, &loop,
-                     [&](const Message &message, Connection *) {
-                         if (message.type == Message::connectionOpened) {
-                             connection.sendData(request);
-                             return;
-                         }
-                         answer = message;
-                         loop.quit();
-                     });
-    QObject::connect(&connection, &Connection::disconnected, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    connection.connectToHost(QStringLiteral("127.0.0.1"), port);
-    loop.exec();
-    return answer;
 }
 
 // The moment fileReceived arrives, the server's files hold the content, the revision's
