@@ -105,6 +105,10 @@ void Connection::sendData(const Message &message)
     out << quint32(frame.size() - frameHeaderSize);
     sentBytes += quint32(frame.size());
     socket->write(frame);
+    // Written now rather than at the event loop's next round: one poll fewer per answer.
+    // A socket still connecting writes once it is connected.
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->flush();
     restartWatchdog();
 }
 

@@ -17,6 +17,7 @@ void ConnectionWorker::addConnection(qintptr socketDescriptor)
     auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
+        --handedConnections;
         --openConnections;
         return;
     }
@@ -33,6 +34,7 @@ void ConnectionWorker::addConnection(qintptr socketDescriptor)
 void ConnectionWorker::endConnection(Connection *connection)
 {
     byId.remove(served.take(connection).id);
+    --handedConnections;
     --openConnections;
 }
 

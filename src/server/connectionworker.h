@@ -26,7 +26,13 @@ public:
                      QObject *parent = nullptr);
 
 public Q_SLOTS:
-    // Takes an accepted socket; the caller has counted it in openConnections.
+    // The connections handed to this worker and not yet closed.
+    int load() const { return handedConnections; }
+    // Called by the thread that hands on the next connection, before it does.
+    void countHandedConnection() { ++handedConnections; }
+
+    // Takes an accepted socket; the caller has counted it in openConnections and in
+    // this worker's load.
     void addConnection(qintptr socketDescriptor);
     void writeAnswered(quint64 connectionId, const RequestHandler::Reply &reply);
 
@@ -47,6 +53,7 @@ private:
     PageWriter &writer;
     Connection::Limits limits;
     std::atomic<int> &openConnections;
+    std::atomic<int> handedConnections{0};
     quint64 lastId = 0;
     QHash<Connection *, Served> served;
     QHash<quint64, Connection *> byId;

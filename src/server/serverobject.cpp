@@ -160,7 +160,18 @@ void ServerObject::acceptFailed()
     QTimer::singleShot(acceptRetryMs, listener, &QTcpServer::resumeAccepting);
 }
 
-// Round the workers in turn; the one on this thread is called directly.
+// The worker with the fewest connections takes the next one, this thread's worker when
+// it has no more than the others: it serves without waking another thread.
+ConnectionWorker *ServerObject::leastLoadedWorker() const
+{
+    ConnectionWorker *chosen = workers.first();
+    for (ConnectionWorker *worker : workers) {
+        if (worker->load() < chosen->load())
+            chosen = worker;
+    }
+    return chosen;
+}
+
 void ServerObject::dispatch(qintptr socketDescriptor)
 {
     if (connectionCount >= maximumConnections) {
@@ -170,8 +181,8 @@ void ServerObject::dispatch(qintptr socketDescriptor)
         return;
     }
     ++connectionCount;
-    ConnectionWorker *worker = workers.at(nextWorker);
-    nextWorker = (nextWorker + 1) % workers.size();
+    ConnectionWorker *worker = leastLoadedWorker();
+    worker->countHandedConnection();
     if (worker->thread() == thread()) {
         worker->addConnection(socketDescriptor);
         return;

@@ -56,6 +56,7 @@ private:
     static QString shownAddress();
     void startWorkers();
     void stopWorkers();
+    ConnectionWorker *leastLoadedWorker() const;
     void dispatch(qintptr socketDescriptor);
     void acceptFailed();
 
@@ -70,7 +71,6 @@ private:
     std::unique_ptr<PageWriter> writer;
     QList<ConnectionWorker *> workers;     // the first serves on this thread
     QList<QThread *> threads;
-    qsizetype nextWorker = 0;
     int maximumConnections = 0;
     std::atomic<int> connectionCount{0};
 };
