@@ -24,9 +24,13 @@ public:
     // nothing was written.
     virtual bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user) = 0;
-    // Replaces the content without recording a revision: the server's own files, such as
-    // the user table, which no user edits as a page.
+    // Replaces the content without recording a revision, durably: the server's own files,
+    // such as the user table, which no user edits as a page.
     virtual bool replace(const PageName &name, const QByteArray &content) = 0;
+    // Adds whole lines (bytes ends with a line feed) to the end of such a file, on lines of
+    // their own even after a torn last line, and durably: they survive a power cut once
+    // this returns. False when nothing was appended.
+    virtual bool append(const PageName &name, const QByteArray &bytes) = 0;
     virtual int revert(const PageName &name, int revision, const QString &comment, const QString &user) = 0;
     virtual int rename(const PageName &from, const PageName &to, const QString &comment,
                        const QString &user) = 0;
