@@ -234,6 +234,16 @@ void TestUsers::savedFileBytes()
     QCOMPARE(users().setUserLevel("value/user/Anna/rights", "4", "Bob"), int(LevelChanged));
 
     // The stored hashes have random salts of their own (tst_passwordhash checks them).
+    // Each change is appended; a name's last line is the one read.
+    const QByteArray appended = "[Tavik User File]\n"
+                                "0\n"
+                                "Bob <slow hash> 5\n"
+                                "Zo\xc3\xab <slow hash> 1\n"
+                                "Anna <slow hash> 1\n"
+                                "anna invalidHash -2\n"
+                                "Anna <slow hash> 4\n";
+    QCOMPARE(withSlowHashesMasked(readUserFileBytes(files()), quickPasswordIterations), appended);
+    QVERIFY(users().save());
     const QByteArray saved = readUserFileBytes(files());
     const QByteArray expected = "[Tavik User File]\n"
                                 "0\n"
