@@ -273,23 +273,25 @@ void UserTable::loadTable()
 {
     const QMutexLocker fileLock(&fileMutex);
     Accounts table;
+    int lines = 0;
     QByteArray content;
     bool takesAppends = false;
     if (pages.read(PageName(userFilePage), &content)) {
         QTextStream stream(&content, QIODevice::ReadOnly);
         stream.setEncoding(QStringConverter::Utf8);
-        takesAppends = hasValidUserFileStart(stream) && readAccounts(stream, &table)
+        takesAppends = hasValidUserFileStart(stream) && readAccounts(stream, &table, &lines)
                        && content.endsWith('\n');
     }
     const QMutexLocker lock(&tableMutex);
     accounts = table;
-    fileAccountLines = int(table.size());
+    fileAccountLines = lines;
     fileTakesAppends = takesAppends;
 }
 
 // Reads accounts until the end of the text or up to the first malformed field, and tells
-// whether it read to the end. An account named again replaces the one read before.
-bool UserTable::readAccounts(QTextStream &stream, Accounts *table)
+// whether it read to the end. An account named again replaces the one read before; lines
+// counts the accounts read, repeated ones too.
+bool UserTable::readAccounts(QTextStream &stream, Accounts *table, int *lines)
 {
     while (!stream.atEnd()) {
         QString name, storedHash, levelText;
@@ -301,6 +303,7 @@ bool UserTable::readAccounts(QTextStream &stream, Accounts *table)
         if (!isNumber)
             return false;
         table->insert(name, Account{storedHash, level, QByteArray()});
+        ++*lines;
     }
     return true;
 }

@@ -89,7 +89,7 @@ private:
     };
 
     static QByteArray fileContent(const Accounts &table);
-    static bool readAccounts(QTextStream &stream, Accounts *table);
+    static bool readAccounts(QTextStream &stream, Accounts *table, int *lines);
     PasswordSettings passwordSettings() const;
     QByteArray loginDigest(const QString &passwordHash) const;
     void forgetAcceptedLogins();

@@ -294,6 +294,9 @@ void TestUsers::loading_data()
                                     << QStringList{"Anna", "Bob"} << QList<int>{5, 1};
     QTest::newRow("later line replaces") << QByteArray("[Tavik User File]\n0\nAnna h1 5\nAnna h2 2\n")
                                          << QStringList{"Anna"} << QList<int>{2};
+    QTest::newRow("last line of each name wins")
+        << QByteArray("[Tavik User File]\n0\nAnna h1 5\nBob h2 1\nAnna h3 -1\nBob h4 2\nAnna h5 3\n")
+        << QStringList{"Anna", "Bob"} << QList<int>{3, 2};
     QTest::newRow("UTF-8 name") << QByteArray("[Tavik User File]\n0\nZo\xc3\xab h 3\n")
                                 << QStringList{QString::fromUtf8("Zoë")} << QList<int>{3};
     QTest::newRow("no accounts") << QByteArray("[Tavik User File]\n0\n") << QStringList{}
