@@ -39,6 +39,11 @@ bool BatchPages::replace(const PageName &name, const QByteArray &content)
     return pages.replace(name, content);
 }
 
+bool BatchPages::append(const PageName &name, const QByteArray &bytes)
+{
+    return pages.append(name, bytes);
+}
+
 int BatchPages::revert(const PageName &name, int revision, const QString &comment, const QString &user)
 {
     return pages.revert(name, revision, comment, user);

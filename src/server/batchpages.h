@@ -22,6 +22,7 @@ public:
     bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                 const QString &user) override;
     bool replace(const PageName &name, const QByteArray &content) override;
+    bool append(const PageName &name, const QByteArray &bytes) override;
     int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;
     int rename(const PageName &from, const PageName &to, const QString &comment,
                const QString &user) override;

@@ -41,9 +41,13 @@ public:
             kept << commit(c.name, c.content, c.comment, c.user);
         return kept;
     }
-    // Replaces the content without recording a revision: the server's own files, such as
-    // the user table, which no user edits as a page.
+    // Replaces the content without recording a revision, durably: the server's own files,
+    // such as the user table, which no user edits as a page.
     virtual bool replace(const PageName &name, const QByteArray &content) = 0;
+    // Adds whole lines (bytes ends with a line feed) to the end of such a file, on lines of
+    // their own even after a torn last line, and durably: they survive a power cut once
+    // this returns. False when nothing was appended.
+    virtual bool append(const PageName &name, const QByteArray &bytes) = 0;
     virtual int revert(const PageName &name, int revision, const QString &comment, const QString &user) = 0;
     virtual int rename(const PageName &from, const PageName &to, const QString &comment,
                        const QString &user) = 0;
