@@ -82,6 +82,10 @@ void seedWithTimeOfDay()
 
 void runConsoleServer(int argc, char *argv[], bool master)
 {
+    // Qt's own event loop costs fewer system calls per connection than GLib's, and a
+    // console server needs nothing of GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     seedWithTimeOfDay();
     auto *server = new ServerObject(master, LocalStore::homeDataDirectory(StoreRole::Server));

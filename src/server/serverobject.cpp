@@ -160,12 +160,15 @@ void ServerObject::acceptFailed()
     QTimer::singleShot(acceptRetryMs, listener, &QTcpServer::resumeAccepting);
 }
 
-// The worker with the fewest connections takes the next one, this thread's worker when
-// it has no more than the others: it serves without waking another thread.
+// This thread's worker serves the next connection while it has none: that wakes no other
+// thread. Otherwise the worker with the fewest takes it, and this thread is left to accept.
 ConnectionWorker *ServerObject::leastLoadedWorker() const
 {
-    ConnectionWorker *chosen = workers.first();
-    for (ConnectionWorker *worker : workers) {
+    ConnectionWorker *own = workers.first();
+    if (own->load() == 0 || workers.size() == 1)
+        return own;
+    ConnectionWorker *chosen = workers.at(1);
+    for (ConnectionWorker *worker : workers.mid(2)) {
         if (worker->load() < chosen->load())
             chosen = worker;
     }
