@@ -64,6 +64,11 @@ bool FileStore::commit(const PageName &name, const QByteArray &content, const QS
     return files.commitPage(name, content, comment, user);
 }
 
+QList<bool> FileStore::commitAll(const QList<PageCommit> &commits)
+{
+    return files.commitPages(commits);
+}
+
 bool FileStore::replace(const PageName &name, const QByteArray &content)
 {
     return files.replaceFile(files.localPath(name, CreatePath), content);

@@ -4,8 +4,18 @@
 #include "store/pagename.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// One commit of a batch: the page's new content and what its revision records.
+struct PageCommit
+{
+    PageName name;
+    QByteArray content;
+    QString comment;
+    QString user;
+};
 
 // What the server asks of the place its pages live, whatever keeps them. Every name is
 // already taken apart; a page's log (">log") and old revisions (">old3") are read as
@@ -24,6 +34,10 @@ public:
     // nothing was written.
     virtual bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user) = 0;
+    // Commits each in order as commit() does; true in the result for each one kept. Every
+    // kept commit is durable (survives a power cut) when this returns, and the whole batch
+    // costs one durable sync, however many commits it holds.
+    virtual QList<bool> commitAll(const QList<PageCommit> &commits) = 0;
     // Replaces the content without recording a revision: the server's own files, such as
     // the user table, which no user edits as a page.
     virtual bool replace(const PageName &name, const QByteArray &content) = 0;
