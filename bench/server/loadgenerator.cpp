@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int readChunk = 16384;
 constexpr int eventBatch = 64;
+constexpr int minimumDefaultThreads = 4;
+int chosenThreadCount = 0;
 
 struct Client
 {
@@ -79,6 +81,8 @@ private:
         }
     }
 
+    // A loopback connection is usually up by the time connect() returns, so the request
+    // is written at once; only when it is not does the client wait to be writable.
     bool openSocket(Client &client)
     {
         client.request = &requestFor(client);
@@ -88,19 +92,39 @@ private:
         client.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (client.fd < 0)
             return false;
+        // A request written in parts must not wait for the acknowledgement of the first.
         const int on = 1;
         setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const int connected = connect(client.fd, reinterpret_cast<const sockaddr *>(&address),
                                       sizeof address);
-        epoll_event event{};
-        event.events = EPOLLOUT;
-        event.data.ptr = &client;
-        if ((connected != 0 && errno != EINPROGRESS)
-            || epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &event) != 0) {
+        if ((connected != 0 && errno != EINPROGRESS) || !writeSome(client)) {
             closeSocket(client);
             return false;
         }
-        return true;
+        return watch(client, EPOLL_CTL_ADD);
+    }
+
+    // Writes what the socket takes; false on an error other than having to wait.
+    bool writeSome(Client &client)
+    {
+        const ssize_t sent = write(client.fd, client.request->constData() + client.written,
+                                   size_t(client.request->size() - client.written));
+        if (sent >= 0)
+            client.written += sent;
+        return sent >= 0 || errno == EAGAIN || errno == ENOTCONN;
+    }
+
+    // Waits for the socket to be writable while the request is not all written, then
+    // for the answer.
+    bool watch(Client &client, int operation)
+    {
+        epoll_event event{};
+        event.events = client.written < client.request->size() ? EPOLLOUT : EPOLLIN;
+        event.data.ptr = &client;
+        if (epoll_ctl(epoll, operation, client.fd, &event) == 0)
+            return true;
+        closeSocket(client);
+        return false;
     }
 
     void closeSocket(Client &client)
@@ -120,54 +144,40 @@ private:
 
     void writeRequest(Client &client, quint32 events)
     {
-        int error = 0;
-        socklen_t size = sizeof error;
-        if ((events & EPOLLERR) || getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0
-            || error != 0) {
+        if ((events & EPOLLERR) || !writeSome(client)) {
             finish(client, false);
             return;
         }
-        const ssize_t sent = write(client.fd, client.request->constData() + client.written,
-                                   size_t(client.request->size() - client.written));
-        if (sent < 0) {
-            if (errno != EAGAIN)
-                finish(client, false);
-            return;
-        }
-        client.written += sent;
-        if (client.written < client.request->size())
-            return;
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.ptr = &client;
-        epoll_ctl(epoll, EPOLL_CTL_MOD, client.fd, &event);
+        if (client.written == client.request->size() && !watch(client, EPOLL_CTL_MOD))
+            finish(client, false);
     }
 
+    // Reads until the protocol says the answer is whole (for the page protocol, usually
+    // after the first read) or the socket has nothing more for now.
     void readAnswer(Client &client)
     {
-        bool peerClosed = false;
         for (;;) {
             const qsizetype start = client.received.size();
             client.received.resize(start + readChunk);
             const ssize_t got = read(client.fd, client.received.data() + start, readChunk);
             client.received.resize(start + std::max<ssize_t>(got, 0));
-            if (got > 0)
-                continue;
-            if (got == 0 || errno != EAGAIN)
-                peerClosed = true;
-            break;
-        }
-        switch (workload.protocol->inspect(client.received, peerClosed)) {
-        case WireProtocol::AnswerState::Complete:
-            finish(client, true);
-            break;
-        case WireProtocol::AnswerState::Wrong:
-            finish(client, false);
-            break;
-        case WireProtocol::AnswerState::Incomplete:
-            if (peerClosed)
+            if (got < 0 && errno == EAGAIN)
+                return;
+            const bool peerClosed = got <= 0;
+            switch (workload.protocol->inspect(client.received, peerClosed)) {
+            case WireProtocol::AnswerState::Complete:
+                finish(client, true);
+                return;
+            case WireProtocol::AnswerState::Wrong:
                 finish(client, false);
-            break;
+                return;
+            case WireProtocol::AnswerState::Incomplete:
+                if (peerClosed) {
+                    finish(client, false);
+                    return;
+                }
+                break;
+            }
         }
     }
 
@@ -204,14 +214,31 @@ double LoadResult::medianLatencyMs() const
     return *middle;
 }
 
-LoadGenerator::LoadGenerator(const Workload &workload, int clients)
-    : workload(workload), clientCount(std::max(1, clients))
+LoadGenerator::LoadGenerator(const Workload &workload, int clients, int threads)
+    : workload(workload), clientCount(std::max(1, clients)),
+      threadCount(std::min(clientCount, threads > 0 ? threads : threadsFor(clientCount)))
 {
+}
+
+int LoadGenerator::threadsFor(int clients)
+{
+    if (chosenThreadCount > 0)
+        return std::min(clients, chosenThreadCount);
+    // On loopback the sender of each segment does the TCP work of both ends, so the
+    // generator spends about as much CPU per conversation as the server it drives:
+    // with fewer than two thirds of the cores it holds back a server on all of them.
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, std::min(clients, std::max(minimumDefaultThreads, cores - cores / 3)));
+}
+
+void LoadGenerator::setThreadCount(int threads)
+{
+    chosenThreadCount = std::max(0, threads);
 }
 
 LoadResult LoadGenerator::run(double seconds) const
 {
-    const int threads = std::min(clientCount, maximumThreads);
+    const int threads = threadCount;
     std::vector<LoadResult> parts(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     const auto started = Clock::now();

@@ -32,13 +32,18 @@ struct LoadResult
 // Closed-loop clients on loopback, each running one conversation after the other, one
 // conversation per connection: connect, write the request, read until the protocol says
 // the answer is whole, close. Plain non-blocking sockets under epoll, the clients spread
-// over a few threads so that the generator is not what limits the rate.
+// over several threads so that the generator is not what limits the rate.
 class LoadGenerator
 {
 public:
-    static constexpr int maximumThreads = 4;
+    // Threads 0: threadsFor(clients).
+    LoadGenerator(const Workload &workload, int clients, int threads = 0);
 
-    LoadGenerator(const Workload &workload, int clients);
+    // How many threads drive that many clients unless told otherwise: enough that the
+    // generator keeps up with a server on every core, few enough to leave it the cores.
+    static int threadsFor(int clients);
+    // Replaces what threadsFor() answers, for every generator made afterwards; 0 restores it.
+    static void setThreadCount(int threads);
 
     // Runs the clients for the given time; conversations still under way then are dropped.
     LoadResult run(double seconds) const;
@@ -48,6 +53,7 @@ private:
 
     Workload workload;
     int clientCount;
+    int threadCount;
 };
 
 #endif

@@ -2,19 +2,24 @@
 // page protocol and HTTP/1.0 through the same socket code, one conversation per
 // connection: a throwaway "tavik -s" and nginx serving the same 4 KiB file, and the
 // server's commits beside PostgreSQL's durable 4 KiB-row inserts (pgbench, one insert per
-// transaction, each client its own session). Rounds are interleaved and each figure is
-// the median of its rounds. The growth run builds large stores directly in the data
-// folder and times the jobs whose cost may grow with the store.
+// transaction, each client its own session). Every figure comes in two variants: one core
+// each (nginx with one worker, the server with servingThreads=1) and every core (nginx
+// with a worker per core, the server with its default thread count), each variant its own
+// nginx and its own server. Rounds are interleaved and each figure is the median of its
+// rounds. The growth run builds large stores directly in the data folder and times the
+// jobs whose cost may grow with the store.
 //
 //     bench_server --free-port
-//     bench_server --work DIR [--nginx-port P --nginx-root DIR]
+//     bench_server --work DIR [--nginx-port P --nginx-pid-file F
+//                  --nginx-every-core-port P --nginx-every-core-pid-file F --nginx-root DIR]
 //                  [--pgbench PATH --pg-port P --pg-user U --pg-db D --pg-script FILE]
 //                  [--rounds N] [--seconds S] [--load yes|no] [--growth yes|no]
-//                  [--contributions N]
+//                  [--contributions N] [--generator-threads N]
 
 #include "frameprotocol.h"
 #include "httpprotocol.h"
 #include "loadgenerator.h"
+#include "processcputime.h"
 #include "storebuilder.h"
 #include "tavikserver.h"
 
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -52,6 +58,9 @@ struct Options
     QString tavik = QStringLiteral(TAVIK_EXECUTABLE);
     QString work;
     quint16 nginxPort = 0;
+    QString nginxPidFile;
+    quint16 nginxEveryCorePort = 0;
+    QString nginxEveryCorePidFile;
     QString nginxRoot;
     QString pgbench;
     QString pgHost = QStringLiteral("127.0.0.1");
@@ -64,6 +73,7 @@ struct Options
     bool load = true;
     bool growth = true;
     int contributions = 1000;
+    int generatorThreads = 0;
 };
 
 Options readOptions(const QStringList &arguments)
@@ -73,6 +83,9 @@ Options readOptions(const QStringList &arguments)
         {"--tavik", [&](const QString &v) { options.tavik = v; }},
         {"--work", [&](const QString &v) { options.work = v; }},
         {"--nginx-port", [&](const QString &v) { options.nginxPort = quint16(v.toUInt()); }},
+        {"--nginx-pid-file", [&](const QString &v) { options.nginxPidFile = v; }},
+        {"--nginx-every-core-port", [&](const QString &v) { options.nginxEveryCorePort = quint16(v.toUInt()); }},
+        {"--nginx-every-core-pid-file", [&](const QString &v) { options.nginxEveryCorePidFile = v; }},
         {"--nginx-root", [&](const QString &v) { options.nginxRoot = v; }},
         {"--pgbench", [&](const QString &v) { options.pgbench = v; }},
         {"--pg-host", [&](const QString &v) { options.pgHost = v; }},
@@ -85,6 +98,7 @@ Options readOptions(const QStringList &arguments)
         {"--load", [&](const QString &v) { options.load = v != QLatin1String("no"); }},
         {"--growth", [&](const QString &v) { options.growth = v != QLatin1String("no"); }},
         {"--contributions", [&](const QString &v) { options.contributions = std::max(10, v.toInt()); }},
+        {"--generator-threads", [&](const QString &v) { options.generatorThreads = std::max(0, v.toInt()); }},
     };
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         const auto setter = setters.find(arguments.at(i));
@@ -190,6 +204,43 @@ struct Workloads
     Workload commit;
 };
 
+// One way of giving the server and nginx the machine: each on one core, or each on all.
+// PostgreSQL is the same in both, one backend per client anyway.
+struct Variant
+{
+    QString key;
+    QString title;
+    QString setup;
+    QByteArray serverSettings;
+    quint16 nginxPort = 0;
+    QString nginxPidFile;
+    std::unique_ptr<TavikServer> server;
+    Workloads workloads;
+};
+
+std::vector<std::unique_ptr<Variant>> makeVariants(const Options &options)
+{
+    std::vector<std::unique_ptr<Variant>> variants;
+    auto add = [&](const QString &key, const QString &title, const QString &setup,
+                   const QByteArray &settings, quint16 nginxPort, const QString &nginxPidFile) {
+        auto variant = std::make_unique<Variant>();
+        variant->key = key;
+        variant->title = title;
+        variant->setup = setup;
+        variant->serverSettings = settings;
+        variant->nginxPort = nginxPort;
+        variant->nginxPidFile = nginxPidFile;
+        variants.push_back(std::move(variant));
+    };
+    add(QStringLiteral("one"), QStringLiteral("one core"),
+        QStringLiteral("nginx worker_processes 1; the server with servingThreads=1"),
+        QByteArrayLiteral("servingThreads=1\n"), options.nginxPort, options.nginxPidFile);
+    add(QStringLiteral("every"), QStringLiteral("every core"),
+        QStringLiteral("nginx worker_processes auto; the server with its default thread count"),
+        QByteArray(), options.nginxEveryCorePort, options.nginxEveryCorePidFile);
+    return variants;
+}
+
 void prepareWorkloads(Workloads &w, quint16 tavikPort, quint16 nginxPort, const QStringList &hashNames)
 {
     w.tavikFetch = {&w.fileDataAnswer, tavikPort, {FrameProtocol::frame(fetchMessage(fetchedPage))}, 1};
@@ -208,11 +259,45 @@ void prepareWorkloads(Workloads &w, quint16 tavikPort, quint16 nginxPort, const 
     }
 }
 
-double measure(Figures &figures, const Workload &workload, int clients, double seconds)
+// Whose CPU time a load is weighed against: a process, with or without its children.
+struct ServingProcess
 {
+    qint64 pid = 0;
+    bool withChildren = false;
+
+    double cpuSeconds() const
+    {
+        if (pid <= 0)
+            return 0;
+        return withChildren ? ProcessCpuTime::withChildren(pid) : ProcessCpuTime::of(pid);
+    }
+};
+
+qint64 pidFromFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+// Runs the load; adds its rate as the figure name, the CPU time per conversation of the
+// generator and of the serving process as "<name> cpu generator" and "<name> cpu server",
+// and how busy the generator's threads were as "<name> generator busy".
+void measure(Figures &figures, const QString &name, const Workload &workload, int clients,
+             double seconds, const ServingProcess &serving)
+{
+    const double generatorBefore = ProcessCpuTime::ofThisProcess();
+    const double servingBefore = serving.cpuSeconds();
     const LoadResult result = LoadGenerator(workload, clients).run(seconds);
+    const double generatorSeconds = ProcessCpuTime::ofThisProcess() - generatorBefore;
+    const double perConversation = result.conversations > 0 ? 1e6 / double(result.conversations) : 0;
     figures.addFailures(result.failures);
-    return result.perSecond();
+    figures.add(name, result.perSecond());
+    figures.add(name + " cpu generator", generatorSeconds * perConversation);
+    figures.add(name + " cpu server", (serving.cpuSeconds() - servingBefore) * perConversation);
+    figures.add(name + " generator busy",
+                ratio(generatorSeconds, result.seconds * LoadGenerator::threadsFor(clients)));
 }
 
 // pgbench's transactions per second, 0 when it did not run.
@@ -221,7 +306,7 @@ double postgresInserts(const Options &options, int clients, int seconds)
     QProcess pgbench;
     const QStringList arguments = {
         QStringLiteral("-n"), QStringLiteral("-c"), QString::number(clients),
-        QStringLiteral("-j"), QString::number(std::min(clients, LoadGenerator::maximumThreads)),
+        QStringLiteral("-j"), QString::number(LoadGenerator::threadsFor(clients)),
         QStringLiteral("-T"), QString::number(seconds), QStringLiteral("-f"), options.pgScript,
         QStringLiteral("-h"), options.pgHost, QStringLiteral("-p"), options.pgPort,
         QStringLiteral("-U"), options.pgUser, options.pgDatabase};
@@ -236,10 +321,11 @@ double postgresInserts(const Options &options, int clients, int seconds)
 }
 
 // The median fetch latency while committersDuringFetch clients commit.
-double fetchLatencyDuringCommits(Figures &figures, const Workloads &w, double seconds)
+double fetchLatencyDuringCommits(Figures &figures, const Variant &variant, double seconds)
 {
     LoadResult commits;
     const double margin = 0.2;
+    const Workloads &w = variant.workloads;
     std::thread committers([&] {
         commits = LoadGenerator(w.commit, committersDuringFetch).run(seconds + 2 * margin);
     });
@@ -247,87 +333,175 @@ double fetchLatencyDuringCommits(Figures &figures, const Workloads &w, double se
     const LoadResult fetches = LoadGenerator(w.tavikFetch, 1).run(seconds);
     committers.join();
     figures.addFailures(fetches.failures + commits.failures);
-    figures.add(QStringLiteral("commits during fetch"), commits.perSecond());
+    figures.add(variant.key + " commits during fetch", commits.perSecond());
     return fetches.medianLatencyMs();
 }
 
-void runRound(Figures &figures, const Workloads &w, const Options &options)
+void runVariantLoads(Figures &figures, const Variant &variant, int clients, const Options &options)
 {
-    const bool withNginx = options.nginxPort != 0;
-    const bool withPostgres = !options.pgbench.isEmpty();
+    const Workloads &w = variant.workloads;
+    const QString prefix = variant.key + QLatin1Char(' ');
+    const QString n = QLatin1Char(' ') + QString::number(clients);
+    const ServingProcess tavik{variant.server->processId(), false};
+    const int commitSeconds = std::max(1, int(options.seconds + 0.5));
+    measure(figures, prefix + "tavik fetch" + n, w.tavikFetch, clients, options.seconds, tavik);
+    if (variant.nginxPort != 0) {
+        const ServingProcess nginx{pidFromFile(variant.nginxPidFile), true};
+        measure(figures, prefix + "nginx fetch" + n, w.nginxFetch, clients, options.seconds, nginx);
+    }
+    measure(figures, prefix + "hash check" + n, w.hashCheck, clients, options.seconds, tavik);
+    measure(figures, prefix + "tavik commit" + n, w.commit, clients, commitSeconds, tavik);
+}
+
+void runRound(Figures &figures, const std::vector<std::unique_ptr<Variant>> &variants, const Options &options)
+{
     const int commitSeconds = std::max(1, int(options.seconds + 0.5));
     for (int clients : clientCounts) {
-        const QString n = QString::number(clients);
-        figures.add("tavik fetch " + n, measure(figures, w.tavikFetch, clients, options.seconds));
-        if (withNginx)
-            figures.add("nginx fetch " + n, measure(figures, w.nginxFetch, clients, options.seconds));
-        figures.add("hash check " + n, measure(figures, w.hashCheck, clients, options.seconds));
-        figures.add("tavik commit " + n, measure(figures, w.commit, clients, commitSeconds));
-        if (withPostgres)
-            figures.add("postgres insert " + n, postgresInserts(options, clients, commitSeconds));
+        for (const auto &variant : variants)
+            runVariantLoads(figures, *variant, clients, options);
+        if (!options.pgbench.isEmpty())
+            figures.add("postgres insert " + QString::number(clients), postgresInserts(options, clients, commitSeconds));
     }
-    figures.add(QStringLiteral("latency idle"), LoadGenerator(w.tavikFetch, 1).run(options.seconds).medianLatencyMs());
-    figures.add(QStringLiteral("latency commits"), fetchLatencyDuringCommits(figures, w, options.seconds));
+    for (const auto &variant : variants) {
+        const Workloads &w = variant->workloads;
+        figures.add(variant->key + " latency idle",
+                    LoadGenerator(w.tavikFetch, 1).run(options.seconds).medianLatencyMs());
+        figures.add(variant->key + " latency commits", fetchLatencyDuringCommits(figures, *variant, options.seconds));
+    }
 }
 
-void printRow(const QString &label, double ours, double peer)
+QString goalVerdict(double value, double goal, bool atLeast)
 {
-    std::printf("%-50s %9.0f %9.0f %7.2f\n", qPrintable(label), ours, peer, ratio(ours, peer));
+    if (value <= 0)
+        return QStringLiteral("(no figure)");
+    const bool met = atLeast ? value >= goal : value <= goal;
+    return QStringLiteral("%1 %2 %3").arg(atLeast ? ">=" : "<=").arg(goal, 0, 'f', 1)
+        .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"));
 }
 
-void printSideBySide(const Figures &f, const Options &options)
+void printRow(const Variant &variant, const QString &figure, int clients, double ours, double peer,
+              const QString &goal)
 {
-    std::printf("%-50s %9s %9s %7s\n", "conversations/s, one per connection (peer)", "tavik", "peer",
-                "ratio");
-    for (int clients : clientCounts) {
-        const QString n = QString::number(clients);
-        const double nginx = f["nginx fetch " + n];
-        printRow(QStringLiteral("fetch 4 KiB page, %1 clients (nginx)").arg(clients, 2),
-                 f["tavik fetch " + n], nginx);
-        printRow(QStringLiteral("askFileHash of %1 names, %2 clients (nginx fetch)")
-                     .arg(hashCheckNames).arg(clients, 2),
-                 f["hash check " + n], nginx);
-        printRow(QStringLiteral("commit 4 KiB page, %1 clients (PostgreSQL insert)").arg(clients, 2),
-                 f["tavik commit " + n], f["postgres insert " + n]);
+    std::printf("%-11s %-38s %7d %9.0f %9.0f %7.2f  %s\n", qPrintable(variant.title), qPrintable(figure),
+                clients, ours, peer, ratio(ours, peer), qPrintable(goal));
+}
+
+void printRates(const Figures &f, const std::vector<std::unique_ptr<Variant>> &variants)
+{
+    std::printf("%-11s %-38s %7s %9s %9s %7s  %s\n", "variant", "conversations/s (peer)", "clients",
+                "tavik", "peer", "ratio", "goal");
+    for (const auto &variant : variants) {
+        for (int clients : clientCounts) {
+            const QString n = QLatin1Char(' ') + QString::number(clients);
+            const QString k = variant->key + QLatin1Char(' ');
+            const double nginx = f[k + "nginx fetch" + n];
+            const double fetch = f[k + "tavik fetch" + n];
+            const double commit = f[k + "tavik commit" + n];
+            const double postgres = f["postgres insert" + n];
+            printRow(*variant, QStringLiteral("fetch 4 KiB page (nginx)"), clients, fetch, nginx,
+                     goalVerdict(ratio(fetch, nginx), 1.0, true));
+            printRow(*variant, QStringLiteral("askFileHash of %1 names (nginx fetch)").arg(hashCheckNames),
+                     clients, f[k + "hash check" + n], nginx, QStringLiteral("-"));
+            printRow(*variant, QStringLiteral("commit 4 KiB page (PostgreSQL insert)"), clients, commit,
+                     postgres, goalVerdict(ratio(commit, postgres), 1.0, true));
+        }
     }
-    const double idle = f[QStringLiteral("latency idle")];
-    const double busy = f[QStringLiteral("latency commits")];
-    std::printf("fetch median latency, ms: idle %.3f, while %d clients commit %.3f (%.0f commits/s): "
-                "%.1fx idle\n",
-                idle, committersDuringFetch, busy, f[QStringLiteral("commits during fetch")],
-                ratio(busy, idle));
-    if (options.nginxPort == 0 || options.pgbench.isEmpty())
+}
+
+void printLatencies(const Figures &f, const std::vector<std::unique_ptr<Variant>> &variants)
+{
+    std::printf("\n%-11s %-38s %9s %9s %7s  %s\n", "variant",
+                QStringLiteral("fetch median latency, ms (%1 commit)").arg(committersDuringFetch).toLatin1().constData(),
+                "idle", "commits", "ratio", "goal");
+    for (const auto &variant : variants) {
+        const double idle = f[variant->key + " latency idle"];
+        const double busy = f[variant->key + " latency commits"];
+        const QString figure = QStringLiteral("1 client fetching, %1 commits/s beside")
+                                   .arg(f[variant->key + " commits during fetch"], 0, 'f', 0);
+        std::printf("%-11s %-38s %9.3f %9.3f %7.2f  %s\n", qPrintable(variant->title), qPrintable(figure),
+                    idle, busy, ratio(busy, idle), qPrintable(goalVerdict(ratio(busy, idle), 2.0, false)));
+    }
+}
+
+// Whether the generator could be what limits a rate: its CPU per conversation beside
+// the server's.
+void printCpu(const Figures &f, const std::vector<std::unique_ptr<Variant>> &variants)
+{
+    std::printf("\n%-11s %-38s %7s %9s %9s  %s\n", "variant", "CPU us per conversation", "clients",
+                "generator", "server", "generator threads busy");
+    for (const auto &variant : variants) {
+        for (int clients : clientCounts) {
+            const QString n = QLatin1Char(' ') + QString::number(clients);
+            const QString k = variant->key + QLatin1Char(' ');
+            for (const char *figure : {"tavik fetch", "nginx fetch", "hash check", "tavik commit"}) {
+                const QString name = k + figure + n;
+                if (f[name] <= 0)
+                    continue;
+                std::printf("%-11s %-38s %7d %9.1f %9.1f  %3.0f%% of %d\n", qPrintable(variant->title), figure,
+                            clients, f[name + " cpu generator"], f[name + " cpu server"],
+                            100 * f[name + " generator busy"], LoadGenerator::threadsFor(clients));
+            }
+        }
+    }
+}
+
+void printSideBySide(const Figures &f, const std::vector<std::unique_ptr<Variant>> &variants,
+                     const Options &options)
+{
+    for (const auto &variant : variants)
+        std::printf("%-11s %s\n", qPrintable(variant->title), qPrintable(variant->setup));
+    std::printf("\n");
+    printRates(f, variants);
+    printLatencies(f, variants);
+    printCpu(f, variants);
+    if (options.nginxPort == 0 || options.nginxEveryCorePort == 0 || options.pgbench.isEmpty())
         std::printf("(peers not given: their columns stay 0)\n");
     if (f.failureCount() > 0)
         std::printf("conversations that failed: %llu\n", static_cast<unsigned long long>(f.failureCount()));
-    std::printf("medians of %d interleaved rounds; the server one process with its default "
-                "settings, nginx one worker with access log off\n", options.rounds);
+    std::printf("medians of %d interleaved rounds, one conversation per connection; nginx with access "
+                "log off, HTTP/1.0 without keep-alive; PostgreSQL one durable insert per transaction; "
+                "%d cores\n",
+                options.rounds, int(std::thread::hardware_concurrency()));
+}
+
+bool startVariantServer(Variant &variant, const Options &options, const QStringList &hashNames,
+                        const QByteArray &content)
+{
+    const QString home = freshFolder(options.work, QStringLiteral("tavik-home-%1").arg(variant.key));
+    variant.server = std::make_unique<TavikServer>(options.tavik, home);
+    if (!variant.serverSettings.isEmpty()
+        && !StoreBuilder(variant.server->dataDirectory()).writeSettings(variant.serverSettings))
+        return false;
+    if (!startServer(*variant.server, QStringLiteral("the side-by-side run, %1").arg(variant.title))
+        || !commitAll(*variant.server, hashNames, content))
+        return false;
+    prepareWorkloads(variant.workloads, variant.server->port(), variant.nginxPort, hashNames);
+    return true;
 }
 
 bool runSideBySide(const Options &options)
 {
-    TavikServer server(options.tavik, freshFolder(options.work, QStringLiteral("tavik-home")));
-    if (!startServer(server, QStringLiteral("the side-by-side run")))
-        return false;
     const QByteArray content = pageContent("benchmark");
     QStringList hashNames = {fetchedPage};
     for (int i = 2; i <= hashCheckNames; ++i)
         hashNames << fetchedPage + QLatin1Char('_') + QString::number(i);
-    if (!commitAll(server, hashNames, content))
-        return false;
     if (!options.nginxRoot.isEmpty()) {
         QFile served(options.nginxRoot + nginxPath);
         if (!served.open(QIODevice::WriteOnly) || served.write(content) != content.size())
             return false;
     }
-    Workloads workloads;
-    prepareWorkloads(workloads, server.port(), options.nginxPort, hashNames);
+    // Both servers stay up through the rounds; the one not measured just now sits idle.
+    std::vector<std::unique_ptr<Variant>> variants = makeVariants(options);
+    for (const auto &variant : variants) {
+        if (!startVariantServer(*variant, options, hashNames, content))
+            return false;
+    }
     Figures figures;
     for (int round = 0; round < options.rounds; ++round) {
         std::fprintf(stderr, "round %d of %d\n", round + 1, options.rounds);
-        runRound(figures, workloads, options);
+        runRound(figures, variants, options);
     }
-    printSideBySide(figures, options);
+    printSideBySide(figures, variants, options);
     return true;
 }
 
@@ -482,6 +656,7 @@ int main(int argc, char **argv)
         return 0;
     }
     const Options options = readOptions(application.arguments());
+    LoadGenerator::setThreadCount(options.generatorThreads);
     if (options.work.isEmpty()) {
         std::printf("usage: bench_server --work DIR [options]\n");
         return 2;

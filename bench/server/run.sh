@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The server beside nginx (one worker, access log off, fetching the same 4 KiB file over
-# HTTP/1.0) and beside PostgreSQL (durable 4 KiB-row inserts, one per transaction), each a
-# throwaway peer started here on a free port in a temporary folder, then the growth run.
+# The server beside nginx (access log off, fetching the same 4 KiB file over HTTP/1.0) and
+# beside PostgreSQL (durable 4 KiB-row inserts, one per transaction), each a throwaway peer
+# started here on a free port in a temporary folder, then the growth run. Two nginx run side
+# by side: one worker for the one-core figures, a worker per core for the every-core ones.
 # bash bench/server/run.sh <build-dir> [bench_server options, e.g. --growth no --rounds 5]
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh <build-dir> [options]}" && pwd)
@@ -36,35 +37,46 @@ else
 fi
 pg_data=$work/postgres
 stop_peers() {
-    [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
+    local pid_file
+    for pid_file in "$work"/nginx-*.pid; do
+        [ -f "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null || true
+    done
     [ -f "$pg_data/postmaster.pid" ] \
         && as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap stop_peers EXIT
 
-nginx_port=$("$bench" --free-port)
 mkdir -p "$work/www"
-cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
+# start_nginx <name> <worker_processes>: prints the port it listens on.
+start_nginx() {
+    local name=$1 workers=$2 port
+    port=$("$bench" --free-port)
+    mkdir -p "$work/$name"
+    cat >"$work/$name.conf" <<CONF
+worker_processes $workers;
+pid $work/$name.pid;
+error_log $work/$name/error.log;
 events { worker_connections 4096; }
 http {
     access_log off;
     sendfile on;
-    client_body_temp_path $work/nginx-body;
-    proxy_temp_path $work/nginx-proxy;
-    fastcgi_temp_path $work/nginx-fastcgi;
-    uwsgi_temp_path $work/nginx-uwsgi;
-    scgi_temp_path $work/nginx-scgi;
+    client_body_temp_path $work/$name/body;
+    proxy_temp_path $work/$name/proxy;
+    fastcgi_temp_path $work/$name/fastcgi;
+    uwsgi_temp_path $work/$name/uwsgi;
+    scgi_temp_path $work/$name/scgi;
     server {
-        listen 127.0.0.1:$nginx_port;
+        listen 127.0.0.1:$port;
         root $work/www;
     }
 }
 CONF
-"$nginx" -e "$work/nginx-error.log" -c "$work/nginx.conf" -p "$work"
+    "$nginx" -e "$work/$name/error.log" -c "$work/$name.conf" -p "$work/$name"
+    echo "$port"
+}
+nginx_one_port=$(start_nginx nginx-one 1)
+nginx_every_port=$(start_nginx nginx-every auto)
 
 pg_port=$("$bench" --free-port)
 mkdir -p "$pg_data"
@@ -78,6 +90,8 @@ as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data/server.log" -w \
 echo "INSERT INTO rows (body) VALUES ('$(head -c 3072 /dev/urandom | base64 -w0)');" \
     >"$work/insert.sql"
 
-"$bench" --work "$work/tavik" --nginx-port "$nginx_port" --nginx-root "$work/www" \
+"$bench" --work "$work/tavik" --nginx-root "$work/www" \
+    --nginx-port "$nginx_one_port" --nginx-pid-file "$work/nginx-one.pid" \
+    --nginx-every-core-port "$nginx_every_port" --nginx-every-core-pid-file "$work/nginx-every.pid" \
     --pgbench "$pg_bin/pgbench" --pg-port "$pg_port" --pg-user bench --pg-db postgres \
     --pg-script "$work/insert.sql" "$@"

@@ -19,6 +19,7 @@ public:
     bool start();
     void stop();
     quint16 port() const { return listeningPort; }
+    qint64 processId() const { return process.processId(); }
     QString dataDirectory() const;
 
     // One conversation: connect, send, wait for the answer frame, close. A message of

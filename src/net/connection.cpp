@@ -7,9 +7,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-quint32 Connection::receivedBytes = 0;
-quint32 Connection::sentBytes = 0;
-qint64 Connection::pendingInputBytes = 0;
+std::atomic<quint32> Connection::receivedBytes{0};
+std::atomic<quint32> Connection::sentBytes{0};
+std::atomic<qint64> Connection::pendingInputBytes{0};
 
 namespace {
 
@@ -105,6 +105,10 @@ void Connection::sendData(const Message &message)
     out << quint32(frame.size() - frameHeaderSize);
     sentBytes += quint32(frame.size());
     socket->write(frame);
+    // Written now rather than at the event loop's next round: one poll fewer per answer.
+    // A socket still connecting writes once it is connected.
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->flush();
     restartWatchdog();
 }
 
@@ -118,11 +122,19 @@ void Connection::receiveData()
 {
     // Frames that came together are all delivered now, not when more bytes arrive,
     // unless the answers to earlier ones are still waiting to be sent.
-    while (isConnected && socket && !hasFullOutput() && receiveFrame()) {
+    while (isConnected && socket && !inputHeld && !hasFullOutput() && receiveFrame()) {
     }
     readingPaused = hasFullOutput();
     if (holdPendingInput())
         restartWatchdog();
+}
+
+void Connection::setInputHeld(bool held)
+{
+    const bool released = inputHeld && !held;
+    inputHeld = held;
+    if (released)
+        resumeReading();
 }
 
 bool Connection::hasFullOutput() const
@@ -158,10 +170,9 @@ bool Connection::holdPendingInput()
     }
     const qint64 waiting = socket->bytesAvailable();
     const bool grows = waiting > heldInput;
-    pendingInputBytes += waiting - heldInput;
+    const qint64 pending = pendingInputBytes += waiting - heldInput;
     heldInput = waiting;
-    if (grows && limits.maximumPendingInputBytes > 0
-        && pendingInputBytes > limits.maximumPendingInputBytes) {
+    if (grows && limits.maximumPendingInputBytes > 0 && pending > limits.maximumPendingInputBytes) {
         dropConnection();
         releasePendingInput();
         return false;

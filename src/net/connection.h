@@ -6,6 +6,8 @@
 #include <QAbstractSocket>
 #include <QObject>
 
+#include <atomic>
+
 class QHostAddress;
 class QTcpSocket;
 class QTimer;
@@ -21,12 +23,13 @@ public:
     static constexpr quint32 magicNumber = 0x00011106;
     static constexpr quint32 maximumBlockSize = 3200000;
     static constexpr quint16 defaultPort = 8042;
-    // Frame bytes received and sent by the whole process.
-    static quint32 receivedBytes;
-    static quint32 sentBytes;
+    // Frame bytes received and sent by the whole process, whichever thread serves the
+    // connection.
+    static std::atomic<quint32> receivedBytes;
+    static std::atomic<quint32> sentBytes;
     // Bytes that have arrived on all connections of the process and wait to be handled:
     // frames still coming in, and requests held back while answers wait to be sent.
-    static qint64 pendingInputBytes;
+    static std::atomic<qint64> pendingInputBytes;
 
     // What one peer can make this side hold, and for how long. A value of 0 sets no bound.
     struct Limits
@@ -48,6 +51,10 @@ public:
 
     // Given to every connection a server accepts; a client's connections have none.
     void setLimits(const Limits &newLimits);
+    // While held, no further frame is delivered: its bytes wait in the socket, and then
+    // in TCP. A server holds a connection's requests while an earlier one is answered
+    // elsewhere, so that the answers keep the order of the requests.
+    void setInputHeld(bool held);
 
     // The address as the sender's name: IPv4 peers by their IPv4 text, also when the
     // server listens on IPv6 and sees them as IPv4-mapped addresses.
@@ -99,6 +106,7 @@ private:
     QTimer *watchdog = nullptr;
     qint64 heldInput = 0;
     bool readingPaused = false;
+    bool inputHeld = false;
 };
 
 #endif

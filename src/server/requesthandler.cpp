@@ -37,12 +37,35 @@ RequestHandler::RequestHandler(PageStore &pageStore, UserTable &userTable, qint6
 
 RequestHandler::Reply RequestHandler::reply(const Message &request, const QString &senderAddress) const
 {
-    Reply reply;
-    if (failsUserCheck(request)) {
+    if (!acceptsUser(request)) {
+        Reply reply;
         reply.outcome = refused;
         return reply;
     }
-    const QString user = request.hasUser ? request.userName : senderAddress;
+    return answerFor(request, userOf(request, senderAddress));
+}
+
+QString RequestHandler::userOf(const Message &request, const QString &senderAddress)
+{
+    return request.hasUser ? request.userName : senderAddress;
+}
+
+bool RequestHandler::changesPages(const Message &request)
+{
+    switch (request.type) {
+    case Message::fileData:
+    case Message::deleteFile:
+    case Message::renameFile:
+    case Message::revertFile:
+        return true;
+    default:
+        return false;
+    }
+}
+
+RequestHandler::Reply RequestHandler::answerFor(const Message &request, const QString &user) const
+{
+    Reply reply;
     Message &answer = reply.answer;
     switch (request.type) {
     case Message::askFileHash:
@@ -78,12 +101,12 @@ RequestHandler::Reply RequestHandler::reply(const Message &request, const QStrin
 
 // Account requests carry the password being set or checked; every other user header
 // must name a user with that password.
-bool RequestHandler::failsUserCheck(const Message &request) const
+bool RequestHandler::acceptsUser(const Message &request) const
 {
     if (!request.hasUser || request.type == Message::createUser
         || request.type == Message::authenticateUser)
-        return false;
-    return users.checkPassword(request.userName, request.passwordHash) != AccountDone;
+        return true;
+    return users.checkPassword(request.userName, request.passwordHash) == AccountDone;
 }
 
 // A name asked with a control character, or one the user may not read, gets the

@@ -38,6 +38,15 @@ public:
     // senderAddress names an anonymous sender in revision logs.
     Reply reply(const Message &request, const QString &senderAddress) const;
 
+    // The two halves of reply(): the user check, then the answer for the user it
+    // found, a user name or the sender's address.
+    bool acceptsUser(const Message &request) const;
+    static QString userOf(const Message &request, const QString &senderAddress);
+    Reply answerFor(const Message &request, const QString &user) const;
+
+    // Requests whose answer may change the pages: a server serializes them.
+    static bool changesPages(const Message &request);
+
 private:
     // A page that exists but cannot be read (no file descriptor left, say) is a failure,
     // never an empty page.
@@ -50,7 +59,6 @@ private:
     Message pageOperationAnswer(const Message &request, const QString &user) const;
     bool mayOperate(const Message &request, const PageName &name, const PageName &newName,
                     const QString &user) const;
-    bool failsUserCheck(const Message &request) const;
     bool entryHash(const PageName &name, const QString &user, QString *hash) const;
     bool storedHash(const PageName &name, QString *hash) const;
     Reading readContent(const PageName &name, QByteArray *content) const;

@@ -1,6 +1,7 @@
 #include "server/serverlimits.h"
 
 #include <QSettings>
+#include <QThread>
 
 #include <limits>
 #include <type_traits>
@@ -11,6 +12,7 @@ namespace {
 constexpr qint64 reservedDescriptors = 32;
 // Time-outs are kept in milliseconds as int.
 constexpr qint64 longestSeconds = 2000000;
+constexpr qint64 mostServingThreads = 1024;
 
 qint64 positiveSetting(const QSettings &settings, const QString &key, qint64 fallback,
                        qint64 largest)
@@ -42,6 +44,7 @@ ServerLimits ServerLimits::read(const QString &settingsPath)
     setting("stalledFrameSeconds", &limits.stalledFrameSeconds, longestSeconds);
     setting("idleConnectionSeconds", &limits.idleConnectionSeconds, longestSeconds);
     setting("maximumConnections", &limits.maximumConnections, std::numeric_limits<int>::max());
+    setting("servingThreads", &limits.servingThreads, mostServingThreads);
     return limits;
 }
 
@@ -60,4 +63,9 @@ int ServerLimits::connectionCap(qint64 openFilesLimit) const
 {
     const qint64 available = qMax<qint64>(1, openFilesLimit - reservedDescriptors);
     return int(qMin<qint64>(maximumConnections, available));
+}
+
+int ServerLimits::servingThreadCount() const
+{
+    return servingThreads > 0 ? servingThreads : qMax(1, QThread::idealThreadCount());
 }

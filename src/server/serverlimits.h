@@ -26,6 +26,10 @@ public:
     int stalledFrameSeconds = 30;
     int idleConnectionSeconds = 120;
     int maximumConnections = 4096;
+    // The threads that serve connections; 0 (the default) is one for each core.
+    int servingThreads = 0;
+
+    int servingThreadCount() const;
 };
 
 #endif

@@ -1,6 +1,9 @@
 #include "server/serverobject.h"
 
 #include "net/connection.h"
+#include "server/connectionlistener.h"
+#include "server/connectionworker.h"
+#include "server/pagewriter.h"
 #include "store/localstore.h"
 #include "store/usertable.h"
 
@@ -8,6 +11,7 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,6 +19,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -60,27 +65,70 @@ ServerObject::ServerObject(bool masterServer, const QString &dataDirectory, QObj
     Connection::receivedBytes = 0;
     Connection::sentBytes = 0;
     users.load();
+    writer = std::make_unique<PageWriter>(pages, users, started);
+    startWorkers();
+}
+
+// The writer finishes what is queued first; its answers to connections that are about
+// to close are dropped with them.
+ServerObject::~ServerObject()
+{
+    delete listener;
+    listener = nullptr;
+    writer.reset();
+    stopWorkers();
+}
+
+void ServerObject::startWorkers()
+{
+    const Connection::Limits connectionLimits = limits.connectionLimits();
+    const int count = limits.servingThreadCount();
+    for (int i = 0; i < count; ++i) {
+        auto *worker = new ConnectionWorker(handler, *writer, connectionLimits, connectionCount);
+        workers.append(worker);
+        if (i == 0)
+            continue;
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("serving %1").arg(i));
+        worker->moveToThread(thread);
+        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        thread->start();
+        threads.append(thread);
+    }
+}
+
+void ServerObject::stopWorkers()
+{
+    for (QThread *thread : std::as_const(threads)) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    threads.clear();
+    if (!workers.isEmpty())
+        delete workers.first();
+    workers.clear();
 }
 
 quint16 ServerObject::serverPort() const
 {
-    return tcpServer && tcpServer->isListening() ? tcpServer->serverPort() : 0;
+    return listener && listener->isListening() ? listener->serverPort() : 0;
 }
 
 void ServerObject::launchServer()
 {
     maximumConnections = limits.connectionCap(raiseOpenFilesLimit());
-    tcpServer = new QTcpServer(this);
-    connect(tcpServer, &QTcpServer::newConnection, this, &ServerObject::newConnection);
-    connect(tcpServer, &QTcpServer::acceptError, this, &ServerObject::acceptFailed);
-    if (!tcpServer->listen(QHostAddress::Any, Connection::defaultPort)
-        && !tcpServer->listen(QHostAddress::Any, 0)) {
-        Q_EMIT statusChanged(tr("Unable to start the server: %1.").arg(tcpServer->errorString()));
+    listener = new ConnectionListener(this);
+    connect(listener, &ConnectionListener::accepted, this, &ServerObject::dispatch);
+    connect(listener, &QTcpServer::acceptError, this, &ServerObject::acceptFailed);
+    if (!listener->listen(QHostAddress::Any, Connection::defaultPort)
+        && !listener->listen(QHostAddress::Any, 0)) {
+        Q_EMIT statusChanged(tr("Unable to start the server: %1.").arg(listener->errorString()));
         return;
     }
     Q_EMIT statusChanged(tr("The server is running on\nIP: %1\nport: %2\n\n")
                              .arg(shownAddress())
-                             .arg(tcpServer->serverPort()));
+                             .arg(listener->serverPort()));
 }
 
 QString ServerObject::shownAddress()
@@ -109,29 +157,39 @@ void ServerObject::commandLineDisplay(const QString &status)
 // further connection.
 void ServerObject::acceptFailed()
 {
-    QTimer::singleShot(acceptRetryMs, tcpServer, &QTcpServer::resumeAccepting);
+    QTimer::singleShot(acceptRetryMs, listener, &QTcpServer::resumeAccepting);
 }
 
-void ServerObject::newConnection()
+// The worker with the fewest connections takes the next one, this thread's worker when
+// it has no more than the others: it serves without waking another thread.
+ConnectionWorker *ServerObject::leastLoadedWorker() const
 {
-    while (QTcpSocket *socket = tcpServer->nextPendingConnection()) {
-        if (connectionCount >= maximumConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto *connection = new Connection(this, socket);
-        connection->setLimits(limits.connectionLimits());
-        connect(connection, &Connection::disconnected, connection, &QObject::deleteLater);
-        connect(connection, &QObject::destroyed, this, &ServerObject::endConnection);
-        connect(connection, &Connection::messageReceived, this, &ServerObject::processMessage);
-        ++connectionCount;
+    ConnectionWorker *chosen = workers.first();
+    for (ConnectionWorker *worker : workers) {
+        if (worker->load() < chosen->load())
+            chosen = worker;
     }
+    return chosen;
 }
 
-void ServerObject::endConnection()
+void ServerObject::dispatch(qintptr socketDescriptor)
 {
-    --connectionCount;
+    if (connectionCount >= maximumConnections) {
+#ifdef Q_OS_UNIX
+        ::close(int(socketDescriptor));
+#endif
+        return;
+    }
+    ++connectionCount;
+    ConnectionWorker *worker = leastLoadedWorker();
+    worker->countHandedConnection();
+    if (worker->thread() == thread()) {
+        worker->addConnection(socketDescriptor);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        worker, [worker, socketDescriptor] { worker->addConnection(socketDescriptor); },
+        Qt::QueuedConnection);
 }
 
 void ServerObject::processMessage(Message message, Connection *connection)

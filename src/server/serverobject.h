@@ -8,15 +8,23 @@
 #include "store/localstore.h"
 #include "store/usertable.h"
 
+#include <QList>
 #include <QObject>
 
-class Connection;
-class QTcpServer;
+#include <atomic>
+#include <memory>
 
-// The server: listens for clients, wraps each accepted socket in a Connection and
-// hands every request to the request handler, whose answer goes back on the same
-// connection. Beyond its connection cap it closes new connections at once, so that
-// the ones it has keep the descriptors their requests need.
+class Connection;
+class ConnectionListener;
+class ConnectionWorker;
+class PageWriter;
+class QThread;
+
+// The server: listens for clients and spreads the accepted connections over its serving
+// threads (the setting servingThreads, one for each core by default, this thread being
+// the first), where each request is answered; requests that change pages are written by
+// one writer thread. Beyond its connection cap it closes new connections at once, so
+// that the ones it has keep the descriptors their requests need.
 class ServerObject : public QObject
 {
     Q_OBJECT
@@ -24,10 +32,12 @@ class ServerObject : public QObject
 public:
     // The server's pages live in dataDirectory.
     ServerObject(bool master, const QString &dataDirectory, QObject *parent = nullptr);
+    ~ServerObject() override;
 
     bool isMaster() const { return master; }
     qint64 startTime() const { return started; }
     int openConnections() const { return connectionCount; }
+    int servingThreadCount() const { return int(workers.size()); }
     // The port listened on, 0 before a successful launchServer.
     quint16 serverPort() const;
 
@@ -38,15 +48,19 @@ public Q_SLOTS:
     void launchServer();
     void activateCommandLineDisplay();
     void commandLineDisplay(const QString &status);
-    void newConnection();
-    void endConnection();
+    // Answers a request at once on this thread, whatever it does: for a connection that
+    // is wired by hand rather than accepted by the listener.
     void processMessage(Message message, Connection *connection);
 
 private:
     static QString shownAddress();
+    void startWorkers();
+    void stopWorkers();
+    ConnectionWorker *leastLoadedWorker() const;
+    void dispatch(qintptr socketDescriptor);
     void acceptFailed();
 
-    QTcpServer *tcpServer = nullptr;
+    ConnectionListener *listener = nullptr;
     bool master = false;
     qint64 started = 0;
     LocalStore files;
@@ -54,8 +68,11 @@ private:
     UserTable users;
     RequestHandler handler;
     ServerLimits limits;
+    std::unique_ptr<PageWriter> writer;
+    QList<ConnectionWorker *> workers;     // the first serves on this thread
+    QList<QThread *> threads;
     int maximumConnections = 0;
-    int connectionCount = 0;
+    std::atomic<int> connectionCount{0};
 };
 
 #endif

@@ -37,8 +37,8 @@ QString serverStatusPage(qint64 startTime, qint64 now, int userCount)
                 .arg((elapsed % 86400) / 3600)
                 .arg((elapsed % 3600) / 60)
                 .arg(elapsed % 60);
-    page += tr("Received bytes during uptime: %1\n").arg(Connection::receivedBytes);
-    page += tr("Sent bytes during uptime: %1\n").arg(Connection::sentBytes);
+    page += tr("Received bytes during uptime: %1\n").arg(Connection::receivedBytes.load());
+    page += tr("Sent bytes during uptime: %1\n").arg(Connection::sentBytes.load());
     page += tr("Registered users:%1\n").arg(userCount);
     return page;
 }

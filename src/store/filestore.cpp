@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +23,54 @@ QString loggedPageName(const QString &directory)
     if (name.endsWith('\n'))
         name.chop(1);
     return QString::fromUtf8(name);
+}
+
+bool syncPath(const QString &path, bool dataOnly)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = (dataOnly ? ::fdatasync(descriptor) : ::fsync(descriptor)) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+// The file's content, and its name in its folder and the folder's in the data directory,
+// so that a file just renamed into place, perhaps in a new folder, survives a power cut.
+bool syncWithFolders(const QString &filePath)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    return syncPath(filePath, true) && syncPath(folder, false)
+           && syncPath(QFileInfo(folder).absolutePath(), false);
+}
+
+// A last line without its line feed is what a write cut short left; it goes, so that the
+// next line starts a line of its own.
+bool cutToWholeLines(QFile *file)
+{
+    const qint64 size = file->size();
+    if (size == 0 || !file->seek(size - 1))
+        return size == 0;
+    if (file->read(1) == "\n")
+        return true;
+    if (!file->seek(0))
+        return false;
+    return file->resize(file->readAll().lastIndexOf('\n') + 1);
+}
+
+bool appendWholeLines(const QString &filePath, const QByteArray &lines)
+{
+    if (!lines.endsWith('\n'))
+        return false;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)
+        || !cutToWholeLines(&file))
+        return false;
+    const qint64 start = file.size();
+    if (file.seek(start) && file.write(lines) == lines.size() && ::fdatasync(file.handle()) == 0)
+        return true;
+    file.resize(start);
+    return false;
 }
 
 } // namespace
@@ -71,7 +123,13 @@ QList<bool> FileStore::commitAll(const QList<PageCommit> &commits)
 
 bool FileStore::replace(const PageName &name, const QByteArray &content)
 {
-    return files.replaceFile(files.localPath(name, CreatePath), content);
+    const QString path = files.localPath(name, CreatePath);
+    return files.replaceFile(path, content) && syncWithFolders(path);
+}
+
+bool FileStore::append(const PageName &name, const QByteArray &bytes)
+{
+    return appendWholeLines(files.localPath(name, PathOnly), bytes);
 }
 
 int FileStore::revert(const PageName &name, int revision, const QString &comment, const QString &user)

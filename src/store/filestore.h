@@ -21,6 +21,7 @@ public:
                 const QString &user) override;
     QList<bool> commitAll(const QList<PageCommit> &commits) override;
     bool replace(const PageName &name, const QByteArray &content) override;
+    bool append(const PageName &name, const QByteArray &bytes) override;
     int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;
     int rename(const PageName &from, const PageName &to, const QString &comment,
                const QString &user) override;

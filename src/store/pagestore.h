@@ -34,13 +34,23 @@ public:
     // nothing was written.
     virtual bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user) = 0;
-    // Commits each in order as commit() does; true in the result for each one kept. Every
-    // kept commit is durable (survives a power cut) when this returns, and the whole batch
-    // costs one durable sync, however many commits it holds.
-    virtual QList<bool> commitAll(const QList<PageCommit> &commits) = 0;
-    // Replaces the content without recording a revision: the server's own files, such as
-    // the user table, which no user edits as a page.
+    // Commits each in order as commit() does; true in the result for each one kept. A store
+    // that keeps its pages on disk makes every kept commit durable (it survives a power
+    // cut) before this returns, with one durable sync for the whole batch.
+    virtual QList<bool> commitAll(const QList<PageCommit> &commits)
+    {
+        QList<bool> kept;
+        for (const PageCommit &c : commits)
+            kept << commit(c.name, c.content, c.comment, c.user);
+        return kept;
+    }
+    // Replaces the content without recording a revision, durably: the server's own files,
+    // such as the user table, which no user edits as a page.
     virtual bool replace(const PageName &name, const QByteArray &content) = 0;
+    // Adds whole lines (bytes ends with a line feed) to the end of such a file, on lines of
+    // their own even after a torn last line, and durably: they survive a power cut once
+    // this returns. False when nothing was appended.
+    virtual bool append(const PageName &name, const QByteArray &bytes) = 0;
     virtual int revert(const PageName &name, int revision, const QString &comment, const QString &user) = 0;
     virtual int rename(const PageName &from, const PageName &to, const QString &comment,
                        const QString &user) = 0;

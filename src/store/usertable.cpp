@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
+#include <QMutexLocker>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -169,6 +170,46 @@ bool readRequestedLevel(const QString &content, int *level)
     return isNumber && *level >= lowestLevel && *level <= highestLevel;
 }
 
+// The older stored form, from the server's salt and prefix.
+QString storeHashOf(const QString &user, const QString &passwordHash, const QString &salt,
+                    const QString &prefix)
+{
+    const QString inner = sha1Hex(passwordHash + user + salt);
+    return sha1Hex(prefix + passwordHash + inner);
+}
+
+QString newStoredHash(const QString &secret, int iterations)
+{
+    DerivedKey derived;
+    derived.iterations = iterations;
+    derived.salt = randomBytes(passwordSaltBytes);
+    derived.key = deriveKey(secret, derived.salt, derived.iterations, passwordKeyBytes);
+    return derivedKeyText(derived);
+}
+
+// Hashes of the older form, and those derived with fewer iterations than are set now.
+bool needsNewHash(const QString &storedHash, int iterations)
+{
+    DerivedKey derived;
+    return !readDerivedKey(storedHash, &derived) || derived.iterations < iterations;
+}
+
+bool matchesStoredHash(const QString &secret, const QString &storedHash)
+{
+    DerivedKey derived;
+    if (!readDerivedKey(storedHash, &derived))
+        return storedHash == secret;
+    return equalInConstantTime(deriveKey(secret, derived.salt, derived.iterations,
+                                         int(derived.key.size())),
+                               derived.key);
+}
+
+QString accountLine(const QString &name, const QString &storedHash, int level)
+{
+    return name + QLatin1Char(' ') + storedHash + QLatin1Char(' ') + QString::number(level)
+           + QLatin1Char('\n');
+}
+
 } // namespace
 
 UserTable::UserTable(PageStore &pages, const QString &settingsPath)
@@ -198,6 +239,7 @@ void UserTable::loadPasswordSettings()
 
 void UserTable::setPasswordSettings(const QString &newSalt, const QString &newPrefix)
 {
+    const QMutexLocker lock(&tableMutex);
     salt = newSalt;
     prefix = newPrefix;
     forgetAcceptedLogins();
@@ -205,7 +247,20 @@ void UserTable::setPasswordSettings(const QString &newSalt, const QString &newPr
 
 void UserTable::setPasswordIterations(int iterations)
 {
+    const QMutexLocker lock(&tableMutex);
     keyIterations = isIterationCount(iterations) ? iterations : passwordKeyIterations;
+}
+
+int UserTable::passwordIterations() const
+{
+    const QMutexLocker lock(&tableMutex);
+    return keyIterations;
+}
+
+UserTable::PasswordSettings UserTable::passwordSettings() const
+{
+    const QMutexLocker lock(&tableMutex);
+    return PasswordSettings{salt, prefix, keyIterations};
 }
 
 void UserTable::forgetAcceptedLogins()
@@ -216,18 +271,27 @@ void UserTable::forgetAcceptedLogins()
 
 void UserTable::loadTable()
 {
-    accounts.clear();
+    const QMutexLocker fileLock(&fileMutex);
+    Accounts table;
+    int lines = 0;
     QByteArray content;
-    if (!pages.read(PageName(userFilePage), &content))
-        return;
-    QTextStream stream(&content, QIODevice::ReadOnly);
-    stream.setEncoding(QStringConverter::Utf8);
-    if (hasValidUserFileStart(stream))
-        readAccounts(stream);
+    bool takesAppends = false;
+    if (pages.read(PageName(userFilePage), &content)) {
+        QTextStream stream(&content, QIODevice::ReadOnly);
+        stream.setEncoding(QStringConverter::Utf8);
+        takesAppends = hasValidUserFileStart(stream) && readAccounts(stream, &table, &lines)
+                       && content.endsWith('\n');
+    }
+    const QMutexLocker lock(&tableMutex);
+    accounts = table;
+    fileAccountLines = lines;
+    fileTakesAppends = takesAppends;
 }
 
-// Reads accounts until the end of the text or up to the first malformed field.
-void UserTable::readAccounts(QTextStream &stream)
+// Reads accounts until the end of the text or up to the first malformed field, and tells
+// whether it read to the end. An account named again replaces the one read before; lines
+// counts the accounts read, repeated ones too.
+bool UserTable::readAccounts(QTextStream &stream, Accounts *table, int *lines)
 {
     while (!stream.atEnd()) {
         QString name, storedHash, levelText;
@@ -237,70 +301,116 @@ void UserTable::readAccounts(QTextStream &stream)
         bool isNumber = false;
         const int level = levelText.toInt(&isNumber);
         if (!isNumber)
-            return;
-        accounts.insert(name, Account{storedHash, level, QByteArray()});
+            return false;
+        table->insert(name, Account{storedHash, level, QByteArray()});
+        ++*lines;
     }
+    return true;
 }
 
-QByteArray UserTable::fileContent() const
+QByteArray UserTable::fileContent(const Accounts &table)
 {
     QString text = userFileHeader + QLatin1Char('\n') + userFileVersion + QLatin1Char('\n');
-    for (auto account = accounts.cbegin(); account != accounts.cend(); ++account) {
-        text += account.key() + QLatin1Char(' ') + account->storedHash + QLatin1Char(' ')
-                + QString::number(account->level) + QLatin1Char('\n');
-    }
+    for (auto account = table.cbegin(); account != table.cend(); ++account)
+        text += accountLine(account.key(), account->storedHash, account->level);
     return text.toUtf8();
 }
 
 bool UserTable::save()
 {
-    return pages.replace(PageName(userFilePage), fileContent());
+    const QMutexLocker fileLock(&fileMutex);
+    Accounts table;
+    {
+        const QMutexLocker lock(&tableMutex);
+        table = accounts;
+    }
+    return writeWholeFile(table);
 }
 
-int UserTable::userLevel(const QString &user) const
+bool UserTable::writeWholeFile(const Accounts &table)
+{
+    if (!pages.replace(PageName(userFilePage), fileContent(table)))
+        return false;
+    const QMutexLocker lock(&tableMutex);
+    fileAccountLines = int(table.size());
+    fileTakesAppends = true;
+    return true;
+}
+
+bool UserTable::appendAccount(const QString &name, const Account &account)
+{
+    const QByteArray line = accountLine(name, account.storedHash, account.level).toUtf8();
+    if (!pages.append(PageName(userFilePage), line))
+        return false;
+    const QMutexLocker lock(&tableMutex);
+    ++fileAccountLines;
+    return true;
+}
+
+// Puts the changed account in the user file before the table takes it: one line appended,
+// or the whole table with the change when the file takes no appends.
+bool UserTable::storeAccount(const QString &name, const Account &account)
+{
+    bool takesAppends = false;
+    Accounts table;
+    {
+        const QMutexLocker lock(&tableMutex);
+        takesAppends = fileTakesAppends;
+        if (!takesAppends)
+            table = accounts;
+    }
+    if (takesAppends)
+        return appendAccount(name, account);
+    table.insert(name, account);
+    return writeWholeFile(table);
+}
+
+// A file of many more lines than accounts is written anew; should that fail, the longer
+// file still reads the same.
+void UserTable::compactIfLong()
+{
+    Accounts table;
+    {
+        const QMutexLocker lock(&tableMutex);
+        if (fileAccountLines <= 2 * int(accounts.size()) + 1000)
+            return;
+        table = accounts;
+    }
+    writeWholeFile(table);
+}
+
+int UserTable::levelOf(const QString &user) const
 {
     const auto account = accounts.constFind(user);
     return account == accounts.cend() ? 0 : account->level;
 }
 
+int UserTable::userLevel(const QString &user) const
+{
+    const QMutexLocker lock(&tableMutex);
+    return levelOf(user);
+}
+
 int UserTable::userCount() const
 {
+    const QMutexLocker lock(&tableMutex);
     return int(accounts.size());
+}
+
+bool UserTable::findAccount(const QString &user, Account *account) const
+{
+    const QMutexLocker lock(&tableMutex);
+    const auto found = accounts.constFind(user);
+    if (found == accounts.cend())
+        return false;
+    *account = *found;
+    return true;
 }
 
 QString UserTable::passwordStoreHash(const QString &user, const QString &passwordHash) const
 {
-    const QString inner = sha1Hex(passwordHash + user + salt);
-    return sha1Hex(prefix + passwordHash + inner);
-}
-
-QString UserTable::newStoredHash(const QString &user, const QString &passwordHash) const
-{
-    DerivedKey derived;
-    derived.iterations = keyIterations;
-    derived.salt = randomBytes(passwordSaltBytes);
-    derived.key = deriveKey(passwordStoreHash(user, passwordHash), derived.salt,
-                            derived.iterations, passwordKeyBytes);
-    return derivedKeyText(derived);
-}
-
-// Hashes of the older form, and those derived with fewer iterations than are set now.
-bool UserTable::needsNewHash(const QString &storedHash) const
-{
-    DerivedKey derived;
-    return !readDerivedKey(storedHash, &derived) || derived.iterations < keyIterations;
-}
-
-bool UserTable::matchesStoredHash(const QString &user, const QString &passwordHash,
-                                  const QString &storedHash) const
-{
-    const QString secret = passwordStoreHash(user, passwordHash);
-    DerivedKey derived;
-    if (!readDerivedKey(storedHash, &derived))
-        return storedHash == secret;
-    return equalInConstantTime(deriveKey(secret, derived.salt, derived.iterations,
-                                         int(derived.key.size())),
-                               derived.key);
+    const PasswordSettings settings = passwordSettings();
+    return storeHashOf(user, passwordHash, settings.salt, settings.prefix);
 }
 
 QByteArray UserTable::loginDigest(const QString &passwordHash) const
@@ -309,41 +419,92 @@ QByteArray UserTable::loginDigest(const QString &passwordHash) const
                                             QCryptographicHash::Sha256);
 }
 
+// The stored hash is read under the lock and checked without it; what the check found is
+// taken only if the account and the settings are still those it was checked against.
 int UserTable::checkPassword(const QString &user, const QString &passwordHash)
 {
-    const auto account = accounts.find(user);
-    if (account == accounts.end())
-        return AccountRefused;
     const QByteArray digest = loginDigest(passwordHash);
-    if (account->acceptedLogin == digest)
-        return AccountDone;
-    if (!matchesStoredHash(user, passwordHash, account->storedHash))
-        return AccountRefused;
-    if (needsNewHash(account->storedHash)) {
-        // Kept even when the save fails: the older form would accept the same password.
-        account->storedHash = newStoredHash(user, passwordHash);
-        save();
+    Account account;
+    PasswordSettings settings;
+    {
+        const QMutexLocker lock(&tableMutex);
+        const auto found = accounts.constFind(user);
+        if (found == accounts.cend())
+            return AccountRefused;
+        if (found->acceptedLogin == digest)
+            return AccountDone;
+        account = *found;
+        settings = PasswordSettings{salt, prefix, keyIterations};
     }
-    account->acceptedLogin = digest;
+    const QString secret = storeHashOf(user, passwordHash, settings.salt, settings.prefix);
+    if (!matchesStoredHash(secret, account.storedHash))
+        return AccountRefused;
+    if (needsNewHash(account.storedHash, settings.iterations))
+        storeNewHash(user, account.storedHash, newStoredHash(secret, settings.iterations), digest);
+    else
+        rememberLogin(user, account.storedHash, settings, digest);
     return AccountDone;
 }
 
+void UserTable::rememberLogin(const QString &user, const QString &checkedHash,
+                              const PasswordSettings &checkedWith, const QByteArray &digest)
+{
+    const QMutexLocker lock(&tableMutex);
+    const auto account = accounts.find(user);
+    if (account != accounts.end() && account->storedHash == checkedHash
+        && salt == checkedWith.salt && prefix == checkedWith.prefix)
+        account->acceptedLogin = digest;
+}
+
+void UserTable::storeNewHash(const QString &user, const QString &checkedHash,
+                             const QString &newHash, const QByteArray &digest)
+{
+    const QMutexLocker fileLock(&fileMutex);
+    Account account;
+    if (!findAccount(user, &account) || account.storedHash != checkedHash)
+        return;
+    account.storedHash = newHash;
+    account.acceptedLogin = digest;
+    // Kept even when the file takes no change: the older form would accept the same password.
+    storeAccount(user, account);
+    {
+        const QMutexLocker lock(&tableMutex);
+        accounts.insert(user, account);
+    }
+    compactIfLong();
+}
+
+// The key is derived before any lock is taken; the name is checked again once the file
+// lock is held, and only then does the first account become the administrator.
 int UserTable::createUserAccount(const QString &user, const QString &passwordHash)
 {
     if (user.isEmpty() || canonicalUserName(user) != user)
         return AccountRefused;
-    if (accounts.contains(user))
+    Account account;
+    if (findAccount(user, &account))
         return AccountExists;
     if (QString(passwordHash).remove(QLatin1Char(' ')).size() < minimumPasswordHashLength)
         return AccountRefused;
-    const int level = accounts.isEmpty() ? firstAccountLevel : newAccountLevel;
+    const PasswordSettings settings = passwordSettings();
     // Stored from the hash as sent, so that logging in with the same hash matches.
-    accounts.insert(user, Account{newStoredHash(user, passwordHash), level,
-                                  loginDigest(passwordHash)});
-    if (!save()) {
-        accounts.remove(user);
-        return AccountRefused;
+    account.storedHash = newStoredHash(
+        storeHashOf(user, passwordHash, settings.salt, settings.prefix), settings.iterations);
+    account.acceptedLogin = loginDigest(passwordHash);
+
+    const QMutexLocker fileLock(&fileMutex);
+    {
+        const QMutexLocker lock(&tableMutex);
+        if (accounts.contains(user))
+            return AccountExists;
+        account.level = accounts.isEmpty() ? firstAccountLevel : newAccountLevel;
     }
+    if (!storeAccount(user, account))
+        return AccountRefused;
+    {
+        const QMutexLocker lock(&tableMutex);
+        accounts.insert(user, account);
+    }
+    compactIfLong();
     return AccountDone;
 }
 
@@ -359,41 +520,50 @@ int UserTable::setUserLevel(const QString &name, const QString &content, const Q
     int newLevel = 0;
     if (!canBeStoredAsUserName(target) || !readRequestedLevel(content, &newLevel))
         return LevelChangeFailed;
+    // The levels the decision rests on cannot change before it is stored.
+    const QMutexLocker fileLock(&fileMutex);
     const int requesterLevel = userLevel(requester);
     if (newLevel >= requesterLevel)
         return LevelChangeFailed;
-    if (accounts.contains(target))
-        return changeExistingLevel(target, newLevel, requesterLevel);
+    Account account;
+    if (findAccount(target, &account))
+        return changeExistingLevel(target, account, newLevel, requesterLevel);
     return reserveUserName(target, newLevel, requesterLevel);
 }
 
-int UserTable::changeExistingLevel(const QString &target, int newLevel, int requesterLevel)
+int UserTable::changeExistingLevel(const QString &target, const Account &account, int newLevel,
+                                   int requesterLevel)
 {
-    Account &account = accounts[target];
     if (requesterLevel <= account.level)
         return LevelChangeFailed;
     const bool banningOrUnbanning = newLevel <= 0 || account.level <= 0;
     if (banningOrUnbanning && requesterLevel < levelToManageOthers)
         return LevelChangeFailed;
-    const int oldLevel = account.level;
-    account.level = newLevel;
-    if (!save()) {
-        account.level = oldLevel;
+    Account changed = account;
+    changed.level = newLevel;
+    if (!storeAccount(target, changed))
         return LevelChangeFailed;
+    {
+        const QMutexLocker lock(&tableMutex);
+        accounts[target].level = newLevel;
     }
+    compactIfLong();
     return LevelChanged;
 }
 
 // Reserves a name nobody registered yet (a ban of an address, or of a name before anyone
-// takes it); like any level change it is saved before it is acknowledged.
+// takes it); like any level change it is stored before it is acknowledged.
 int UserTable::reserveUserName(const QString &target, int newLevel, int requesterLevel)
 {
     if (newLevel > 0 || requesterLevel < levelToReserveNames)
         return LevelChangeFailed;
-    accounts.insert(target, Account{PageNames::invalidHash, newLevel, QByteArray()});
-    if (!save()) {
-        accounts.remove(target);
+    const Account reserved{PageNames::invalidHash, newLevel, QByteArray()};
+    if (!storeAccount(target, reserved))
         return LevelChangeFailed;
+    {
+        const QMutexLocker lock(&tableMutex);
+        accounts.insert(target, reserved);
     }
+    compactIfLong();
     return LevelChanged;
 }

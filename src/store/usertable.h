@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMutex>
 #include <QString>
 
 class PageStore;
@@ -21,10 +22,10 @@ inline const QString userFilePage = QStringLiteral("protected/usersPasswords.txt
 inline const QString defaultPasswordSalt = QStringLiteral("OrangeKettleMountainDrumBeatFog");
 inline const QString defaultPasswordPrefix = QStringLiteral("60394715");
 inline const QString passwordKeyDerivation = QStringLiteral("pbkdf2-sha256");
-// Slow on purpose: each guess at a stolen user file costs as much. The derivation runs on
-// the server's one thread (about 50 ms here), so the default weighs a guess's cost against
-// the time every other client waits; the settings key passwordIterations may set another
-// count for the hashes stored from then on.
+// Slow on purpose: each guess at a stolen user file costs as much. The derivation takes
+// about 50 ms here, so the default weighs a guess's cost against the time a client waits
+// for its login; the settings key passwordIterations may set another count for the hashes
+// stored from then on.
 inline constexpr int passwordKeyIterations = 20000;
 
 // Results of the account operations.
@@ -32,6 +33,10 @@ enum AccountResult { AccountDone = 1, AccountRefused = 2, AccountExists = 3 };
 // Results of a rights value-page write, the answer types of a commit.
 enum LevelChangeResult { LevelChanged = 6, LevelChangeFailed = 9 };
 
+// Safe to use from several threads at once. The slow key derivation runs with no lock
+// held, so that one login or account creation never holds up the other requests; every
+// change of an account is appended to the user file as one line (the last line of a name
+// wins), and the file is written anew only when it holds far more lines than accounts.
 class UserTable
 {
 public:
@@ -49,8 +54,9 @@ public:
     void setPasswordSettings(const QString &salt, const QString &prefix);
     // For the hashes stored from now on; counts out of range fall back to the default.
     void setPasswordIterations(int iterations);
-    int passwordIterations() const { return keyIterations; }
+    int passwordIterations() const;
     void loadTable();            // empties the table first
+    // Writes the user file anew, one line per account.
     bool save();
 
     int userLevel(const QString &user) const;
@@ -74,25 +80,52 @@ private:
         // logged-in user does not pay for the slow derivation again.
         QByteArray acceptedLogin;
     };
+    using Accounts = QMap<QString, Account>;
+    struct PasswordSettings
+    {
+        QString salt;
+        QString prefix;
+        int iterations = 0;
+    };
 
-    QByteArray fileContent() const;
-    QString newStoredHash(const QString &user, const QString &passwordHash) const;
-    bool needsNewHash(const QString &storedHash) const;
-    bool matchesStoredHash(const QString &user, const QString &passwordHash,
-                           const QString &storedHash) const;
+    static QByteArray fileContent(const Accounts &table);
+    static bool readAccounts(QTextStream &stream, Accounts *table, int *lines);
+    PasswordSettings passwordSettings() const;
     QByteArray loginDigest(const QString &passwordHash) const;
     void forgetAcceptedLogins();
-    void readAccounts(QTextStream &stream);
-    int changeExistingLevel(const QString &target, int newLevel, int requesterLevel);
+    int levelOf(const QString &user) const;
+    bool findAccount(const QString &user, Account *account) const;
+    void rememberLogin(const QString &user, const QString &checkedHash,
+                       const PasswordSettings &checkedWith, const QByteArray &digest);
+    void storeNewHash(const QString &user, const QString &checkedHash, const QString &newHash,
+                      const QByteArray &digest);
+    int changeExistingLevel(const QString &target, const Account &account, int newLevel,
+                            int requesterLevel);
     int reserveUserName(const QString &target, int newLevel, int requesterLevel);
 
+    // The user file; callers hold fileMutex.
+    bool storeAccount(const QString &name, const Account &account);
+    bool appendAccount(const QString &name, const Account &account);
+    bool writeWholeFile(const Accounts &table);
+    void compactIfLong();
+
     PageStore &pages;
-    QString settingsPath;
+    const QString settingsPath;
+    const QByteArray loginDigestKey;
+
+    // Held by every change from its checks until the table took it, so that the user
+    // file's lines come in the order the table changed; taken before tableMutex.
+    QMutex fileMutex;
+    // Guards everything below; never held while a key is derived or a file is written.
+    mutable QMutex tableMutex;
     QString salt = defaultPasswordSalt;
     QString prefix = defaultPasswordPrefix;
     int keyIterations = passwordKeyIterations;
-    QMap<QString, Account> accounts;
-    QByteArray loginDigestKey;
+    Accounts accounts;
+    // The account lines in the user file, and whether a line may be appended to it: not
+    // to a file that is missing, malformed or without its last line feed.
+    int fileAccountLines = 0;
+    bool fileTakesAppends = false;
 };
 
 #endif

@@ -141,7 +141,7 @@ void TestConnection::sendingIsByteExact()
 
     const quint32 sentBefore = Connection::sentBytes;
     client->sendData(askFile(QStringLiteral("en/A")));
-    QCOMPARE(Connection::sentBytes - sentBefore, quint32(27));
+    QCOMPARE(Connection::sentBytes.load() - sentBefore, quint32(27));
     QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), qint64(27), waitMs);
     QCOMPARE(peer->readAll().toHex(' '), askFileFrame.toHex(' '));
 }
@@ -152,7 +152,7 @@ void TestConnection::sendingWhileUnconnectedIsIgnored()
     QVERIFY(!unconnected->isConnected);
     const quint32 sentBefore = Connection::sentBytes;
     unconnected->sendData(askFile(QStringLiteral("en/A")));
-    QCOMPARE(Connection::sentBytes, sentBefore);
+    QCOMPARE(Connection::sentBytes.load(), sentBefore);
     QCOMPARE(unconnected->socket->bytesToWrite(), qint64(0));
 }
 
@@ -182,7 +182,7 @@ void TestConnection::receivingCountsAndNamesSender()
     rawPeer->write(askFileFrame);
     QVERIFY(messages->wait(waitMs));
     QCOMPARE(messages->count(), 1);
-    QCOMPARE(Connection::receivedBytes - receivedBefore, quint32(19 + 8));
+    QCOMPARE(Connection::receivedBytes.load() - receivedBefore, quint32(19 + 8));
     const Message message = receivedAt(*messages, 0);
     QCOMPARE(message.type, qint16(Message::askFile));
     QCOMPARE(message.fileName, QStringLiteral("en/A"));
@@ -246,7 +246,7 @@ void TestConnection::bufferedFramesAreAllDelivered()
     QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 2, waitMs);
     QCOMPARE(receivedAt(*messages, 0).fileName, QStringLiteral("en/A"));
     QCOMPARE(receivedAt(*messages, 1).fileName, QStringLiteral("en/B"));
-    QCOMPARE(Connection::receivedBytes - receivedBefore, quint32(askFileFrame.size() + second.size()));
+    QCOMPARE(Connection::receivedBytes.load() - receivedBefore, quint32(askFileFrame.size() + second.size()));
 
     rawPeer->write(askFileFrame.mid(10));
     QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 3, waitMs);
@@ -292,7 +292,7 @@ void TestConnection::largestFrameIsAccepted()
     const Message received = receivedAt(*messages, 0);
     // The content comes whole with the message; what it means is up to the receiver.
     QCOMPARE(received.fileBytes, QByteArray(contentSize, 'x'));
-    QCOMPARE(Connection::receivedBytes - receivedBefore, quint32(frame.size()));
+    QCOMPARE(Connection::receivedBytes.load() - receivedBefore, quint32(frame.size()));
     QCOMPARE(closed.count(), 0);
 }
 

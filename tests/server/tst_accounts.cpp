@@ -179,7 +179,11 @@ void TestAccounts::olderHashUpgradedAtLogin()
              qint16(Message::done));
     qInfo("A login that stores the slow hash took %lld ms", timer.elapsed());
 
-    const QList<QByteArray> fields = userFileBytes().split('\n').value(2).split(' ');
+    // The new form is appended; as the last line of the name it is the one read.
+    const QByteArray upgradedFile = userFileBytes();
+    QVERIFY(upgradedFile.startsWith(olderFile));
+    QCOMPARE(upgradedFile.count('\n'), olderFile.count('\n') + 1);
+    const QList<QByteArray> fields = upgradedFile.split('\n').value(3).split(' ');
     QCOMPARE(fields.size(), 3);
     QCOMPARE(fields.at(0), QByteArray("Anna"));
     QVERIFY2(fields.at(1).startsWith("pbkdf2-sha256$20000$"), fields.at(1).constData());

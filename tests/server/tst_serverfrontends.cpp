@@ -66,8 +66,8 @@ void TestServerFrontEnds::uptime()
 void TestServerFrontEnds::freshServerPages()
 {
     ServerObject server(false, store->files.dataDirectory());
-    QCOMPARE(Connection::receivedBytes, quint32(0));
-    QCOMPARE(Connection::sentBytes, quint32(0));
+    QCOMPARE(Connection::receivedBytes.load(), quint32(0));
+    QCOMPARE(Connection::sentBytes.load(), quint32(0));
     QCOMPARE(serverStatusPage(server.startTime(), server.startTime(), store->users.userCount()),
              QString("== OS Server status ==\n\nLinux platform\n== Tavik Server status ==\n"
                      "Uptime: 0 days 0:0:0\nReceived bytes during uptime: 0\n"

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void acknowledgedCommitIsInTheFiles();
     void commitsOnOneBaseGetOneAcceptance();
     void answersOfALargeStoreFitInAFrame();
+    void answersKeepTheOrderOfRequests();
+    void manyClientsOnSeveralThreads();
 
 private:
     ServerProcess server;
@@ -185,6 +189,83 @@ void TestServerPromises::answersOfALargeStoreFitInAFrame()
     const QList<QByteArray> entries = logLines.mid(3, logLines.size() - 4);
     QVERIFY(entries.size() > 2);
     QVERIFY(contributions.endsWith(entries.join('\n') + '\n'));
+}
+
+// Requests sent together on one connection are answered in their order, also when the
+// commits among them are written on another thread than the reads.
+void TestServerPromises::answersKeepTheOrderOfRequests()
+{
+    FrameClient client;
+    QVERIFY(client.connectTo(server.port()));
+    const QString page = "en/Ordered.html";
+    QByteArray pipelined;
+    QString base;
+    for (int revision = 0; revision < 10; ++revision) {
+        const QByteArray content = "ordered " + QByteArray::number(revision);
+        pipelined += FrameClient::frame(commitRequest(page, content, "ordered", base));
+        pipelined += FrameClient::frame(askFileRequest(page));
+        pipelined += FrameClient::frame(askHashesRequest({page}));
+        base = sha1HexOfBytes(content);
+    }
+    client.sendRaw(pipelined);
+    for (int revision = 0; revision < 10; ++revision) {
+        const QByteArray content = "ordered " + QByteArray::number(revision);
+        QCOMPARE(client.receive().type, qint16(Message::fileReceived));
+        const Message read = client.receive();
+        QCOMPARE(read.type, qint16(Message::fileData));
+        QCOMPARE(read.fileBytes, content);
+        const Message hashes = client.receive();
+        QCOMPARE(hashes.type, qint16(Message::fileHashList));
+        QCOMPARE(hashes.fileHashes, QStringList{sha1HexOfBytes(content)});
+    }
+}
+
+// A server with three serving threads and clients that all send at once: every client's
+// chain of commits is kept and read back, and of the commits on one copy of a shared page
+// exactly one is taken.
+void TestServerPromises::manyClientsOnSeveralThreads()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeWholeFile(home.path() + "/tavikServerData/serverSettings.ini",
+                           "servingThreads=3\n"));
+    ServerProcess threaded(QStringLiteral("-s"), home.path());
+    QVERIFY(threaded.start());
+    constexpr int clientCount = 24;
+    std::vector<std::unique_ptr<FrameClient>> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        clients.push_back(std::make_unique<FrameClient>());
+        QVERIFY(clients.back()->connectTo(threaded.port()));
+    }
+    QStringList bases(clientCount);
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < clientCount; ++i) {
+            const QString page = QStringLiteral("en/Client%1.html").arg(i);
+            const QByteArray content = "client " + QByteArray::number(i) + " round " + QByteArray::number(round);
+            clients[i]->sendRaw(FrameClient::frame(commitRequest(page, content, "round", bases[i]))
+                                + FrameClient::frame(askFileRequest(page)));
+            bases[i] = sha1HexOfBytes(content);
+        }
+        for (int i = 0; i < clientCount; ++i) {
+            QCOMPARE(clients[i]->receive().type, qint16(Message::fileReceived));
+            const Message read = clients[i]->receive();
+            QCOMPARE(sha1HexOfBytes(read.fileBytes), bases[i]);
+        }
+    }
+
+    const QString shared = "en/Shared.html";
+    QCOMPARE(clients[0]->ask(commitRequest(shared, "base", "base")).type, qint16(Message::fileReceived));
+    for (int i = 0; i < clientCount; ++i)
+        clients[i]->send(commitRequest(shared, "from " + QByteArray::number(i), "contest", sha1HexOfBytes("base")));
+    int taken = 0;
+    for (int i = 0; i < clientCount; ++i) {
+        const qint16 answer = clients[i]->receive().type;
+        QVERIFY(answer == Message::fileReceived || answer == Message::writingForbidden);
+        taken += answer == Message::fileReceived ? 1 : 0;
+    }
+    QCOMPARE(taken, 1);
+    const QByteArray log = readWholeFile(pageFolder(threaded.home(), shared) + "log");
+    QCOMPARE(linesOf(log).mid(3).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestServerPromises)

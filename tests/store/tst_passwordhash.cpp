@@ -219,15 +219,16 @@ void TestPasswordHash::olderHashUpgradedAtLogin()
 
     QCOMPARE(reloadedTable()->checkPassword(anna, annasPassword), int(AccountDone));
 
-    const QList<QByteArrayList> after = accountLines(readUserFileBytes(files()));
-    QCOMPARE(after.size(), 2);
-    // The file lists its accounts sorted by name.
-    const qsizetype annasLine = anna < QLatin1String("Bob") ? 0 : 1;
-    QCOMPARE(after.at(annasLine).at(0), anna.toUtf8());
-    QCOMPARE(after.at(annasLine).at(2), QByteArray("4"));
-    QVERIFY2(after.at(annasLine).at(1).startsWith("pbkdf2-sha256$20000$"),
-             after.at(annasLine).at(1).constData());
-    QCOMPARE(after.at(1 - annasLine), bobsLine);
+    // The account is appended in its new form, which as the name's last line is the one
+    // read; the lines before stay as they were.
+    const QByteArray afterBytes = readUserFileBytes(files());
+    QVERIFY(afterBytes.startsWith(before));
+    const QList<QByteArrayList> after = accountLines(afterBytes);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.at(2).at(0), anna.toUtf8());
+    QCOMPARE(after.at(2).at(2), QByteArray("4"));
+    QVERIFY2(after.at(2).at(1).startsWith("pbkdf2-sha256$20000$"), after.at(2).at(1).constData());
+    QCOMPARE(after.at(1), bobsLine);
     const std::unique_ptr<UserTable> restarted = reloadedTable();
     QCOMPARE(restarted->checkPassword(anna, annasPassword), int(AccountDone));
     QCOMPARE(restarted->checkPassword("Bob", bobsPassword), int(AccountDone));
@@ -327,7 +328,8 @@ void TestPasswordHash::iterationsSetting()
     QCOMPARE(users->passwordIterations(), iterations);
     QCOMPARE(users->checkPassword("Anna", annasPassword), int(AccountDone));
 
-    const QByteArray storedNow = accountLines(readUserFileBytes(files())).value(0).value(1);
+    // The last line of the name is the one read.
+    const QByteArray storedNow = accountLines(readUserFileBytes(files())).constLast().value(1);
     QCOMPARE(storedNow.split('$').value(1).toInt(), iterationsAfterLogin);
     if (iterationsAfterLogin == storedIterations)
         QCOMPARE(storedNow, stored.toUtf8());

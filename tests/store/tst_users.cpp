@@ -234,6 +234,16 @@ void TestUsers::savedFileBytes()
     QCOMPARE(users().setUserLevel("value/user/Anna/rights", "4", "Bob"), int(LevelChanged));
 
     // The stored hashes have random salts of their own (tst_passwordhash checks them).
+    // Each change is appended; a name's last line is the one read.
+    const QByteArray appended = "[Tavik User File]\n"
+                                "0\n"
+                                "Bob <slow hash> 5\n"
+                                "Zo\xc3\xab <slow hash> 1\n"
+                                "Anna <slow hash> 1\n"
+                                "anna invalidHash -2\n"
+                                "Anna <slow hash> 4\n";
+    QCOMPARE(withSlowHashesMasked(readUserFileBytes(files()), quickPasswordIterations), appended);
+    QVERIFY(users().save());
     const QByteArray saved = readUserFileBytes(files());
     const QByteArray expected = "[Tavik User File]\n"
                                 "0\n"
@@ -284,6 +294,9 @@ void TestUsers::loading_data()
                                     << QStringList{"Anna", "Bob"} << QList<int>{5, 1};
     QTest::newRow("later line replaces") << QByteArray("[Tavik User File]\n0\nAnna h1 5\nAnna h2 2\n")
                                          << QStringList{"Anna"} << QList<int>{2};
+    QTest::newRow("last line of each name wins")
+        << QByteArray("[Tavik User File]\n0\nAnna h1 5\nBob h2 1\nAnna h3 -1\nBob h4 2\nAnna h5 3\n")
+        << QStringList{"Anna", "Bob"} << QList<int>{3, 2};
     QTest::newRow("UTF-8 name") << QByteArray("[Tavik User File]\n0\nZo\xc3\xab h 3\n")
                                 << QStringList{QString::fromUtf8("Zoë")} << QList<int>{3};
     QTest::newRow("no accounts") << QByteArray("[Tavik User File]\n0\n") << QStringList{}

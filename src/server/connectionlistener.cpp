@@ -1,0 +1,6 @@
+#include "server/connectionlistener.h"
+
+void ConnectionListener::incomingConnection(qintptr socketDescriptor)
+{
+    Q_EMIT accepted(socketDescriptor);
+}

@@ -1,0 +1,68 @@
+#ifndef TAVIK_PAGEWRITER_H
+#define TAVIK_PAGEWRITER_H
+
+#include "net/message.h"
+#include "server/requesthandler.h"
+
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class BatchPages;
+class ConnectionWorker;
+class PageStore;
+class UserTable;
+
+// The one thread that changes pages. Requests that change them queue here from every
+// serving thread; what queued while the last batch was written is taken as the next
+// batch, judged in order and written with one durable sync, so that commits arriving
+// together share it. Reads go on meanwhile on the serving threads. Each answer goes back
+// to the serving thread of its connection.
+class PageWriter
+{
+public:
+    struct Job
+    {
+        Message request;
+        QString user;               // the user check passed for this name
+        ConnectionWorker *worker = nullptr;
+        quint64 connection = 0;     // the worker's name for the connection
+    };
+
+    PageWriter(PageStore &pages, UserTable &users, qint64 startTime);
+    // Writes what is queued, then stops.
+    ~PageWriter();
+
+    PageWriter(const PageWriter &) = delete;
+    PageWriter &operator=(const PageWriter &) = delete;
+
+    void submit(Job job);
+
+private:
+    struct Answer
+    {
+        Job job;
+        RequestHandler::Reply reply;
+        qsizetype heldCommit = -1;   // index among the batch's held commits
+    };
+
+    void run();
+    QList<Job> nextBatch();
+    void writeBatch(const QList<Job> &jobs);
+    void writeHeldCommits(BatchPages &batch, QList<Answer> *answers);
+    static void deliver(const Answer &answer);
+
+    PageStore &pages;
+    UserTable &users;
+    qint64 started = 0;
+    std::mutex queueMutex;
+    std::condition_variable queued;
+    QList<Job> queue;
+    bool stopping = false;
+    std::thread thread;
+};
+
+#endif
