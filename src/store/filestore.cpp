@@ -116,6 +116,11 @@ bool FileStore::commit(const PageName &name, const QByteArray &content, const QS
     return files.commitPage(name, content, comment, user);
 }
 
+QList<bool> FileStore::commitAll(const QList<PageCommit> &commits)
+{
+    return files.commitPages(commits);
+}
+
 bool FileStore::replace(const PageName &name, const QByteArray &content)
 {
     const QString path = files.localPath(name, CreatePath);

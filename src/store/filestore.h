@@ -19,6 +19,7 @@ public:
     QString hash(const PageName &name) const override;
     bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                 const QString &user) override;
+    QList<bool> commitAll(const QList<PageCommit> &commits) override;
     bool replace(const PageName &name, const QByteArray &content) override;
     bool append(const PageName &name, const QByteArray &bytes) override;
     int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;

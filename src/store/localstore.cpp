@@ -16,6 +16,9 @@ namespace {
 
 const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
 
+// Past this size the journal is emptied by a checkpoint: it bounds the work of a replay.
+constexpr qint64 journalLimit = 32 * 1024 * 1024;
+
 QString withoutTrailingSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path.left(path.size() - 1) : path;
@@ -73,6 +76,53 @@ bool appendEntryOnce(const QString &filePath, const QByteArray &entry)
     if (endsWithEntry(&file, entry))
         return true;
     return file.seek(file.size()) && file.write(entry) == entry.size();
+}
+
+// The last line of a file that ends in a line feed, without it.
+QByteArray lastLine(QFile *file)
+{
+    const qint64 size = file->size();
+    for (qint64 chunk = 4096;; chunk *= 4) {
+        const qint64 start = qMax<qint64>(0, size - chunk);
+        if (!file->seek(start))
+            return QByteArray();
+        QByteArray tail = file->read(size - start);
+        tail.chop(1);
+        const qsizetype lineFeed = tail.lastIndexOf('\n');
+        if (lineFeed >= 0 || start == 0)
+            return tail.mid(lineFeed + 1);
+    }
+}
+
+// Appends the entry of a revision to a page log unless the log's last entry is of that
+// revision or a later one: a revision already logged is not logged again.
+bool appendEntryIfNewer(const QString &filePath, const QByteArray &entry, int revision)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)
+        || !cutToWholeLines(&file))
+        return false;
+    const qint64 headSize = [&] {
+        file.seek(0);
+        return file.readLine().size() + file.readLine().size() + file.readLine().size();
+    }();
+    if (file.size() > headSize) {
+        bool logged = false;
+        const int lastRevision = lastLine(&file).split(' ').value(0).toInt(&logged);
+        if (logged && lastRevision >= revision)
+            return true;
+    }
+    return file.seek(file.size()) && file.write(entry) == entry.size();
+}
+
+// The last bytes of a file, with the line feed before them when there is one.
+QByteArray fileTail(const QString &filePath, qint64 bytes)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    file.seek(qMax<qint64>(0, file.size() - bytes - 1));
+    return file.readAll();
 }
 
 void removeLastEntry(const QString &filePath, const QByteArray &entry)
@@ -253,6 +303,12 @@ void rewriteNameLine(const StoreJournal &journal, const QString &logPath, const 
     journal.replaceFile(logPath, header + nameLine.toUtf8() + '\n' + content);
 }
 
+// The name line of a new log: the page's name for an article, the kind for a companion.
+QString logNameLine(const PageName &name)
+{
+    return name.kind().isEmpty() ? name.page() : name.kind();
+}
+
 } // namespace
 
 LocalStore::LocalStore(const QString &dataDirectory, StoreRole role)
@@ -261,6 +317,7 @@ LocalStore::LocalStore(const QString &dataDirectory, StoreRole role)
     QDir().mkpath(directory);
     if (!isServer())
         return;
+    journal.open();
     localPath(PageNames::recentChangesLog, CreatePath);
     replayJournal();
 }
@@ -286,7 +343,7 @@ QString LocalStore::localPath(const PageName &name, int mode) const
         if (isServer()) {
             const QString &kind = name.kind();
             const QString log = kind.isEmpty() ? QStringLiteral("log") : kind + QLatin1String(".log");
-            createLog(pageDirectory + log, kind.isEmpty() ? name.page() : kind);
+            createLog(pageDirectory + log, logNameLine(name));
         }
     }
     if (mode == DirectoryPath)
@@ -490,15 +547,36 @@ struct LocalStore::MoveStep
 bool LocalStore::commitPage(const PageName &name, const QByteArray &content, const QString &comment,
                             const QString &user)
 {
+    return commitPages({PageCommit{name, content, comment, user}}).value(0, false);
+}
+
+// A commit whose files cannot be written is taken back and its record dropped; the ones
+// after it are planned and journaled again, so that a page's revisions stay consecutive.
+QList<bool> LocalStore::commitPages(const QList<PageCommit> &commits)
+{
+    QList<bool> kept(commits.size(), false);
     if (!isServer())
-        return false;
-    return recordRevision(name, content, QString(), comment, user);
+        return kept;
+    QMutexLocker lock(&writeLock);
+    qsizetype next = 0;
+    while (next < commits.size()) {
+        const QList<PageCommit> rest = commits.mid(next);
+        const qsizetype applied = applyRevisions(planRevisions(rest, QString()), rest);
+        if (applied < 0)
+            break;
+        for (qsizetype i = 0; i < applied; ++i)
+            kept[next + i] = true;
+        next += applied + 1;
+    }
+    checkpointWhenLarge();
+    return kept;
 }
 
 bool LocalStore::addRevision(const PageName &name, const QString &comment, const QString &user)
 {
     if (!isServer())
         return false;
+    QMutexLocker lock(&writeLock);
     const QString mainPath = localPath(name, PathOnly);
     QByteArray content;
     if (!readWholeFile(mainPath, &content))
@@ -511,32 +589,73 @@ bool LocalStore::addRevision(const QString &name, const QString &comment, const 
     return addRevision(PageName(name), comment, user);
 }
 
-// The journal holds the revision from before its first file is made until its last log
-// line is written. Its old copy is written first: once it exists the revision is kept and
-// a replay finishes it; before, a replay takes back the folder and log it made.
 bool LocalStore::recordRevision(const PageName &name, const QByteArray &content,
                                 const QString &sourcePath, const QString &comment,
                                 const QString &user)
 {
-    RevisionStep step;
-    step.page = name.name();
-    while (QFile::exists(localPath(oldRevisionName(step.page, step.revision), PathOnly)))
-        ++step.revision;
-    step.time = currentTime();
-    step.user = user;
-    step.comment = comment;
-    step.source = sourcePath.isEmpty() ? QString() : relativePath(sourcePath);
-    step.newDirectory = !QFileInfo::exists(localPath(name, DirectoryPath));
-    step.newLog = !QFile::exists(localPath(logName(step.page), PathOnly));
-    if (!journal.record(step.toJson()))
-        return false;
-    const bool kept = keepRevision(step, content);
-    if (kept)
-        completeRevision(step);
-    else
-        takeBackRevision(step);
-    journal.clear();
+    const QList<PageCommit> commits{PageCommit{name, content, comment, user}};
+    const bool kept = applyRevisions(planRevisions(commits, sourcePath), commits) == 1;
+    checkpointWhenLarge();
     return kept;
+}
+
+// Every number and time is chosen before the first record is written, so that a revision
+// applied again at the next start is the one begun. Commits to one page follow each other.
+QList<LocalStore::RevisionStep> LocalStore::planRevisions(const QList<PageCommit> &commits,
+                                                          const QString &sourcePath) const
+{
+    QList<RevisionStep> steps;
+    QHash<QString, int> nextRevisions;   // pages committed to earlier in the batch
+    for (const PageCommit &commit : commits) {
+        RevisionStep step;
+        step.page = commit.name.name();
+        const auto planned = nextRevisions.constFind(step.page);
+        if (planned == nextRevisions.cend()) {
+            step.revision = probeNextRevision(commit.name);
+            step.newDirectory = !QFileInfo::exists(localPath(commit.name, DirectoryPath));
+            step.newLog = !QFile::exists(localPath(logName(step.page), PathOnly));
+        } else {
+            step.revision = planned.value();
+        }
+        nextRevisions.insert(step.page, step.revision + 1);
+        step.time = currentTime();
+        step.user = commit.user;
+        step.comment = commit.comment;
+        step.source = sourcePath.isEmpty() ? QString() : relativePath(sourcePath);
+        steps << step;
+    }
+    return steps;
+}
+
+int LocalStore::probeNextRevision(const PageName &name) const
+{
+    int revision = 0;
+    while (QFile::exists(localPath(oldRevisionName(name.name(), revision), PathOnly)))
+        ++revision;
+    return revision;
+}
+
+// The records of all the steps, with their content, are made durable with one sync before
+// any page file is touched; then the steps are applied in order. Answers how many were
+// applied before the first that failed, whose record and those after it are dropped, or -1
+// when the records could not be written.
+qsizetype LocalStore::applyRevisions(const QList<RevisionStep> &steps, const QList<PageCommit> &commits)
+{
+    QList<JournalRecord> records;
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        records << JournalRecord{steps.at(i).toJson(), commits.at(i).content};
+    QList<qint64> offsets;
+    if (!journal.append(records, &offsets))
+        return -1;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (!keepRevision(steps.at(i), commits.at(i).content)) {
+            takeBackRevision(steps.at(i));
+            journal.truncate(offsets.at(i));
+            return i;
+        }
+        completeRevision(steps.at(i));
+    }
+    return steps.size();
 }
 
 // The old copy, the page log's entry and the content, in that order; what fails takes back
@@ -585,41 +704,115 @@ void LocalStore::takeBackRevision(const RevisionStep &step)
         removeIfEmpty(localPath(name, DirectoryPath));
 }
 
-// Runs at a server's start, before any request: a journal left behind is the one operation
-// a kill interrupted. Only that operation's files are read, whatever the store's size.
-void LocalStore::replayJournal()
+void LocalStore::checkpointWhenLarge()
 {
-    journal.removeStagingFile();
-    const QJsonObject pending = journal.pending();
-    const QString operation = pending.value("operation").toString();
-    if (operation == QLatin1String("revision"))
-        replayRevision(RevisionStep::fromJson(pending));
-    else if (operation == QLatin1String("move"))
-        recordMove(MoveStep::fromJson(pending));
-    journal.clear();
+    if (journal.size() > journalLimit)
+        journal.checkpoint();
 }
 
-// A revision whose old copy exists is finished; one whose content is still in a file of
-// the store (a revert, a rename, a delete) is made again; a commit whose content is lost is
-// taken back.
-void LocalStore::replayRevision(const RevisionStep &step)
+// Runs at a server's start, before any request: every whole record of the journal is
+// applied again, in order. Each step is right whether its files were written fully, in part
+// or not at all, also after a power cut lost any of the writes since the last checkpoint.
+void LocalStore::replayJournal()
+{
+    journal.removeStagingFiles();
+    qint64 wholeSize = 0;
+    const QList<JournalRecord> records = journal.records(&wholeSize);
+    // A torn record goes before anything is appended behind it.
+    if (wholeSize < journal.size())
+        journal.truncate(wholeSize);
+    QList<RevisionStep> revisions;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QJsonObject &header = records.at(i).header;
+        const QString operation = header.value("operation").toString();
+        if (operation == QLatin1String("revision")) {
+            revisions << RevisionStep::fromJson(header);
+            replayRevisionFiles(revisions.last(), records.at(i).content);
+        } else if (operation == QLatin1String("move")) {
+            // A move is the last record but for the revision that records it, once made.
+            const bool revisionFollows = i + 1 < records.size();
+            const MoveStep step = MoveStep::fromJson(header);
+            if (revisionFollows)
+                runMove(step);
+            else
+                recordMove(step);
+        }
+    }
+    replayContributions(revisions);
+    replayRecentChanges(revisions);
+    journal.checkpoint();
+}
+
+// The old copy and the content are written again; the log gets the entry unless it logs
+// this revision or a later one already.
+void LocalStore::replayRevisionFiles(const RevisionStep &step, const QByteArray &content)
 {
     if (step.page.isEmpty() || step.revision < 0)
         return;
     const PageName name(step.page);
-    const QString revisionPath = localPath(oldRevisionName(step.page, step.revision), PathOnly);
-    QByteArray content;
-    bool kept = false;
-    if (readWholeFile(revisionPath, &content)) {
-        kept = appendEntryOnce(localPath(logName(step.page), PathOnly), step.logEntry())
-               && journal.replaceFile(localPath(name, PathOnly), content);
-    } else if (!step.source.isEmpty() && readWholeFile(absolutePath(step.source), &content)) {
-        kept = keepRevision(step, content);
+    const QString logPath = localPath(logName(step.page), CreatePath);
+    mendLog(logPath, logNameLine(name));
+    journal.replaceFile(localPath(oldRevisionName(step.page, step.revision), PathOnly), content);
+    appendEntryIfNewer(logPath, step.logEntry(), step.revision);
+    journal.replaceFile(localPath(name, PathOnly), content);
+}
+
+// An entry is missing unless it is among the last lines of its contributions, as many as
+// the journal's revisions could have appended since the last checkpoint.
+void LocalStore::replayContributions(const QList<RevisionStep> &steps)
+{
+    QStringList paths;
+    QHash<QString, QList<QByteArray>> entries;
+    for (const RevisionStep &step : steps) {
+        const QString path = localPath(contributionsLogName(step.user), PathOnly);
+        if (!entries.contains(path)) {
+            paths << path;
+            localPath(contributionsLogName(step.user), CreatePath);
+            mendLog(path, logNameLine(PageName(contributionsLogName(step.user))));
+        }
+        entries[path] << step.listEntry();
     }
-    if (kept)
-        completeRevision(step);
-    else if (!QFile::exists(revisionPath))
-        takeBackRevision(step);
+    for (const QString &path : paths) {
+        qint64 appendedBytes = 0;
+        for (const QByteArray &entry : entries.value(path))
+            appendedBytes += entry.size();
+        const QByteArray tail = fileTail(path, appendedBytes);
+        for (const QByteArray &entry : entries.value(path)) {
+            if (!tail.contains('\n' + entry))
+                appendEntryOnce(path, entry);
+        }
+    }
+}
+
+// The recent changes are rewritten whole each time, so the last revision they list tells
+// that every one before it was listed too (though the oldest may have been dropped since).
+void LocalStore::replayRecentChanges(const QList<RevisionStep> &steps)
+{
+    QByteArray recent;
+    readWholeFile(localPath(PageNames::recentChangesLog, PathOnly), &recent);
+    qsizetype firstMissing = steps.size();
+    while (firstMissing > 0 && !recent.contains('\n' + steps.at(firstMissing - 1).listEntry()))
+        --firstMissing;
+    QList<QByteArray> missing;
+    for (qsizetype i = firstMissing; i < steps.size(); ++i)
+        missing << steps.at(i).listEntry();
+    if (!missing.isEmpty())
+        addRecentChanges(missing);
+}
+
+// A log made since the last checkpoint may have lost its head in a power cut.
+void LocalStore::mendLog(const QString &filePath, const QString &nameLine) const
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // One read a statement: the two operands of a "+" may be taken in either order.
+    QByteArray head = file.readLine();
+    head += file.readLine();
+    const QByteArray name = file.readLine();
+    file.close();
+    if (head != revisionFileHeader || name.size() < 2 || !name.endsWith('\n'))
+        journal.replaceFile(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
 }
 
 void LocalStore::setLogPageName(const PageName &name)
@@ -638,12 +831,15 @@ int LocalStore::revertPage(const PageName &name, int revision, const QString &co
 {
     if (!isServer())
         return StoreFailed;
+    QMutexLocker lock(&writeLock);
     const QString oldPath = localPath(oldRevisionName(name.name(), revision), PathOnly);
     QByteArray content;
-    if (!QFile::exists(oldPath) || !readWholeFile(oldPath, &content))
+    if (!QFile::exists(oldPath) || !readWholeFile(oldPath, &content) || !journal.checkpoint())
         return StoreFailed;
     const QString revised = QStringLiteral("Reverted to revision %1. ").arg(revision) + comment;
-    return recordRevision(name, content, oldPath, revised, user) ? StoreDone : StoreFailed;
+    const bool kept = recordRevision(name, content, oldPath, revised, user);
+    journal.checkpoint();
+    return kept ? StoreDone : StoreFailed;
 }
 
 int LocalStore::revertPage(const QString &name, int revision, const QString &comment, const QString &user)
@@ -682,39 +878,53 @@ int LocalStore::deletePage(const QString &name, const QString &comment, const QS
 
 void LocalStore::addRecentChange(const QByteArray &entry)
 {
+    addRecentChanges({entry});
+}
+
+// Each entry drops the oldest one while the list is over its limit, as one change at a
+// time would; the file is rewritten once.
+void LocalStore::addRecentChanges(const QList<QByteArray> &entries)
+{
     const QString path = localPath(PageNames::recentChangesLog, CreatePath);
     QByteArray content;
     if (!readWholeFile(path, &content))
         return;
-    const bool overLimit = content.size() > recentChangesLimit;
+    const qsizetype readSize = content.size();
     takeLine(&content);
     takeLine(&content);
     QByteArray nameLine = takeLine(&content);
+    const qsizetype headSize = readSize - content.size();
     if (nameLine.isEmpty())
         nameLine = PageNames::recentChangesName.toUtf8();
     if (!nameLine.endsWith('\n'))
         nameLine += '\n';
-    if (overLimit)
-        takeLine(&content);
-    journal.replaceFile(path, revisionFileHeader + nameLine + content + entry);
+    for (const QByteArray &entry : entries) {
+        if (headSize + content.size() > recentChangesLimit)
+            takeLine(&content);
+        content += entry;
+    }
+    journal.replaceFile(path, revisionFileHeader + nameLine + content);
 }
 
 // Moves the page `from` (an article with its companions, or one companion alone) with its
 // revisions and log to the name `to`, gives the moved log the name line of its new place
-// and records the move as a revision of the moved page.
+// and records the move as a revision of the moved page. The journal holds nothing else
+// meanwhile: the checkpoints before and after keep a replay from moving files that
+// commits made later, or from writing to a page that has moved.
 int LocalStore::movePage(const PageName &from, const PageName &to, const QString &comment,
                          const QString &user)
 {
+    QMutexLocker lock(&writeLock);
     MoveStep step;
     if (!planMove(from, to, &step))
         return StoreFailed;
     step.page = to.name();
     step.comment = comment;
     step.user = user;
-    if (!journal.record(step.toJson()))
+    if (!journal.checkpoint() || !journal.append({JournalRecord{step.toJson(), QByteArray()}}))
         return StoreFailed;
     const bool moved = recordMove(step);
-    journal.clear();
+    journal.checkpoint();
     return moved ? StoreDone : StoreFailed;
 }
 

@@ -2,9 +2,11 @@
 #define TAVIK_LOCALSTORE_H
 
 #include "store/pagename.h"
+#include "store/pagestore.h"
 #include "store/storejournal.h"
 
 #include <QByteArray>
+#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 
@@ -62,9 +64,12 @@ public:
     // revision; addRevision records the page's present content as one. Both return false
     // when nothing was recorded, and then nothing of them is left. The page operations
     // answer StoreDone or StoreFailed. A kill at any moment of one of them leaves it, at
-    // the next start, wholly done or wholly undone.
+    // the next start, wholly done or wholly undone; once one returns, it survives a power
+    // cut too.
     bool commitPage(const PageName &name, const QByteArray &content, const QString &comment,
                     const QString &user);
+    // The commits in order, with one durable sync for all of them; true for each one kept.
+    QList<bool> commitPages(const QList<PageCommit> &commits);
     bool addRevision(const PageName &name, const QString &comment, const QString &user);
     bool addRevision(const QString &name, const QString &comment, const QString &user);
     void setLogPageName(const PageName &name);
@@ -81,6 +86,9 @@ public:
     // Replaces a file as a whole; after a kill it holds its old or its new content.
     bool replaceFile(const QString &filePath, const QByteArray &content) const;
 
+    // The durable syncs the server stores of this process have made.
+    static int durableSyncCount() { return StoreJournal::durableSyncCount(); }
+
 private:
     struct RevisionStep;
     struct MoveStep;
@@ -92,12 +100,20 @@ private:
     bool recordMove(const MoveStep &step);
     bool recordRevision(const PageName &name, const QByteArray &content, const QString &sourcePath,
                         const QString &comment, const QString &user);
+    QList<RevisionStep> planRevisions(const QList<PageCommit> &commits, const QString &sourcePath) const;
+    int probeNextRevision(const PageName &name) const;
+    qsizetype applyRevisions(const QList<RevisionStep> &steps, const QList<PageCommit> &commits);
     bool keepRevision(const RevisionStep &step, const QByteArray &content);
     void completeRevision(const RevisionStep &step);
     void takeBackRevision(const RevisionStep &step);
+    void checkpointWhenLarge();
     void replayJournal();
-    void replayRevision(const RevisionStep &step);
+    void replayRevisionFiles(const RevisionStep &step, const QByteArray &content);
+    void replayContributions(const QList<RevisionStep> &steps);
+    void replayRecentChanges(const QList<RevisionStep> &steps);
+    void mendLog(const QString &filePath, const QString &nameLine) const;
     void addRecentChange(const QByteArray &entry);
+    void addRecentChanges(const QList<QByteArray> &entries);
     void createLog(const QString &filePath, const QString &nameLine) const;
     QString absolutePath(const QString &relativePath) const;
     QString relativePath(const QString &path) const;
@@ -105,6 +121,7 @@ private:
     StoreRole storeRole;
     QString directory;
     StoreJournal journal;
+    QRecursiveMutex writeLock;      // one writer at a time: revision numbers and the journal
     QString host;
     QString folderName;
     QSet<QString> templateCopies;   // local paths

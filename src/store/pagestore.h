@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+// One commit of a batch: the page's new content and what its revision records.
 struct PageCommit
 {
     PageName name;
@@ -33,7 +34,9 @@ public:
     // nothing was written.
     virtual bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user) = 0;
-    // Commits each in order as commit() does; true in the result for each one kept.
+    // Commits each in order as commit() does; true in the result for each one kept. A store
+    // that keeps its pages on disk makes every kept commit durable (it survives a power
+    // cut) before this returns, with one durable sync for the whole batch.
     virtual QList<bool> commitAll(const QList<PageCommit> &commits)
     {
         QList<bool> kept;

@@ -1,12 +1,14 @@
 // Kills a real server with SIGKILL at random moments while clients commit and an
-// administrator reverts, renames and deletes, restarts it on the same data and checks the
-// store after every restart:
+// administrator reverts, renames and deletes (or, in some rounds, while a crowd of clients
+// commits at once, so that many commits are journaled between two checkpoints), restarts it
+// on the same data and checks the store after every restart:
 // - every log is well formed: its header, its name line and whole entry lines;
 // - every logged revision has its old copy, and no old copy is unlogged;
 // - every page's content is its newest logged revision;
 // - every revision is in its author's contributions, and the recent changes list the newest
 //   revisions of every page they list at all: an operation is there wholly or not at all;
 // - every acknowledged commit is there with its content, every acknowledged operation too;
+// - no staging file of a replacement is left behind;
 // - the restarted server answers the recent changes and the list of all pages.
 //
 // The run is seeded by a random seed that it prints; TAVIK_CRASH_SEED=<seed> repeats it.
@@ -35,6 +37,7 @@ const QString authorName = QStringLiteral("Anna");
 const QString authorPassword = QStringLiteral("anna secret");
 
 const int committers = 4;        // the first one logged in as Anna, the others anonymous
+const int crowdCommitters = 24;  // a round's committers, without the administrator
 const qint64 timeBudgetMs = 35000;
 const int maximumRounds = 90;
 
@@ -312,6 +315,7 @@ private:
     QRandomGenerator random;
     std::unique_ptr<ServerProcess> server;
     std::vector<std::unique_ptr<FrameClient>> clients;   // the committers, then the administrator
+    int roundCommitters = committers;
     QList<Acknowledged> acknowledged;
     int round = 0;
     int sequence = 0;
@@ -342,7 +346,10 @@ void TestCrashConsistency::createAccounts()
 void TestCrashConsistency::connectClients()
 {
     clients.clear();
-    for (int i = 0; i <= committers; ++i) {
+    const bool crowd = random.bounded(3) == 0;
+    roundCommitters = crowd ? crowdCommitters : committers;
+    const int administrators = crowd ? 0 : 1;
+    for (int i = 0; i < roundCommitters + administrators; ++i) {
         clients.push_back(std::make_unique<FrameClient>());
         QVERIFY(clients.back()->connectTo(server->port()));
     }
@@ -391,7 +398,7 @@ Request TestCrashConsistency::administratorRequest()
 {
     const auto anyArticle = [&] { return articles.at(int(random.bounded(qsizetype(articles.size())))); };
     Request request;
-    request.expected.marker = nextMarker(committers);
+    request.expected.marker = nextMarker(roundCommitters);
     Message &message = request.message;
     message.comment = request.expected.marker + " by the administrator";
     message.fileName = anyArticle();
@@ -423,13 +430,13 @@ Request TestCrashConsistency::administratorRequest()
 
 Request TestCrashConsistency::nextRequest(int client)
 {
-    return client < committers ? commitRequest(client) : administratorRequest();
+    return client < roundCommitters ? commitRequest(client) : administratorRequest();
 }
 
 void TestCrashConsistency::sendWave(std::vector<Request> *inFlight)
 {
     inFlight->clear();
-    for (int client = 0; client <= committers; ++client) {
+    for (int client = 0; client < int(clients.size()); ++client) {
         inFlight->push_back(nextRequest(client));
         clients.at(size_t(client))->send(inFlight->back().message);
     }
@@ -462,6 +469,9 @@ void TestCrashConsistency::checkRestartedServer()
                                                .arg(round)
                                                .arg(seed)
                                                .arg(problem)));
+    const QStringList staging = QDir(dataFolder).entryList({QStringLiteral("store.staging*")},
+                                                           QDir::Files | QDir::Hidden);
+    QVERIFY2(staging.isEmpty(), qPrintable(staging.join(QLatin1Char(' '))));
 
     FrameClient client;
     QVERIFY(client.connectTo(server->port()));
