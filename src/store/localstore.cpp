@@ -101,6 +101,36 @@ QByteArray takeLine(QByteArray *text)
     return line;
 }
 
+// The revision of the last whole entry of a page log, or -1 when there is none or it
+// holds no number. The file is read from its end, far enough back for one whole line; a
+// last line without its line feed (a write cut short) does not count.
+int lastLoggedRevision(const QString &logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    for (int headerLine = 0; headerLine < 3; ++headerLine)
+        log.readLine();
+    const qint64 entriesStart = log.pos();
+    const qint64 size = log.size();
+    for (qint64 reach = 4096;; reach *= 2) {
+        const qint64 from = qMax(entriesStart, size - reach);
+        if (!log.seek(from))
+            return -1;
+        const QByteArray tail = log.read(size - from);
+        const int end = tail.lastIndexOf('\n');
+        const int start = end > 0 ? tail.lastIndexOf('\n', end - 1) + 1 : 0;
+        if (from > entriesStart && start == 0)
+            continue;
+        if (end < 0)
+            return -1;
+        const QByteArray entry = tail.mid(start, end - start);
+        bool isNumber = false;
+        const int revision = entry.left(entry.indexOf(' ')).toInt(&isNumber);
+        return isNumber && revision >= 0 ? revision : -1;
+    }
+}
+
 QString currentTime()
 {
     return QString::number(QDateTime::currentSecsSinceEpoch());
@@ -511,6 +541,15 @@ bool LocalStore::addRevision(const QString &name, const QString &comment, const 
     return addRevision(PageName(name), comment, user);
 }
 
+int LocalStore::nextRevisionNumber(const PageName &name) const
+{
+    const QString directory = localPath(PageName(oldRevisionName(name.name(), 0)), DirectoryPath);
+    int revision = lastLoggedRevision(localPath(logName(name.name()), PathOnly)) + 1;
+    while (QFile::exists(directory + PageName(oldRevisionName(name.name(), revision)).fileName()))
+        ++revision;
+    return revision;
+}
+
 // The journal holds the revision from before its first file is made until its last log
 // line is written. Its old copy is written first: once it exists the revision is kept and
 // a replay finishes it; before, a replay takes back the folder and log it made.
@@ -520,8 +559,7 @@ bool LocalStore::recordRevision(const PageName &name, const QByteArray &content,
 {
     RevisionStep step;
     step.page = name.name();
-    while (QFile::exists(localPath(oldRevisionName(step.page, step.revision), PathOnly)))
-        ++step.revision;
+    step.revision = nextRevisionNumber(name);
     step.time = currentTime();
     step.user = user;
     step.comment = comment;

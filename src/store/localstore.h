@@ -67,6 +67,10 @@ public:
                     const QString &user);
     bool addRevision(const PageName &name, const QString &comment, const QString &user);
     bool addRevision(const QString &name, const QString &comment, const QString &user);
+    // The number the page's next revision takes: one past its log's last entry, or past
+    // the old copies found beyond that, so that no number is taken twice. Only the end of
+    // the log is read, whatever the number of revisions.
+    int nextRevisionNumber(const PageName &name) const;
     void setLogPageName(const PageName &name);
     void setLogPageName(const QString &name);
     int revertPage(const PageName &name, int revision, const QString &comment, const QString &user);
