@@ -1,8 +1,9 @@
 #include "store/filestore.h"
 
 #include "store/localstore.h"
+#include "store/pagenames.h"
 
-#include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,18 +12,11 @@
 
 namespace {
 
-// The name line of a page directory's revision log, or an empty text.
-QString loggedPageName(const QString &directory)
+// The server's own files ("protected/", such as the user table) are read by the server
+// alone and seldom, and may be put in place by hand: they are always read from disk.
+bool isKeptInMemory(const PageName &name)
 {
-    QFile log(directory + QStringLiteral("/log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return QString();
-    log.readLine();
-    log.readLine();
-    QByteArray name = log.readLine();
-    if (name.endsWith('\n'))
-        name.chop(1);
-    return QString::fromUtf8(name);
+    return !name.isIn(PageNames::protectedPrefix);
 }
 
 bool syncPath(const QString &path, bool dataOnly)
@@ -75,37 +69,63 @@ bool appendWholeLines(const QString &filePath, const QByteArray &lines)
 
 } // namespace
 
-FileStore::FileStore(LocalStore &files) : files(files)
+FileStore::FileStore(LocalStore &files) : files(files), index(files)
 {
-}
-
-// Whether the page's content is served from this directory under the logged name. A log
-// can outlive its page there: stores written before companions were moved on their own
-// hold trashed directories whose log still names the page as it was before the delete.
-bool FileStore::isServedFrom(const QString &directory, const QString &name) const
-{
-    const QString mainPath = files.localPath(name, PathOnly);
-    return QDir::cleanPath(mainPath) == QDir::cleanPath(directory + QStringLiteral("/main"))
-           && QFile::exists(mainPath);
 }
 
 bool FileStore::exists(const PageName &name) const
 {
-    return QFile::exists(files.localPath(name, PathOnly));
+    QByteArray content;
+    return cache.findContent(name, &content) || QFile::exists(files.localPath(name, PathOnly));
 }
 
 bool FileStore::read(const PageName &name, QByteArray *content) const
 {
+    const bool kept = isKeptInMemory(name);
+    if (kept && cache.findContent(name, content))
+        return true;
+    const quint64 ticket = cache.ticket();
     QFile file(files.localPath(name, PathOnly));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     *content = file.readAll();
+    if (kept)
+        cache.keepContent(name, *content, ticket);
     return true;
 }
 
 QString FileStore::hash(const PageName &name) const
 {
-    return files.storedFileHash(name);
+    if (!isKeptInMemory(name))
+        return files.storedFileHash(name);
+    QString hash;
+    if (cache.findHash(name, &hash))
+        return hash;
+    const quint64 ticket = cache.ticket();
+    QByteArray content;
+    if (cache.findContent(name, &content))
+        hash = sha1HexOfBytes(content);
+    else
+        hash = hashOfFile(name);
+    cache.keepHash(name, hash, ticket);
+    return hash;
+}
+
+// A small page is kept whole on the way, as its content is likely asked for next.
+QString FileStore::hashOfFile(const PageName &name) const
+{
+    const quint64 ticket = cache.ticket();
+    QFile file(files.localPath(name, PathOnly));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    if (file.size() > PageCache::largestKeptContent) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(&file);
+        return QString::fromLatin1(hash.result().toHex());
+    }
+    const QByteArray content = file.readAll();
+    cache.keepContent(name, content, ticket);
+    return sha1HexOfBytes(content);
 }
 
 // Replaced as a whole, so an interrupted transfer never leaves a torn page, and recorded
@@ -113,52 +133,75 @@ QString FileStore::hash(const PageName &name) const
 bool FileStore::commit(const PageName &name, const QByteArray &content, const QString &comment,
                        const QString &user)
 {
-    return files.commitPage(name, content, comment, user);
+    const bool committed = files.commitPage(name, content, comment, user);
+    revisionWritten(name, user);
+    return committed;
 }
 
 QList<bool> FileStore::commitAll(const QList<PageCommit> &commits)
 {
-    return files.commitPages(commits);
+    const QList<bool> kept = files.commitPages(commits);
+    for (const PageCommit &commit : commits)
+        revisionWritten(commit.name, commit.user);
+    return kept;
 }
 
 bool FileStore::replace(const PageName &name, const QByteArray &content)
 {
     const QString path = files.localPath(name, CreatePath);
-    return files.replaceFile(path, content) && syncWithFolders(path);
+    const bool replaced = files.replaceFile(path, content) && syncWithFolders(path);
+    directoryWritten(name.page());
+    return replaced;
 }
 
 bool FileStore::append(const PageName &name, const QByteArray &bytes)
 {
-    return appendWholeLines(files.localPath(name, PathOnly), bytes);
+    const bool appended = appendWholeLines(files.localPath(name, PathOnly), bytes);
+    directoryWritten(name.page());
+    return appended;
 }
 
 int FileStore::revert(const PageName &name, int revision, const QString &comment, const QString &user)
 {
-    return files.revertPage(name, revision, comment, user);
+    const int result = files.revertPage(name, revision, comment, user);
+    revisionWritten(name, user);
+    return result;
 }
 
+// The article moves with its companions, or a companion alone: both directories change.
 int FileStore::rename(const PageName &from, const PageName &to, const QString &comment,
                       const QString &user)
 {
-    return files.renamePage(from, to, comment, user);
+    const int result = files.renamePage(from, to, comment, user);
+    directoryWritten(from.page());
+    revisionWritten(to, user);
+    return result;
 }
 
 int FileStore::remove(const PageName &name, const QString &comment, const QString &user)
 {
-    return files.deletePage(name, comment, user);
+    const int result = files.deletePage(name, comment, user);
+    directoryWritten(name.page());
+    revisionWritten(PageName(PageNames::trashPrefix + name.name()), user);
+    return result;
 }
 
 // By the directories' names, the order the page list has always had.
 QStringList FileStore::pageNames() const
 {
-    QStringList names;
-    const QDir data(files.dataDirectory());
-    const QStringList directories = data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &directory : directories) {
-        const QString path = data.filePath(directory);
-        const QString name = loggedPageName(path);
-        if (!name.isEmpty() && isServedFrom(path, name))
-            names << name;
-    }
-    return names;
+    return index.names();
+}
+
+// A revision also lands in the user's contributions and in the recent changes.
+void FileStore::revisionWritten(const PageName &name, const QString &user)
+{
+    directoryWritten(name.page());
+    directoryWritten(PageName(contributionsLogName(user)).page());
+    directoryWritten(PageName(PageNames::recentChangesLog).page());
+}
+
+void FileStore::directoryWritten(const QString &page)
+{
+    cache.dropDirectory(page);
+    index.refresh(sha1Hex(page));
 }

@@ -1,13 +1,17 @@
 #ifndef TAVIK_FILESTORE_H
 #define TAVIK_FILESTORE_H
 
+#include "store/pagecache.h"
+#include "store/pageindex.h"
 #include "store/pagestore.h"
 
 class LocalStore;
 
 // The pages in the data directory: one directory per page, named by the SHA-1 of the
 // page name, holding the content, the revisions and the logs of the page and its
-// companions.
+// companions. Hashes, small pages and the list of pages are answered from memory and
+// made stale by the writes. Reads may come from any thread at any time, writes from one
+// thread at a time.
 class FileStore : public PageStore
 {
 public:
@@ -29,9 +33,13 @@ public:
     QStringList pageNames() const override;
 
 private:
-    bool isServedFrom(const QString &directory, const QString &name) const;
+    QString hashOfFile(const PageName &name) const;
+    void revisionWritten(const PageName &name, const QString &user);
+    void directoryWritten(const QString &page);
 
     LocalStore &files;
+    mutable PageCache cache;
+    PageIndex index;
 };
 
 #endif

@@ -151,6 +151,36 @@ QByteArray takeLine(QByteArray *text)
     return line;
 }
 
+// The revision of the last whole entry of a page log, or -1 when there is none or it
+// holds no number. The file is read from its end, far enough back for one whole line; a
+// last line without its line feed (a write cut short) does not count.
+int lastLoggedRevision(const QString &logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    for (int headerLine = 0; headerLine < 3; ++headerLine)
+        log.readLine();
+    const qint64 entriesStart = log.pos();
+    const qint64 size = log.size();
+    for (qint64 reach = 4096;; reach *= 2) {
+        const qint64 from = qMax(entriesStart, size - reach);
+        if (!log.seek(from))
+            return -1;
+        const QByteArray tail = log.read(size - from);
+        const int end = tail.lastIndexOf('\n');
+        const int start = end > 0 ? tail.lastIndexOf('\n', end - 1) + 1 : 0;
+        if (from > entriesStart && start == 0)
+            continue;
+        if (end < 0)
+            return -1;
+        const QByteArray entry = tail.mid(start, end - start);
+        bool isNumber = false;
+        const int revision = entry.left(entry.indexOf(' ')).toInt(&isNumber);
+        return isNumber && revision >= 0 ? revision : -1;
+    }
+}
+
 QString currentTime()
 {
     return QString::number(QDateTime::currentSecsSinceEpoch());
@@ -589,6 +619,14 @@ bool LocalStore::addRevision(const QString &name, const QString &comment, const 
     return addRevision(PageName(name), comment, user);
 }
 
+int LocalStore::nextRevisionNumber(const PageName &name) const
+{
+    const QString directory = localPath(PageName(oldRevisionName(name.name(), 0)), DirectoryPath);
+    int revision = lastLoggedRevision(localPath(logName(name.name()), PathOnly)) + 1;
+    while (QFile::exists(directory + PageName(oldRevisionName(name.name(), revision)).fileName()))
+        ++revision;
+    return revision;
+}
 bool LocalStore::recordRevision(const PageName &name, const QByteArray &content,
                                 const QString &sourcePath, const QString &comment,
                                 const QString &user)
@@ -611,7 +649,7 @@ QList<LocalStore::RevisionStep> LocalStore::planRevisions(const QList<PageCommit
         step.page = commit.name.name();
         const auto planned = nextRevisions.constFind(step.page);
         if (planned == nextRevisions.cend()) {
-            step.revision = probeNextRevision(commit.name);
+            step.revision = nextRevisionNumber(commit.name);
             step.newDirectory = !QFileInfo::exists(localPath(commit.name, DirectoryPath));
             step.newLog = !QFile::exists(localPath(logName(step.page), PathOnly));
         } else {
@@ -627,13 +665,6 @@ QList<LocalStore::RevisionStep> LocalStore::planRevisions(const QList<PageCommit
     return steps;
 }
 
-int LocalStore::probeNextRevision(const PageName &name) const
-{
-    int revision = 0;
-    while (QFile::exists(localPath(oldRevisionName(name.name(), revision), PathOnly)))
-        ++revision;
-    return revision;
-}
 
 // The records of all the steps, with their content, are made durable with one sync before
 // any page file is touched; then the steps are applied in order. Answers how many were

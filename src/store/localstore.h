@@ -72,6 +72,10 @@ public:
     QList<bool> commitPages(const QList<PageCommit> &commits);
     bool addRevision(const PageName &name, const QString &comment, const QString &user);
     bool addRevision(const QString &name, const QString &comment, const QString &user);
+    // The number the page's next revision takes: one past its log's last entry, or past
+    // the old copies found beyond that, so that no number is taken twice. Only the end of
+    // the log is read, whatever the number of revisions.
+    int nextRevisionNumber(const PageName &name) const;
     void setLogPageName(const PageName &name);
     void setLogPageName(const QString &name);
     int revertPage(const PageName &name, int revision, const QString &comment, const QString &user);
@@ -101,7 +105,6 @@ private:
     bool recordRevision(const PageName &name, const QByteArray &content, const QString &sourcePath,
                         const QString &comment, const QString &user);
     QList<RevisionStep> planRevisions(const QList<PageCommit> &commits, const QString &sourcePath) const;
-    int probeNextRevision(const PageName &name) const;
     qsizetype applyRevisions(const QList<RevisionStep> &steps, const QList<PageCommit> &commits);
     bool keepRevision(const RevisionStep &step, const QByteArray &content);
     void completeRevision(const RevisionStep &step);

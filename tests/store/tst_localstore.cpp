@@ -54,7 +54,11 @@ private Q_SLOTS:
     void clientCreatesNoLogs();
     void serverStartCreatesRecentChanges();
     void firstCommit();
-    void revisionNumberFillsGap();
+    void revisionNumberNotReused();
+    void nextRevisionNumber_data();
+    void nextRevisionNumber();
+    void nextRevisionNumberFromLogEnd_data();
+    void nextRevisionNumberFromLogEnd();
     void revert();
     void revertToMissingRevision();
     void rename();
@@ -220,17 +224,74 @@ void TestLocalStore::firstCommit()
     QCOMPARE(lines(store().localPath(PageNames::recentChangesLog)).last(), listed);
 }
 
-void TestLocalStore::revisionNumberFillsGap()
+// A number the log has given out is never given again, even when its old copy is gone.
+void TestLocalStore::revisionNumberNotReused()
 {
     commit(store(), "en/A", "r0");
     commit(store(), "en/A", "r1");
     commit(store(), "en/A", "r2");
     QVERIFY(QFile::remove(store().localPath("en/A>old1")));
     commit(store(), "en/A", "r3");
-    QCOMPARE(readWholeFile(store().localPath("en/A>old1")), QByteArray("r3"));
-    QVERIFY(lines(store().localPath("en/A>log")).last().startsWith("1 "));
+    QVERIFY(!QFile::exists(store().localPath("en/A>old1")));
+    QCOMPARE(readWholeFile(store().localPath("en/A>old3")), QByteArray("r3"));
+    QVERIFY(lines(store().localPath("en/A>log")).last().startsWith("3 "));
     commit(store(), "en/A", "r4");
-    QCOMPARE(readWholeFile(store().localPath("en/A>old3")), QByteArray("r4"));
+    QCOMPARE(readWholeFile(store().localPath("en/A>old4")), QByteArray("r4"));
+}
+
+void TestLocalStore::nextRevisionNumber_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("revisions");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no revision") << "en/A" << 0 << 0;
+    QTest::newRow("one revision") << "en/A" << 1 << 1;
+    QTest::newRow("many revisions") << "en/A" << 60 << 60;
+    QTest::newRow("talk page") << "en/A>talk" << 3 << 3;
+    QTest::newRow("name line like an entry") << "12 monkeys" << 0 << 0;
+    QTest::newRow("name line like an entry, revisions") << "12 monkeys" << 2 << 2;
+}
+
+void TestLocalStore::nextRevisionNumber()
+{
+    QFETCH(QString, name);
+    QFETCH(int, revisions);
+    QFETCH(int, expected);
+    QVERIFY(writeWholeFile(store().localPath(name, CreatePath), "created"));
+    for (int revision = 0; revision < revisions; ++revision)
+        commit(store(), name, "r" + QByteArray::number(revision));
+    QCOMPARE(store().nextRevisionNumber(PageName(name)), expected);
+    commit(store(), name, "next");
+    QCOMPARE(readWholeFile(store().localPath(oldRevisionName(name, expected))), QByteArray("next"));
+}
+
+// The log's end decides, read back as far as its last whole line, and old copies beyond
+// what it lists are passed over.
+void TestLocalStore::nextRevisionNumberFromLogEnd_data()
+{
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<QList<int>>("copiesMade");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("torn last line") << QByteArray("97 1700000000 Anna cut sh") << QList<int>{} << 3;
+    QTest::newRow("torn last line, its copy made") << QByteArray("3 1700000000 Anna cut") << QList<int>{3} << 4;
+    QTest::newRow("log lags behind its copies") << QByteArray() << QList<int>{3, 4} << 5;
+    QTest::newRow("long last entry")
+        << "40 1700000000 Anna " + QByteArray(20000, 'c') + '\n' << QList<int>{} << 41;
+    QTest::newRow("last entry no number") << QByteArray("x 1700000000 Anna what\n") << QList<int>{} << 3;
+}
+
+void TestLocalStore::nextRevisionNumberFromLogEnd()
+{
+    QFETCH(QByteArray, appended);
+    QFETCH(QList<int>, copiesMade);
+    QFETCH(int, expected);
+    for (int revision = 0; revision < 3; ++revision)
+        commit(store(), "en/A", "r" + QByteArray::number(revision));
+    const QString logPath = store().localPath("en/A>log");
+    QVERIFY(writeWholeFile(logPath, readWholeFile(logPath) + appended));
+    for (int revision : copiesMade)
+        QVERIFY(writeWholeFile(store().localPath(oldRevisionName("en/A", revision)), "copy"));
+    QCOMPARE(store().nextRevisionNumber(PageName("en/A")), expected);
 }
 
 void TestLocalStore::revert()
