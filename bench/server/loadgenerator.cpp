@@ -95,6 +95,7 @@ private:
         // A request written in parts must not wait for the acknowledgement of the first.
         const int on = 1;
         setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        bindSourceAddress(client);
         const int connected = connect(client.fd, reinterpret_cast<const sockaddr *>(&address),
                                       sizeof address);
         if ((connected != 0 && errno != EINPROGRESS) || !writeSome(client)) {
@@ -102,6 +103,22 @@ private:
             return false;
         }
         return watch(client, EPOLL_CTL_ADD);
+    }
+
+    // Tens of thousands of conversations a second leave their closed connections waiting
+    // on the side that closed first, the client in the page protocol, the server in
+    // HTTP/1.0. Spread over many loopback source addresses, a new connection still finds
+    // a free port at once, whichever side that is; both peers are driven the same way.
+    void bindSourceAddress(const Client &client) const
+    {
+        constexpr quint32 sourceAddresses = 64;
+        const int on = 1;
+        setsockopt(client.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        const quint32 spread = (quint32(client.index) + quint32(client.sequence)) % sourceAddresses;
+        source.sin_addr.s_addr = htonl(0x7f000101u + spread);   // 127.0.1.1 and on
+        bind(client.fd, reinterpret_cast<const sockaddr *>(&source), sizeof source);
     }
 
     // Writes what the socket takes; false on an error other than having to wait.
