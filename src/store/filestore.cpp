@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+#include <shared_mutex>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,7 +88,9 @@ bool FileStore::read(const PageName &name, QByteArray *content) const
     if (kept && cache.findContent(name, content))
         return true;
     const quint64 ticket = cache.ticket();
-    QFile file(files.localPath(name, PathOnly));
+    const QString path = files.localPath(name, PathOnly);
+    const std::shared_lock<std::shared_mutex> whileNotWritten(files.directoryLock(path));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     *content = file.readAll();
@@ -115,7 +120,9 @@ QString FileStore::hash(const PageName &name) const
 QString FileStore::hashOfFile(const PageName &name) const
 {
     const quint64 ticket = cache.ticket();
-    QFile file(files.localPath(name, PathOnly));
+    const QString path = files.localPath(name, PathOnly);
+    const std::shared_lock<std::shared_mutex> whileNotWritten(files.directoryLock(path));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     if (file.size() > PageCache::largestKeptContent) {

@@ -12,6 +12,9 @@
 
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
@@ -130,6 +133,28 @@ void removeLastEntry(const QString &filePath, const QByteArray &entry)
     QFile file(filePath);
     if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && endsWithEntry(&file, entry))
         file.resize(file.size() - entry.size());
+}
+
+// Rewrites the file where it is: far cheaper than replacing it with a new one, whose old
+// blocks the file system would free (and, on some, flush the new ones) at once. A reader
+// could see the old and the new content mixed, so readers hold the directory's lock, and a
+// write cut short is put right from the store's journal.
+bool writeInPlace(const QString &filePath, const QByteArray &content)
+{
+    const int descriptor = ::open(QFile::encodeName(filePath).constData(),
+                                  O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return false;
+    qint64 written = 0;
+    while (written < content.size()) {
+        const ssize_t step = ::pwrite(descriptor, content.constData() + written,
+                                      size_t(content.size() - written), off_t(written));
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    const bool whole = written == content.size() && ::ftruncate(descriptor, off_t(written)) == 0;
+    return ::close(descriptor) == 0 && whole;
 }
 
 bool readWholeFile(const QString &filePath, QByteArray *content)
@@ -678,25 +703,32 @@ qsizetype LocalStore::applyRevisions(const QList<RevisionStep> &steps, const QLi
     QList<qint64> offsets;
     if (!journal.append(records, &offsets))
         return -1;
+    QList<QByteArray> recentEntries;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         if (!keepRevision(steps.at(i), commits.at(i).content)) {
             takeBackRevision(steps.at(i));
             journal.truncate(offsets.at(i));
+            addRecentChanges(recentEntries);
             return i;
         }
-        completeRevision(steps.at(i));
+        addContribution(steps.at(i));
+        recentEntries << steps.at(i).listEntry();
     }
+    addRecentChanges(recentEntries);
     return steps.size();
 }
 
 // The old copy, the page log's entry and the content, in that order; what fails takes back
-// the parts before it, so that a revision is kept whole or not at all.
+// the parts before it, so that a revision is kept whole or not at all. Each file is written
+// where it is, not replaced through a new file: the journal's record, synced already, puts
+// right whatever a kill or a power cut cuts short, and readers of the page wait meanwhile.
 bool LocalStore::keepRevision(const RevisionStep &step, const QByteArray &content)
 {
     const PageName name(step.page);
     const QString logPath = localPath(logName(step.page), CreatePath);
     const QString revisionPath = localPath(oldRevisionName(step.page, step.revision), PathOnly);
-    if (!QFile::exists(logPath) || !journal.replaceFile(revisionPath, content))
+    const std::lock_guard<std::shared_mutex> readersWait(directoryLock(logPath));
+    if (!QFile::exists(logPath) || !writeInPlace(revisionPath, content))
         return false;
     const QByteArray entry = step.logEntry();
     if (!appendEntryOnce(logPath, entry)) {
@@ -706,7 +738,7 @@ bool LocalStore::keepRevision(const RevisionStep &step, const QByteArray &conten
     const QString mainPath = localPath(name, PathOnly);
     const bool fromMain = !step.source.isEmpty()
                           && QDir::cleanPath(absolutePath(step.source)) == QDir::cleanPath(mainPath);
-    if (!fromMain && !journal.replaceFile(mainPath, content)) {
+    if (!fromMain && !writeInPlace(mainPath, content)) {
         removeLastEntry(logPath, entry);
         QFile::remove(revisionPath);
         return false;
@@ -714,16 +746,13 @@ bool LocalStore::keepRevision(const RevisionStep &step, const QByteArray &conten
     return true;
 }
 
-// The contributions and the recent changes list a kept revision; a failure here loses
+// The contributions and the recent changes list a kept revision; a failure there loses
 // only that listing, never the revision.
-void LocalStore::completeRevision(const RevisionStep &step)
+void LocalStore::addContribution(const RevisionStep &step)
 {
-    const QByteArray entry = step.listEntry();
-    appendEntryOnce(localPath(contributionsLogName(step.user), CreatePath), entry);
-    QByteArray recent;
-    if (!readWholeFile(localPath(PageNames::recentChangesLog, PathOnly), &recent)
-        || !recent.endsWith(entry))
-        addRecentChange(entry);
+    const QString path = localPath(contributionsLogName(step.user), CreatePath);
+    const std::lock_guard<std::shared_mutex> readersWait(directoryLock(path));
+    appendEntryOnce(path, step.listEntry());
 }
 
 void LocalStore::takeBackRevision(const RevisionStep &step)
@@ -916,7 +945,10 @@ void LocalStore::addRecentChange(const QByteArray &entry)
 // time would; the file is rewritten once.
 void LocalStore::addRecentChanges(const QList<QByteArray> &entries)
 {
+    if (entries.isEmpty())
+        return;
     const QString path = localPath(PageNames::recentChangesLog, CreatePath);
+    const std::lock_guard<std::shared_mutex> readersWait(directoryLock(path));
     QByteArray content;
     if (!readWholeFile(path, &content))
         return;
@@ -934,7 +966,7 @@ void LocalStore::addRecentChanges(const QList<QByteArray> &entries)
             takeLine(&content);
         content += entry;
     }
-    journal.replaceFile(path, revisionFileHeader + nameLine + content);
+    writeInPlace(path, revisionFileHeader + nameLine + content);
 }
 
 // Moves the page `from` (an article with its companions, or one companion alone) with its

@@ -1,6 +1,7 @@
 #ifndef TAVIK_LOCALSTORE_H
 #define TAVIK_LOCALSTORE_H
 
+#include "store/directorylocks.h"
 #include "store/pagename.h"
 #include "store/pagestore.h"
 #include "store/storejournal.h"
@@ -87,6 +88,10 @@ public:
     int deletePage(const PageName &name, const QString &comment, const QString &user);
     int deletePage(const QString &name, const QString &comment, const QString &user);
 
+    // The lock a reader of the file holds shared while it reads it: the writer rewrites
+    // a page's content and the recent changes in place, holding it alone.
+    std::shared_mutex &directoryLock(const QString &filePath) const { return locks.lockFor(filePath); }
+
     // Replaces a file as a whole; after a kill it holds its old or its new content.
     bool replaceFile(const QString &filePath, const QByteArray &content) const;
 
@@ -107,7 +112,7 @@ private:
     QList<RevisionStep> planRevisions(const QList<PageCommit> &commits, const QString &sourcePath) const;
     qsizetype applyRevisions(const QList<RevisionStep> &steps, const QList<PageCommit> &commits);
     bool keepRevision(const RevisionStep &step, const QByteArray &content);
-    void completeRevision(const RevisionStep &step);
+    void addContribution(const RevisionStep &step);
     void takeBackRevision(const RevisionStep &step);
     void checkpointWhenLarge();
     void replayJournal();
@@ -125,6 +130,7 @@ private:
     QString directory;
     StoreJournal journal;
     QRecursiveMutex writeLock;      // one writer at a time: revision numbers and the journal
+    DirectoryLocks locks;
     QString host;
     QString folderName;
     QSet<QString> templateCopies;   // local paths

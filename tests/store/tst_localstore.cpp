@@ -7,7 +7,10 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -72,7 +75,7 @@ private Q_SLOTS:
     void recentChangesLimit_data();
     void recentChangesLimit();
     void lineBreaksStayInsideEntries();
-    void replacedFileKeepsOpenReadersWhole();
+    void readersNeverSeeAMixedPage();
     void failedWriteLeavesNothing();
     void refusedCommitLeavesNoTrace_data();
     void refusedCommitLeavesNoTrace();
@@ -558,16 +561,41 @@ void TestLocalStore::lineBreaksStayInsideEntries()
     QVERIFY(log[3].endsWith(" Anna two lines  9 0 Eve forged"));
 }
 
-void TestLocalStore::replacedFileKeepsOpenReadersWhole()
+// A page's content is rewritten where it is, and the store's readers wait for it: while
+// one thread commits a long and a short content in turn, and reverts to the long one, the
+// reads of other threads each see one whole content, never the start of one with the end
+// of the other. Pages this long are read from the file every time.
+void TestLocalStore::readersNeverSeeAMixedPage()
 {
-    commit(store(), "en/A", QByteArray(100000, 'a'));
-    commit(store(), "en/A", QByteArray(10, 'b'));
-    QFile reader(store().localPath("en/A"));
-    QVERIFY(reader.open(QIODevice::ReadOnly));
-    QCOMPARE(store().revertPage("en/A", 0, "", "Anna"), int(StoreDone));
-    // The reader holds the file that was replaced: it must still see all of it, untouched.
-    QCOMPARE(reader.readAll(), QByteArray(10, 'b'));
-    QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray(100000, 'a'));
+    const QByteArray longContent(100000, 'a');
+    const QByteArray shortContent(10, 'b');
+    FileStore pages(store());
+    const PageName name("en/A");
+    QVERIFY(pages.commit(name, longContent, "", "Anna"));
+    std::atomic<bool> writing{true};
+    std::atomic<int> mixed{0};
+    std::atomic<int> reads{0};
+    const auto readUntilDone = [&] {
+        while (writing) {
+            QByteArray content;
+            if (!pages.read(name, &content) || (content != longContent && content != shortContent))
+                ++mixed;
+            ++reads;
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back(readUntilDone);
+    for (int round = 0; round < 100; ++round) {
+        QVERIFY(pages.commit(name, shortContent, "", "Anna"));
+        QCOMPARE(pages.revert(name, 0, "", "Anna"), int(StoreDone));
+    }
+    writing = false;
+    for (std::thread &reader : readers)
+        reader.join();
+    QVERIFY(reads > 0);
+    QCOMPARE(mixed.load(), 0);
+    QCOMPARE(readWholeFile(store().localPath("en/A")), longContent);
 }
 
 void TestLocalStore::failedWriteLeavesNothing()
