@@ -10,6 +10,7 @@
 std::atomic<quint32> Connection::receivedBytes{0};
 std::atomic<quint32> Connection::sentBytes{0};
 std::atomic<qint64> Connection::pendingInputBytes{0};
+std::mutex Connection::pendingInputMutex;
 
 namespace {
 
@@ -168,20 +169,34 @@ bool Connection::holdPendingInput()
         releasePendingInput();
         return false;
     }
-    const qint64 waiting = socket->bytesAvailable();
-    const bool grows = waiting > heldInput;
-    const qint64 pending = pendingInputBytes += waiting - heldInput;
-    heldInput = waiting;
-    if (grows && limits.maximumPendingInputBytes > 0 && pending > limits.maximumPendingInputBytes) {
+    // A connection that would pass the bound gives back what it held before any other
+    // connection, on whatever thread, weighs its own growth: of two that grow at once, the
+    // one closed never makes the other look over the bound.
+    if (!weighPendingInput(socket->bytesAvailable())) {
         dropConnection();
-        releasePendingInput();
         return false;
     }
     return true;
 }
 
+bool Connection::weighPendingInput(qint64 waiting)
+{
+    const std::lock_guard<std::mutex> lock(pendingInputMutex);
+    const qint64 pending = pendingInputBytes + (waiting - heldInput);
+    if (waiting > heldInput && limits.maximumPendingInputBytes > 0
+        && pending > limits.maximumPendingInputBytes) {
+        pendingInputBytes -= heldInput;
+        heldInput = 0;
+        return false;
+    }
+    pendingInputBytes = pending;
+    heldInput = waiting;
+    return true;
+}
+
 void Connection::releasePendingInput()
 {
+    const std::lock_guard<std::mutex> lock(pendingInputMutex);
     pendingInputBytes -= heldInput;
     heldInput = 0;
 }

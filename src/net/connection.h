@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 
 class QHostAddress;
 class QTcpSocket;
@@ -30,6 +31,7 @@ public:
     // Bytes that have arrived on all connections of the process and wait to be handled:
     // frames still coming in, and requests held back while answers wait to be sent.
     static std::atomic<qint64> pendingInputBytes;
+    static std::mutex pendingInputMutex;
 
     // What one peer can make this side hold, and for how long. A value of 0 sets no bound.
     struct Limits
@@ -93,6 +95,8 @@ private:
     // Counts what waits in the socket towards pendingInputBytes; false when that closed
     // the connection.
     bool holdPendingInput();
+    // Counts waiting bytes as held; false, holding none, when that would pass the bound.
+    bool weighPendingInput(qint64 waiting);
     void releasePendingInput();
     void restartWatchdog();
     // One step of receiving; true when a frame was delivered and another may follow.
