@@ -6,6 +6,7 @@
 #include "store/localstore.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +61,18 @@ QByteArray longContributionsLog(const QString &user, const QByteArray &newest)
     for (int i = 0; i < 700; ++i)
         log += "en/Filler.html " + QByteArray::number(i) + " 1700000000 " + user.toUtf8() + ' ' + comment + '\n';
     return log + newest;
+}
+
+// The threads of a process named as the server names those it serves connections on.
+int servingThreadsOf(qint64 processId)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(processId));
+    int serving = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (readWholeFile(tasks.filePath(task) + "/comm").startsWith("serving "))
+            ++serving;
+    }
+    return serving;
 }
 
 } // namespace
@@ -231,6 +244,8 @@ void TestServerPromises::manyClientsOnSeveralThreads()
                            "servingThreads=3\n"));
     ServerProcess threaded(QStringLiteral("-s"), home.path());
     QVERIFY(threaded.start());
+    // The main thread serves beside the two it starts.
+    QCOMPARE(servingThreadsOf(threaded.processId()), 2);
     constexpr int clientCount = 24;
     std::vector<std::unique_ptr<FrameClient>> clients;
     for (int i = 0; i < clientCount; ++i) {
