@@ -50,7 +50,11 @@ void ConnectionWorker::processMessage(Message message, Connection *connection)
     const QString user = RequestHandler::userOf(message, entry->sender);
     if (RequestHandler::changesPages(message)) {
         connection->setInputHeld(true);
-        writer.submit(PageWriter::Job{message, user, this, entry->id});
+        const quint64 id = entry->id;
+        writer.submit(PageWriter::Job{message, user, [this, id](const RequestHandler::Reply &reply) {
+            QMetaObject::invokeMethod(this, [this, id, reply] { writeAnswered(id, reply); },
+                                      Qt::QueuedConnection);
+        }});
         return;
     }
     send(connection, handler.answerFor(message, user));

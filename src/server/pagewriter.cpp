@@ -1,9 +1,6 @@
 #include "server/pagewriter.h"
 
 #include "server/batchpages.h"
-#include "server/connectionworker.h"
-
-#include <QMetaObject>
 
 PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime)
     : pages(pages), users(users), started(startTime), thread([this] { run(); })
@@ -83,10 +80,6 @@ void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers)
 
 void PageWriter::deliver(const Answer &answer)
 {
-    ConnectionWorker *worker = answer.job.worker;
-    const quint64 connection = answer.job.connection;
-    const RequestHandler::Reply reply = answer.reply;
-    QMetaObject::invokeMethod(
-        worker, [worker, connection, reply] { worker->writeAnswered(connection, reply); },
-        Qt::QueuedConnection);
+    if (answer.job.answered)
+        answer.job.answered(answer.reply);
 }

@@ -8,19 +8,19 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 class BatchPages;
-class ConnectionWorker;
 class PageStore;
 class UserTable;
 
 // The one thread that changes pages. Requests that change them queue here from every
 // serving thread; what queued while the last batch was written is taken as the next
 // batch, judged in order and written with one durable sync, so that commits arriving
-// together share it. Reads go on meanwhile on the serving threads. Each answer goes back
-// to the serving thread of its connection.
+// together share it. Reads go on meanwhile on the serving threads. Each answer is handed
+// to its job's callback, on the writer's thread.
 class PageWriter
 {
 public:
@@ -28,8 +28,7 @@ public:
     {
         Message request;
         QString user;               // the user check passed for this name
-        ConnectionWorker *worker = nullptr;
-        quint64 connection = 0;     // the worker's name for the connection
+        std::function<void(const RequestHandler::Reply &)> answered;
     };
 
     PageWriter(PageStore &pages, UserTable &users, qint64 startTime);
