@@ -5,7 +5,7 @@
 //
 //     bench_diff --node-script dmp.js --work DIR [--node node] [--repeat N]
 
-#include "browser/revisiondiff.h"
+#include "diff/revisiondiff.h"
 #include "textgenerator.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 //
 //     bench_wikimarkup [--repeat N] [--cmark PATH] [--work DIR]
 
-#include "browser/metafields.h"
-#include "browser/wikimarkup.h"
+#include "markup/metafields.h"
+#include "markup/wikimarkup.h"
 #include "pagegenerator.h"
 #include "store/localstore.h"
 

@@ -2,8 +2,8 @@
 
 #include "browser/pageframe.h"
 #include "browser/relatedpages.h"
-#include "browser/revisiondiff.h"
-#include "browser/wikimarkup.h"
+#include "diff/revisiondiff.h"
+#include "markup/wikimarkup.h"
 #include "store/pagenames.h"
 
 #include <QCoreApplication>

@@ -36,7 +36,6 @@ public:
 
     bool isMaster() const { return master; }
     qint64 startTime() const { return started; }
-    int openConnections() const { return connectionCount; }
     int servingThreadCount() const { return int(workers.size()); }
     // The port listened on, 0 before a successful launchServer.
     quint16 serverPort() const;

@@ -39,7 +39,6 @@ public:
     // ".tavikData" in the home directory.
     static QString homeDataDirectory(StoreRole role);
 
-    StoreRole role() const { return storeRole; }
     bool isServer() const { return storeRole == StoreRole::Server; }
     QString dataDirectory() const { return directory; }
 

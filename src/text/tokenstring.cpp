@@ -1,6 +1,7 @@
 #include "text/tokenstring.h"
 
-#include <iostream>
+#include <QtGlobal>
+
 #include <locale>
 #include <sstream>
 #include <string>
@@ -139,7 +140,7 @@ TokenString &TokenString::operator>>(unsigned char &value)
 QByteArray TokenString::getFirstToken()
 {
     if (internalString.isEmpty()) {
-        std::cout << "empty internalString in getFirstToken" << std::endl;
+        qWarning("empty internalString in getFirstToken");
         if (inContainer)
             containerEnded = true;
         return QByteArray();

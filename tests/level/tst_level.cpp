@@ -1,4 +1,5 @@
 #include "level/level.h"
+#include "messagecapture.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -336,6 +337,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
                            "\n"));
     Level level;
     CoutCapture output;
+    MessageCapture warnings;
     QVERIFY(level.readFile(path));
 
     QCOMPARE(level.instances.size(), size_t(3));
@@ -345,7 +347,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
         QCOMPARE(instance.second.lifePoints, 3);
     QCOMPARE(std::next(level.instances.begin())->second.shapeIndex, 1);
     QCOMPARE(std::prev(level.instances.end())->second.shapeIndex, 1);
-    QVERIFY(output.text().contains("empty internalString in getFirstToken"));
+    QVERIFY(warnings.text().contains("empty internalString in getFirstToken"));
     QVERIFY(!output.text().contains("not an existing sprite index"));
 }
 

@@ -1,4 +1,4 @@
-#include "coutcapture.h"
+#include "messagecapture.h"
 #include "text/tokenstring.h"
 
 #include <QtTest>
@@ -311,7 +311,7 @@ void TestTokenString::readingEmptyTextPrintsMessageAndKeepsNumbers()
     double real = 2.5;
     unsigned char character = 'q';
 
-    CoutCapture output;
+    MessageCapture output;
     tokens >> string >> boolean >> integer >> real >> character;
 
     QVERIFY(string.isEmpty());
@@ -442,7 +442,7 @@ void TestTokenString::readContainers()
     TokenString tokens = tokensWith(options, text);
     QByteArrayList elements;
 
-    CoutCapture output;
+    MessageCapture output;
     tokens >> elements;
 
     QTEST(elements, "elements");

@@ -1,4 +1,4 @@
-#include "browser/metafields.h"
+#include "markup/metafields.h"
 
 #include <QCoreApplication>
 

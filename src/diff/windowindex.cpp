@@ -1,4 +1,4 @@
-#include "browser/windowindex.h"
+#include "diff/windowindex.h"
 
 #include <algorithm>
 #include <cstring>

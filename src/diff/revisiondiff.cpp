@@ -1,8 +1,8 @@
-#include "browser/revisiondiff.h"
+#include "diff/revisiondiff.h"
 
-#include "browser/runsplitter.h"
-#include "browser/whitespace.h"
+#include "diff/runsplitter.h"
 #include "store/pagenames.h"
+#include "text/whitespace.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #ifndef TAVIK_RUNSPLITTER_H
 #define TAVIK_RUNSPLITTER_H
 
-#include "browser/commonsubstring.h"
+#include "diff/commonsubstring.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
-#include "browser/wikimarkup.h"
+#include "markup/wikimarkup.h"
 
-#include "browser/markupblocks.h"
-#include "browser/markuplinks.h"
-#include "browser/metafields.h"
+#include "markup/markupblocks.h"
+#include "markup/markuplinks.h"
+#include "markup/metafields.h"
 
 QString extractLanguageLinks(QString &text, const QMap<QString, QString> &languageNames)
 {

@@ -1,4 +1,4 @@
-#include "browser/markuplinks.h"
+#include "markup/markuplinks.h"
 
 #include "store/localstore.h"
 

@@ -1,4 +1,4 @@
-#include "browser/suffixautomaton.h"
+#include "diff/suffixautomaton.h"
 
 #include <algorithm>
 

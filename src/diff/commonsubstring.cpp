@@ -1,4 +1,4 @@
-#include "browser/commonsubstring.h"
+#include "diff/commonsubstring.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #ifndef TAVIK_COMMONSUBSTRING_H
 #define TAVIK_COMMONSUBSTRING_H
 
-#include "browser/suffixautomaton.h"
-#include "browser/windowindex.h"
+#include "diff/suffixautomaton.h"
+#include "diff/windowindex.h"
 
 #include <QStringView>
 

@@ -1,7 +1,7 @@
 #ifndef TAVIK_LITERALDIFF_H
 #define TAVIK_LITERALDIFF_H
 
-#include "browser/commonsubstring.h"
+#include "diff/commonsubstring.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "browser/markupblocks.h"
+#include "markup/markupblocks.h"
 
-#include "browser/whitespace.h"
+#include "text/whitespace.h"
 
 namespace {
 

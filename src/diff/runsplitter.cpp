@@ -1,6 +1,6 @@
-#include "browser/runsplitter.h"
+#include "diff/runsplitter.h"
 
-#include "browser/revisiondiff.h"
+#include "diff/revisiondiff.h"
 
 #include <algorithm>
 
