@@ -966,7 +966,9 @@ void LocalStore::addRecentChanges(const QList<QByteArray> &entries)
             takeLine(&content);
         content += entry;
     }
-    writeInPlace(path, revisionFileHeader + nameLine + content);
+    // Replaced whole, not written in place: its older entries are in no journal record, so
+    // a write that a kill cut short could not be put right.
+    journal.replaceFile(path, revisionFileHeader + nameLine + content);
 }
 
 // Moves the page `from` (an article with its companions, or one companion alone) with its
