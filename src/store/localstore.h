@@ -88,7 +88,7 @@ public:
     int deletePage(const QString &name, const QString &comment, const QString &user);
 
     // The lock a reader of the file holds shared while it reads it: the writer rewrites
-    // a page's content and the recent changes in place, holding it alone.
+    // a page's content and its old copy in place, holding it alone.
     std::shared_mutex &directoryLock(const QString &filePath) const { return locks.lockFor(filePath); }
 
     // Replaces a file as a whole; after a kill it holds its old or its new content.
