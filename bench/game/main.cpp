@@ -226,8 +226,7 @@ GameResult timeGameFrames(LocalStore &cache, int count, const Options &options)
     for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
         QElapsedTimer timer;
         timer.start();
-        scene->advance();
-        widget.readLevel();
+        widget.getGamePlay()->step();
         const double milliseconds = timer.nsecsElapsed() / 1e6;
         if (frame >= options.warmup)
             samples.push_back(milliseconds);

@@ -2,8 +2,6 @@
 
 #include "level/spriteparameter.h"
 
-EditRect editRect;
-
 namespace {
 
 void clampAxis(double &position, double low, double high, int size)
@@ -16,8 +14,8 @@ void clampAxis(double &position, double low, double high, int size)
 
 }
 
-void clampToEditRect(SpriteParameter &parameter, int width, int height)
+void EditRect::clamp(SpriteParameter &parameter, int width, int height) const
 {
-    clampAxis(parameter.x, editRect.left, editRect.right, width);
-    clampAxis(parameter.y, editRect.top, editRect.bottom, height);
+    clampAxis(parameter.x, left, right, width);
+    clampAxis(parameter.y, top, bottom, height);
 }

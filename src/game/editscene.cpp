@@ -53,9 +53,8 @@ EditScene::~EditScene()
 void EditScene::rebuildFromLevel()
 {
     discardSprites();
-    for (level->nextInstance = level->instances.begin();
-         level->nextInstance != level->instances.end(); ++level->nextInstance)
-        addSpriteToEditScene(level->nextInstance->second);
+    for (const auto &instance : level->instances)
+        addSpriteToEditScene(instance.second);
 }
 
 void EditScene::showTools()
@@ -174,6 +173,11 @@ void EditScene::updateEditRect()
     view->setSceneRect(rectangle);
 }
 
+const EditRect &EditScene::editBounds() const
+{
+    return editRect;
+}
+
 // Only the kinds after the player's can be added: a level has one player.
 void EditScene::addSpriteAt(const QPointF &scenePosition)
 {
@@ -183,7 +187,7 @@ void EditScene::addSpriteAt(const QPointF &scenePosition)
     SpriteParameter parameter = kind.defaults;
     parameter.x = scenePosition.x() - kind.pixmapWidth / 2;
     parameter.y = scenePosition.y() - kind.pixmapHeight / 2;
-    clampToEditRect(parameter, kind.pixmapWidth, kind.pixmapHeight);
+    editRect.clamp(parameter, kind.pixmapWidth, kind.pixmapHeight);
     addSpriteToEditScene(parameter);
     emit sceneChanged();
 }
@@ -353,9 +357,10 @@ void EditScene::showLevelData()
 
 void EditScene::addSpriteToEditScene(SpriteParameter parameter)
 {
-    auto *sprite = new Sprite;
+    auto *sprite = new Sprite(level);
     sprite->setSelectable(true);
     sprite->setMovable(true);
+    sprite->setDragBounds(&editRect);
     sprite->setParameter(parameter);
     connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
     connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);
@@ -395,7 +400,7 @@ void EditScene::editSprite(const QByteArray &text)
     SpriteParameter parameter;
     parameter.fromText(text);
     parameter.validate();
-    clampToEditRect(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
+    editRect.clamp(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
                     level->getSpriteKindHeight(parameter.shapeIndex));
     if (currentSprite)
         currentSprite->setParameter(parameter);
@@ -439,7 +444,7 @@ void EditScene::updateKindImage(int index, const SpriteKind &kind)
         if (sprite->getShapeIndex() != index)
             continue;
         SpriteParameter parameter = sprite->getParameter();
-        clampToEditRect(parameter, kind.pixmapWidth, kind.pixmapHeight);
+        editRect.clamp(parameter, kind.pixmapWidth, kind.pixmapHeight);
         sprite->setParameter(parameter);
     }
     const QString name = QString::fromLatin1(kind.pixmapName);

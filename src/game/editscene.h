@@ -1,6 +1,7 @@
 #ifndef TAVIK_EDITSCENE_H
 #define TAVIK_EDITSCENE_H
 
+#include "game/editrect.h"
 #include "level/spriteparameter.h"
 
 #include <QByteArray>
@@ -55,6 +56,8 @@ public:
     void updateSpriteBarIcon(const QString &pixmapName, int id);
     void setAddCursor(const QString &pixmapName);
     void updateEditRect();
+    // The edges the sprites are kept in.
+    const EditRect &editBounds() const;
 
     // A press of the view in adding mode.
     void addSpriteAt(const QPointF &scenePosition);
@@ -107,6 +110,7 @@ private:
 
     Level *const level;
     GameWidget *const view;
+    EditRect editRect;
     QPointer<ParameterWidget> table;
     QPointer<SpriteBar> bar;
     QPointer<Sprite> currentSprite;

@@ -9,7 +9,6 @@
 #include <QTextStream>
 
 #include <iostream>
-#include <iterator>
 
 namespace {
 
@@ -41,31 +40,6 @@ void appendPageIfMissing(QStringList &pages, const QString &name, bool withMeta)
         appendPage(pages, name, withMeta);
 }
 
-}
-
-Level::Level(const Level &other)
-    : instances(other.instances),
-      data(other.data),
-      scrollPos(other.scrollPos),
-      levelEnd(other.levelEnd),
-      nextInstance(std::next(instances.begin(), other.cursorOffset())),
-      filePath(other.filePath),
-      pageFiles(other.pageFiles)
-{
-}
-
-Level &Level::operator=(const Level &other)
-{
-    if (this != &other) {
-        instances = other.instances;
-        nextInstance = std::next(instances.begin(), other.cursorOffset());
-        data = other.data;
-        scrollPos = other.scrollPos;
-        levelEnd = other.levelEnd;
-        filePath = other.filePath;
-        pageFiles = other.pageFiles;
-    }
-    return *this;
 }
 
 SpriteKind Level::getSpriteKindParameter(int index) const
@@ -166,7 +140,7 @@ void Level::setInstancesFromItems(const QList<SpriteParameter> &items)
         addSprite(item);
 }
 
-void Level::setInstancesForTest(const QList<SpriteParameter> &items, double viewTop)
+double Level::setInstancesForTest(const QList<SpriteParameter> &items, double viewTop)
 {
     clearInstances();
     const double shift = gameViewTop - viewTop;
@@ -180,13 +154,7 @@ void Level::setInstancesForTest(const QList<SpriteParameter> &items, double view
             addSprite(item);
         }
     }
-    levelEnd = shifted ? data.levelLength + shift : data.levelLength;
-}
-
-void Level::startPlay()
-{
-    nextInstance = instances.begin();
-    scrollPos = gameViewTop;
+    return shifted ? data.levelLength + shift : data.levelLength;
 }
 
 bool Level::readFile(const QString &path)
@@ -266,11 +234,6 @@ bool Level::hasNextLevel() const
     return !data.nextLevel.isEmpty();
 }
 
-Level::InstanceMap::difference_type Level::cursorOffset() const
-{
-    return std::distance(instances.cbegin(), InstanceMap::const_iterator(nextInstance));
-}
-
 int Level::kindCount() const
 {
     return static_cast<int>(data.kinds.size());
@@ -289,7 +252,6 @@ InstanceKey Level::keyFor(const SpriteParameter &parameter) const
 void Level::clearInstances()
 {
     instances.clear();
-    nextInstance = instances.end();
     data.nextInstanceId = 0;
 }
 

@@ -24,11 +24,6 @@ public:
     // Top of the game view when play starts, in scene pixels.
     static constexpr double gameViewTop = -300.0;
 
-    Level() = default;
-    // A copy's play cursor points at the same position in the copy's own instances.
-    Level(const Level &other);
-    Level &operator=(const Level &other);
-
     // Kinds. An index outside the kinds prints a line to standard output and gives
     // a default value.
     SpriteKind getSpriteKindParameter(int index) const;
@@ -51,9 +46,9 @@ public:
     void setInstancesFromItems(const QList<SpriteParameter> &items);
     // Instances of a test game started with the edit view's top at viewTop: what is
     // above the view moves down to the game's start view; colliding sprites already
-    // in or below the view are left out.
-    void setInstancesForTest(const QList<SpriteParameter> &items, double viewTop);
-    void startPlay();
+    // in or below the view are left out. Returns where the test game ends: the level's
+    // length, moved down as far as the instances.
+    double setInstancesForTest(const QList<SpriteParameter> &items, double viewTop);
 
     // Files. A file that cannot be opened or is not a level file leaves the level
     // unchanged (filePath excepted) and returns false.
@@ -73,15 +68,11 @@ public:
 
     InstanceMap instances;
     LevelData data;
-    double scrollPos = gameViewTop;
-    double levelEnd = data.levelLength;
-    InstanceMap::iterator nextInstance = instances.end();
     QString filePath;
 
 private:
     const LocalStore *pageFiles = nullptr;
 
-    InstanceMap::difference_type cursorOffset() const;
     int kindCount() const;
     bool isKindIndex(int index) const;
     InstanceKey keyFor(const SpriteParameter &parameter) const;

@@ -171,9 +171,9 @@ void TestTavikWidgetLevels::openEditor(const QString &pageName)
 void TestTavikWidgetLevels::addEnemyInEditor()
 {
     GameWidget *game = window->gameWidget;
-    game->spriteBarClicked(1);
+    game->getEditScene()->spriteBarClicked(1);
     QTest::mouseClick(game->viewport(), Qt::LeftButton, Qt::NoModifier, game->viewport()->rect().center());
-    game->spriteBarClicked(-1);
+    game->getEditScene()->spriteBarClicked(-1);
 }
 
 bool TestTavikWidgetLevels::saveLevel(const QString &comment)

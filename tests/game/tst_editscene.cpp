@@ -189,7 +189,6 @@ private:
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<GameWidget> widget;
-    EditRect savedEditRect;
 };
 
 void TestEditScene::initTestCase()
@@ -208,7 +207,6 @@ void TestEditScene::init()
     QVERIFY(saveImage(cache(), "rock.png", opaqueImage(40, 40)));
     QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
     QVERIFY(saveImage(cache(), "enemytwo.png", opaqueImage(24, 12)));
-    savedEditRect = editRect;
     widget = std::make_unique<GameWidget>(cache());
 }
 
@@ -216,7 +214,6 @@ void TestEditScene::cleanup()
 {
     widget.reset();
     flushDeletes();
-    editRect = savedEditRect;
     store.reset();
     home.reset();
 }
@@ -300,7 +297,7 @@ double TestEditScene::viewTop() const
 void TestEditScene::frame()
 {
     widget->getPlayScene()->advance();
-    widget->readLevel();
+    widget->getGamePlay()->scrollOneStep();
 }
 
 void TestEditScene::startEditShowsTheWholeLevel()
@@ -317,8 +314,8 @@ void TestEditScene::startEditShowsTheWholeLevel()
     const QRectF whole(-300, -1000, 600, 1300);
     QCOMPARE(edit()->sceneRect(), whole);
     QCOMPARE(widget->sceneRect(), whole);
-    QCOMPARE(editRect.top, -1000.0);
-    QCOMPARE(editRect.bottom, 300.0);
+    QCOMPARE(edit()->editBounds().top, -1000.0);
+    QCOMPARE(edit()->editBounds().bottom, 300.0);
     QCOMPARE(widget->size(), QSize(620, 610));
     QCOMPARE(widget->minimumSize(), QSize(620, 610));
     QCOMPARE(widget->backgroundBrush(), QBrush(QColor("black")));
@@ -604,7 +601,7 @@ void TestEditScene::levelLengthResizesTheScene()
     const QRectF taller(-300, -2000, 600, 2300);
     QCOMPARE(edit()->sceneRect(), taller);
     QCOMPARE(widget->sceneRect(), taller);
-    QCOMPARE(editRect.top, -2000.0);
+    QCOMPARE(edit()->editBounds().top, -2000.0);
     setCell(lengthRow, "-100");   // shorter than the shortest level
     QCOMPARE(cell(lengthRow), QString("-500"));
     QCOMPARE(widget->sceneRect(), QRectF(-300, -500, 600, 800));
@@ -814,7 +811,7 @@ void TestEditScene::testGameFromAScrolledView()
 
     const double shift = -300 - top;
     const Level *tested = widget->getLevel();
-    QCOMPARE(tested->levelEnd, -1000 + shift);
+    QCOMPARE(widget->getGamePlay()->levelEnd(), -1000 + shift);
     QList<SpriteParameter> expected = {instance(level, playerKind, 0, 250),
                                        instance(level, rockKind, 100, -900 + shift),
                                        instance(level, rockKind, -200, -400 + shift)};

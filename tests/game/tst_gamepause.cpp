@@ -151,7 +151,7 @@ bool TestGamePause::sendKey(int key, bool autoRepeat)
 SceneState TestGamePause::sceneState() const
 {
     SceneState state;
-    state.scrollPos = widget->getLevel()->scrollPos;
+    state.scrollPos = widget->getGamePlay()->scrollPosition();
     const QList<QGraphicsItem *> items = widget->getPlayScene()->items();
     for (QGraphicsItem *item : items)
         if (dynamic_cast<Sprite *>(item))
@@ -217,7 +217,7 @@ void TestGamePause::pauseKeyHoldsTheGameAndTheSound()
     QVERIFY(!label->isVisible());
     QVERIFY(!engine->isPaused());
     QVERIFY(mixedSamples() > 0);
-    QTRY_VERIFY(widget->getLevel()->scrollPos < held.scrollPos);
+    QTRY_VERIFY(widget->getGamePlay()->scrollPosition() < held.scrollPos);
     QVERIFY(sceneState().places != held.places);
 }
 
@@ -278,8 +278,8 @@ void TestGamePause::stoppingAPausedGameEndsThePause()
 
     // The next game runs from its first frame, with its music.
     widget->startGame();
-    const double start = widget->getLevel()->scrollPos;
-    QTRY_VERIFY(widget->getLevel()->scrollPos < start);
+    const double start = widget->getGamePlay()->scrollPosition();
+    QTRY_VERIFY(widget->getGamePlay()->scrollPosition() < start);
     QVERIFY(mixedSamples() > 0);
 }
 
@@ -301,7 +301,7 @@ void TestGamePause::testGameInTheEditorPauses()
     QCOMPARE(sceneState(), held);
     QVERIFY(sendKey(Qt::Key_Escape));
     QVERIFY(!widget->isPaused());
-    QTRY_VERIFY(widget->getLevel()->scrollPos < held.scrollPos);
+    QTRY_VERIFY(widget->getGamePlay()->scrollPosition() < held.scrollPos);
 
     QVERIFY(sendKey(Qt::Key_P));
     QVERIFY(widget->isPaused());

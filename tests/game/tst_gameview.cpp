@@ -193,14 +193,14 @@ void TestGameView::playerStaysInSightAtEveryEdge()
     if (QTest::currentTestFailed())
         return;
     widget->getPlayScene()->advance();
-    widget->readLevel();
+    widget->getGamePlay()->scrollOneStep();
     Sprite *player = widget->getPlayerSprite();
     QVERIFY(player);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
     for (int frame = 0; frame < 200; ++frame) {
         widget->getPlayScene()->advance();
-        widget->readLevel();
+        widget->getGamePlay()->scrollOneStep();
     }
     const QRectF onScene = player->sceneBoundingRect();
     QVERIFY(windowRect.contains(onScene));

@@ -163,7 +163,7 @@ void TestGameWidget::start()
 void TestGameWidget::frame()
 {
     widget->getPlayScene()->advance();
-    widget->readLevel();
+    widget->getGamePlay()->scrollOneStep();
 }
 
 // The frame in which the game state changed, or 0.
@@ -303,7 +303,7 @@ void TestGameWidget::endOfLevel()
 
     QCOMPARE(runUntilStateChanges(endFrame + 10), endFrame);
     QCOMPARE(widget->getGameState(), int(GameWidget::levelCompleted));
-    QVERIFY(widget->getLevel()->scrollPos < levelLength);
+    QVERIFY(widget->getGamePlay()->scrollPosition() < levelLength);
     QCOMPARE(widget->scene(), widget->getResultScene());
     QCOMPARE(widget->backgroundBrush(), QBrush(Qt::gray));
     QCOMPARE(widget->getResultScene()->titleLabel()->text(), QString("  Game completed"));
@@ -348,7 +348,7 @@ void TestGameWidget::playerDeathEndsTheGameAfterItsExplosion()
     widget->getResultScene()->playButton()->click();
     widget->getTimer()->stop();
     QCOMPARE(widget->getGameState(), int(GameWidget::running));
-    QCOMPARE(widget->getLevel()->scrollPos, -300.0);
+    QCOMPARE(widget->getGamePlay()->scrollPosition(), -300.0);
     frame();
     QCOMPARE(sprites().size(), 2);
 }
@@ -524,7 +524,7 @@ void TestGameWidget::shotsJoinTheScrolling()
     start();
     SpriteParameter shot = parameter(shotKind, 10, 20, 2, 1);
     shot.ySpeed = ySpeed;
-    widget->createFireSprite(shot);
+    widget->getGamePlay()->addShot(shot);
     QCOMPARE(sprites().size(), 1);
     QCOMPARE(sprites().first()->getParameter().ySpeed, spawnedYSpeed);
     QCOMPARE(sprites().first()->pos(), QPointF(10, 20));
@@ -537,8 +537,8 @@ void TestGameWidget::shotsReportOnlyTheirRemoval()
     SpriteParameter shot = parameter(shotKind, 0, 0, 1, 2);
     shot.fireIndex = shotKind;
     shot.fireDelay = 1;
-    widget->createFireSprite(shot);
-    widget->createFireSprite(parameter(obstacleKind, 0, 4, 0, 5));
+    widget->getGamePlay()->addShot(shot);
+    widget->getGamePlay()->addShot(parameter(obstacleKind, 0, 4, 0, 5));
     for (int i = 0; i < 4; ++i)
         frame();
     // It exploded on the obstacle: no score, and it never fired.
@@ -548,7 +548,7 @@ void TestGameWidget::shotsReportOnlyTheirRemoval()
     SpriteParameter leaving = parameter(shotKind, 0, -310, 2, 1);
     leaving.ySpeed = -5;
     leaving.limitPolicy = 1;
-    widget->createFireSprite(leaving);
+    widget->getGamePlay()->addShot(leaving);
     frame();
     frame();
     flushDeletes();

@@ -57,11 +57,6 @@ QList<QPointF> positions(const Level &level)
     return result;
 }
 
-int cursorPosition(Level &level)
-{
-    return static_cast<int>(std::distance(level.instances.begin(), level.nextInstance));
-}
-
 // Everything a level file stores, for comparing levels.
 QByteArray storedContent(const Level &level)
 {
@@ -99,8 +94,7 @@ private Q_SLOTS:
     void setInstancesFromItemsRenumbers();
     void setInstancesForTest_data();
     void setInstancesForTest();
-    void startPlay();
-    void copyHasItsOwnCursor();
+    void copyHasItsOwnInstances();
 
     void kindIndexOutOfRange_data();
     void kindIndexOutOfRange();
@@ -143,7 +137,6 @@ void TestLevel::newLevel()
 {
     const Level level;
     QVERIFY(level.instances.empty());
-    QVERIFY(level.nextInstance == level.instances.end());
     QCOMPARE(level.data.toLine(), LevelData().toLine());
     QVERIFY(level.filePath.isEmpty());
     QVERIFY(!level.hasNextLevel());
@@ -452,48 +445,32 @@ void TestLevel::setInstancesForTest()
     const QList<SpriteParameter> items{spriteAt(0, 1, -700, 1), spriteAt(1, 2, -900, 1),
                                        spriteAt(1, 3, -700, 1), spriteAt(1, 4, -700, 0),
                                        spriteAt(1, 5, -100, 2)};
-    level.setInstancesForTest(items, viewTop);
+    const double levelEnd = level.setInstancesForTest(items, viewTop);
 
     QTEST(positions(level), "expected");
-    QTEST(level.levelEnd, "levelEnd");
+    QTEST(levelEnd, "levelEnd");
     QCOMPARE(level.data.nextInstanceId, int(level.instances.size()));
 }
 
-void TestLevel::startPlay()
-{
-    Level level;
-    level.startPlay();
-    QVERIFY(level.nextInstance == level.instances.end());
-
-    level.data.kinds = {kindOf("a.png", 10)};
-    level.addSprite(spriteAt(0, 0, -50));
-    level.addSprite(spriteAt(0, 0, 50));
-    level.scrollPos = -1234;
-    level.startPlay();
-    QVERIFY(level.nextInstance == level.instances.begin());
-    QCOMPARE(level.nextInstance->second.y, 50.0);
-    QCOMPARE(level.scrollPos, -300.0);
-}
-
-void TestLevel::copyHasItsOwnCursor()
+// A copy is a document of its own: changing its instances leaves the original as it was.
+void TestLevel::copyHasItsOwnInstances()
 {
     Level level;
     level.data.kinds = {kindOf("a.png", 10)};
     for (int y : {30, 20, 10})
         level.addSprite(spriteAt(0, 0, y));
-    level.startPlay();
-    ++level.nextInstance;
 
     Level copy(level);
-    QCOMPARE(cursorPosition(copy), 1);
-    QVERIFY(&copy.nextInstance->second != &level.nextInstance->second);
-    QCOMPARE(copy.nextInstance->second.y, 20.0);
+    QCOMPARE(positions(copy), positions(level));
+    copy.addSprite(spriteAt(0, 0, 40));
+    QCOMPARE(level.instances.size(), size_t(3));
 
     Level assigned;
     assigned = level;
-    QCOMPARE(cursorPosition(assigned), 1);
+    QCOMPARE(positions(assigned), positions(level));
     assigned = Level();
-    QVERIFY(assigned.nextInstance == assigned.instances.end());
+    QVERIFY(assigned.instances.empty());
+    QCOMPARE(level.instances.size(), size_t(3));
 }
 
 void TestLevel::kindIndexOutOfRange_data()
