@@ -9,6 +9,8 @@
 #include "game/scoreitem.h"
 #include "game/windowrect.h"
 #include "level/level.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "store/localstore.h"
 
 #include <QBrush>
@@ -58,7 +60,7 @@ GameWidget::~GameWidget()
 void GameWidget::openLevel(const QString &pageName)
 {
     play->setLevelName(pageName);
-    level->readFile(cache.localPath(pageName));
+    LevelReader(cache.localPath(pageName)).read(*level);
 }
 
 // The layout gives the view this size; the play field must never be cut.
@@ -271,11 +273,11 @@ bool GameWidget::saveTemporaryFile()
     if (testMode) {
         Level edited(*level);
         edited.setInstancesFromItems(editScene->spriteRecords());
-        return edited.writeFile(cache.temporaryFilePath());
+        return LevelWriter(cache.temporaryFilePath()).write(edited);
     }
     if (editMode)
         level->setInstancesFromItems(editScene->spriteRecords());
-    return level->writeFile(cache.temporaryFilePath());
+    return LevelWriter(cache.temporaryFilePath()).write(*level);
 }
 
 void GameWidget::playSound(int index)

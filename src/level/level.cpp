@@ -3,17 +3,10 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QStringConverter>
-#include <QTextStream>
-
 #include <iostream>
 
 namespace {
 
-const QString levelFileHeader = QStringLiteral("[Tavik File]");
-const int levelFileVersion = 0;
 // A test game started less than this far into the level plays it unchanged.
 const double testShiftThreshold = 10.0;
 
@@ -157,44 +150,6 @@ double Level::setInstancesForTest(const QList<SpriteParameter> &items, double vi
     return shifted ? data.levelLength + shift : data.levelLength;
 }
 
-bool Level::readFile(const QString &path)
-{
-    filePath = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::System);
-
-    if (!in.atEnd() && in.readLine() != levelFileHeader)
-        return false;
-    if (in.atEnd() || in.readLine().toInt() != levelFileVersion)
-        return false;
-    if (!in.atEnd())
-        data.fromLine(in.readLine().toLatin1());
-
-    clearInstances();
-    // Deliberately not reset between lines: a short line keeps the previous values.
-    SpriteParameter parameter;
-    while (!in.atEnd()) {
-        parameter.fromText(in.readLine().toLatin1());
-        addSprite(parameter);
-    }
-    return true;
-}
-
-bool Level::writeFile(const QString &path) const
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::System);
-    out << levelFileText();
-    out.flush();
-    return out.status() == QTextStream::Ok && file.commit();
-}
-
 QString Level::pagePath(const QString &pageName) const
 {
     if (!pageFiles || pageName.isEmpty())
@@ -253,14 +208,4 @@ void Level::clearInstances()
 {
     instances.clear();
     data.nextInstanceId = 0;
-}
-
-QString Level::levelFileText() const
-{
-    QString text = levelFileHeader + QLatin1Char('\n');
-    text += QString::number(levelFileVersion) + QLatin1Char('\n');
-    text += QString::fromLatin1(data.toLine()) + QLatin1Char('\n');
-    for (const auto &instance : instances)
-        text += QString::fromLatin1(instance.second.toText()) + QLatin1Char('\n');
-    return text;
 }

@@ -15,7 +15,8 @@
 class LocalStore;
 
 // One level in memory: its global data and kinds, and its sprite instances in the
-// order in which scrolling reveals them. Read from and written to a level file.
+// order in which scrolling reveals them. LevelReader and LevelWriter read and write its
+// file; GamePlay plays it.
 class Level
 {
 public:
@@ -50,11 +51,6 @@ public:
     // length, moved down as far as the instances.
     double setInstancesForTest(const QList<SpriteParameter> &items, double viewTop);
 
-    // Files. A file that cannot be opened or is not a level file leaves the level
-    // unchanged (filePath excepted) and returns false.
-    bool readFile(const QString &path);
-    // Replaces the file as a whole; returns false if it could not be written.
-    bool writeFile(const QString &path) const;
     // The store the level's images and sounds are read from; none at first.
     void setPageFiles(const LocalStore *files) { pageFiles = files; }
     // The local file of a page the level names; empty without a store or a name.
@@ -77,7 +73,6 @@ private:
     bool isKindIndex(int index) const;
     InstanceKey keyFor(const SpriteParameter &parameter) const;
     void clearInstances();
-    QString levelFileText() const;
 };
 
 #endif

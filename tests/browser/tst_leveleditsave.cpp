@@ -5,6 +5,7 @@
 #include "game/gamewidget.h"
 #include "game/spritebar.h"
 #include "level/level.h"
+#include "level/levelreader.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -136,7 +137,7 @@ bool TestLevelEditSave::saveLevel(const QString &comment)
 
 bool TestLevelEditSave::readStoredLevel(const QString &pageName, Level &level) const
 {
-    return level.readFile(serverFile(*server, pageName));
+    return LevelReader(serverFile(*server, pageName)).read(level);
 }
 
 void TestLevelEditSave::levelSpeedEditKeepsEveryFile()

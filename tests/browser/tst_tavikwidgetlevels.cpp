@@ -8,6 +8,8 @@
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
 #include "level/level.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
@@ -66,7 +68,7 @@ QByteArray levelFile(int enemies, const QByteArray &nextLevel)
     for (int index = 0; index < enemies; ++index)
         level.addSprite(instance(1, -250 + 40 * index, -100));
     QTemporaryFile file;
-    if (!file.open() || !level.writeFile(file.fileName()))
+    if (!file.open() || !LevelWriter(file.fileName()).write(level))
         return QByteArray();
     return readWholeFile(file.fileName());
 }
@@ -77,7 +79,7 @@ int instanceCount(const QByteArray &content)
     if (!file.open() || file.write(content) != content.size() || !file.flush())
         return -1;
     Level level;
-    return level.readFile(file.fileName()) ? int(level.instances.size()) : -1;
+    return LevelReader(file.fileName()).read(level) ? int(level.instances.size()) : -1;
 }
 
 } // namespace

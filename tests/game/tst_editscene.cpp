@@ -6,6 +6,8 @@
 #include "game/gamewidget.h"
 #include "game/sprite.h"
 #include "game/spritebar.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "resources/resources.h"
 #include "temporaryhome.h"
@@ -221,7 +223,7 @@ void TestEditScene::cleanup()
 // The player at the bottom, an enemy in the middle and a rock near the top.
 void TestEditScene::openAndEdit(const Level &level)
 {
-    QVERIFY(level.writeFile(cache().localPath(levelName, CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath(levelName, CreatePath)).write(level));
     widget->openLevel(levelName);
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
@@ -870,7 +872,7 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     QVERIFY(widget->saveTemporaryFile());
     QCOMPARE(instanceRecords(*widget->getLevel()), tested);
     Level written;
-    QVERIFY(written.readFile(cache().temporaryFilePath()));
+    QVERIFY(LevelReader(cache().temporaryFilePath()).read(written));
     QCOMPARE(instanceRecords(written), normalised(edited));
     // The running test still spawns its instances: the rock comes into the window.
     int frames = 0;
@@ -905,7 +907,7 @@ void TestEditScene::saveTemporaryFileReadsBack()
     QVERIFY(widget->saveTemporaryFile());
     QCOMPARE(cache().temporaryFilePath(), cache().localPath("protected/temporaryFile.tvk"));
     Level written;
-    QVERIFY(written.readFile(cache().temporaryFilePath()));
+    QVERIFY(LevelReader(cache().temporaryFilePath()).read(written));
     QCOMPARE(instanceRecords(written), normalised(edit()->spriteRecords()));
     QCOMPARE(written.instances.size(), size_t(3));
     QCOMPARE(written.data.scrollingSpeed, 2.0);

@@ -5,6 +5,7 @@
 #include "game/gamewidget.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -116,7 +117,7 @@ void TestGamePause::init()
     QVERIFY(saveWave(cache(), "music.wav"));
     QVERIFY(saveWave(cache(), "boom.wav"));
     QVERIFY(saveWave(cache(), "hit.wav"));
-    QVERIFY(movingLevel().writeFile(cache().localPath(levelName, CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath(levelName, CreatePath)).write(movingLevel()));
     engine = std::make_unique<SoundEngine>();
     widget = std::make_unique<GameWidget>(cache());
     widget->soundEngine = engine.get();

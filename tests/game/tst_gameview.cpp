@@ -3,6 +3,7 @@
 #include "game/gamewidget.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -81,7 +82,7 @@ void TestGameView::init()
     store = std::make_unique<TemporaryStore>(StoreRole::Client);
     QVERIFY(store->isValid());
     QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
-    QVERIFY(playerLevel().writeFile(cache().localPath("levels/view.tvk", CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath("levels/view.tvk", CreatePath)).write(playerLevel()));
 
     window = std::make_unique<QWidget>();
     auto *column = new QVBoxLayout(window.get());

@@ -7,6 +7,7 @@
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
 #include "game/sprite.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -148,7 +149,7 @@ void TestGameWidget::cleanup()
 
 void TestGameWidget::openLevel(const Level &level, const QString &name)
 {
-    QVERIFY(level.writeFile(cache().localPath(name, CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath(name, CreatePath)).write(level));
     widget->openLevel(name);
 }
 

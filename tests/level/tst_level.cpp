@@ -1,4 +1,6 @@
 #include "level/level.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -148,7 +150,7 @@ void TestLevel::readExampleFile()
     QVERIFY(writeWholeFile(path, exampleFile));
 
     Level level;
-    QVERIFY(level.readFile(path));
+    QVERIFY(LevelReader(path).read(level));
 
     QCOMPARE(level.filePath, path);
     QCOMPARE(level.data.levelLength, -1000.0);
@@ -192,7 +194,7 @@ void TestLevel::writeExampleFile()
     level.addSprite(spriteAt(0, -16, 120, 1));
 
     const QString path = pathInHome("written.tvk");
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     QCOMPARE(readWholeFile(path), exampleFile);
 }
 
@@ -215,9 +217,9 @@ void TestLevel::writeAndReadBack()
     level.addSprite(moving);
 
     const QString path = pathInHome("roundtrip.tvk");
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     Level read;
-    QVERIFY(read.readFile(path));
+    QVERIFY(LevelReader(path).read(read));
 
     // Reals come back rounded to six significant digits, which is what the texts hold.
     QCOMPARE(storedContent(read), storedContent(level));
@@ -231,7 +233,7 @@ void TestLevel::writeAndReadBack()
     QCOMPARE(std::prev(read.instances.end())->second.firedBy, -1);   // not stored
 
     // Once rounded, a level writes the same file again.
-    QVERIFY(read.writeFile(pathInHome("again.tvk")));
+    QVERIFY(LevelWriter(pathInHome("again.tvk")).write(read));
     QCOMPARE(readWholeFile(pathInHome("again.tvk")), readWholeFile(path));
 }
 
@@ -258,8 +260,8 @@ void TestLevel::readTolerates()
     QVERIFY(writeWholeFile(path, content));
 
     Level level;
-    QVERIFY(level.readFile(path));
-    QVERIFY(level.writeFile(pathInHome("clean.tvk")));
+    QVERIFY(LevelReader(path).read(level));
+    QVERIFY(LevelWriter(pathInHome("clean.tvk")).write(level));
     QCOMPARE(readWholeFile(pathInHome("clean.tvk")), exampleFile);
 }
 
@@ -295,10 +297,10 @@ void TestLevel::readIgnoresNonLevelFiles()
         QVERIFY(writeWholeFile(ignored, content));
 
     Level level;
-    QVERIFY(level.readFile(original));
+    QVERIFY(LevelReader(original).read(level));
     const QByteArray before = storedContent(level);
 
-    QVERIFY(!level.readFile(ignored));
+    QVERIFY(!LevelReader(ignored).read(level));
     QCOMPARE(storedContent(level), before);
     QCOMPARE(level.data.nextInstanceId, 1);
     QCOMPARE(level.filePath, ignored);
@@ -313,7 +315,7 @@ void TestLevel::readHeaderAndVersionOnly()
     level.data.kinds = {kindOf("a.png", 10)};
     level.addSprite(spriteAt(0, 1, 2));
 
-    QVERIFY(level.readFile(path));
+    QVERIFY(LevelReader(path).read(level));
     QCOMPARE(level.data.levelLength, -3000.0);
     QCOMPARE(level.data.kinds.size(), 1);
     QVERIFY(level.instances.empty());
@@ -329,7 +331,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
                            "\n"));
     Level level;
     CoutCapture output;
-    QVERIFY(level.readFile(path));
+    QVERIFY(LevelReader(path).read(level));
 
     QCOMPARE(level.instances.size(), size_t(3));
     QCOMPARE(positions(level), (QList<QPointF>{{5, 600}, {7, 600}, {7, 600}}));
@@ -347,7 +349,7 @@ void TestLevel::writeReplacesWholeFile()
     const QString path = pathInHome("replaced.tvk");
     QVERIFY(writeWholeFile(path, QByteArray(4096, 'x')));
     Level level;
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     QCOMPARE(readWholeFile(path), QByteArray("[Tavik File]\n0\n-1000]0.2]]]]]\n"));
     QCOMPARE(QDir(home->path()).entryList({"replaced*"}, QDir::Files), QStringList{"replaced.tvk"});
 }
@@ -356,12 +358,12 @@ void TestLevel::failedWriteLeavesNoFile()
 {
     Level level;
     const QString inMissingDirectory = pathInHome("missing/level.tvk");
-    QVERIFY(!level.writeFile(inMissingDirectory));
+    QVERIFY(!LevelWriter(inMissingDirectory).write(level));
     QVERIFY(!QFileInfo::exists(inMissingDirectory));
 
     const QString directory = pathInHome("adirectory");
     QVERIFY(QDir().mkpath(directory));
-    QVERIFY(!level.writeFile(directory));
+    QVERIFY(!LevelWriter(directory).write(level));
     QVERIFY(QFileInfo(directory).isDir());
 }
 
