@@ -6,6 +6,7 @@
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
@@ -123,6 +124,7 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
       clientObject(new ClientObject(cache, this))
 {
     initResources();
+    gameWidget->setEditor(std::make_unique<EditScene>(gameWidget->getLevel(), gameWidget));
     backButton->setEnabled(false);
     forwardButton->setEnabled(false);
     saveButton->setEnabled(false);

@@ -2,8 +2,6 @@
 
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
-#include "editor/parameterwidget.h"
-#include "game/editscene.h"
 #include "game/energybar.h"
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
@@ -40,7 +38,6 @@ GameWidget::GameWidget(LocalStore &pageCache, QWidget *parent)
     level->setPageFiles(&cache);
     createPlayScene();
     connectPlay();
-    createEditScene();
     createResultScene();
     setUpView();
     createTimer();
@@ -52,7 +49,7 @@ GameWidget::GameWidget(LocalStore &pageCache, QWidget *parent)
 GameWidget::~GameWidget()
 {
     timer->stop();
-    delete editScene;
+    editor.reset();
     play.reset();
     delete resultScene;
 }
@@ -151,14 +148,19 @@ QuickTimer *GameWidget::getTimer() const
     return timer;
 }
 
-EditScene *GameWidget::getEditScene() const
+void GameWidget::setEditor(std::unique_ptr<LevelEditor> levelEditor)
 {
-    return editScene;
+    editor = std::move(levelEditor);
 }
 
-ParameterWidget *GameWidget::getParameterWidget() const
+LevelEditor *GameWidget::getEditor() const
 {
-    return editScene->parameterTable();
+    return editor.get();
+}
+
+QWidget *GameWidget::getParameterWidget() const
+{
+    return editor ? editor->parameterPanel() : nullptr;
 }
 
 // A game started again during a test game still ends where the test's level ends.
@@ -200,9 +202,9 @@ void GameWidget::trigGameTest()
     }
     if (!editMode)
         return;
-    editScene->beginTest();
+    editor->beginTest();
     testScrollPosition = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    startGameTest(editScene->spriteRecords(), mapToScene(QPoint(0, 0)).y());
+    startGameTest(editor->spriteRecords(), mapToScene(QPoint(0, 0)).y());
 }
 
 void GameWidget::stopGame()
@@ -228,38 +230,36 @@ void GameWidget::haltFrames()
 // before it, and the view returns to where the test started.
 void GameWidget::startEdit()
 {
+    if (!editor)
+        return;
     editMode = true;
-    editScene->buildSpriteToolBar();
-    editScene->updateEditRect();
+    editor->prepareTools();
     setMinimumSize(editViewSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(editViewSize);
     const bool returningFromTest = testMode;
-    if (returningFromTest) {
-        testMode = false;
-        editScene->endTest();
-    } else {
-        editScene->rebuildFromLevel();
-    }
-    editScene->clearCurrentSprite();
+    testMode = false;
+    editor->showSprites(returningFromTest);
     setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
-    setScene(editScene);
+    setScene(editor->scene());
     if (returningFromTest) {
         horizontalScrollBar()->setValue(testScrollPosition.x());
         verticalScrollBar()->setValue(testScrollPosition.y());
     }
-    editScene->showTools();
+    editor->showTools();
 }
 
 // A test still running is ended first, so that the level gets its edited instances back.
 void GameWidget::closeEditMode()
 {
+    if (!editor)
+        return;
     if (testMode) {
         stopGame();
         testMode = false;
-        editScene->endTest();
+        editor->endTest();
     }
-    editScene->close();
+    editor->close();
     setMinimumSize(0, 0);
     resize(gameViewSize);
     setSceneRect(windowRect);
@@ -270,13 +270,13 @@ void GameWidget::closeEditMode()
 // still reads: the file is written from a copy.
 bool GameWidget::saveTemporaryFile()
 {
-    if (testMode) {
+    if (testMode && editor) {
         Level edited(*level);
-        edited.setInstancesFromItems(editScene->spriteRecords());
+        edited.setInstancesFromItems(editor->spriteRecords());
         return LevelWriter(cache.temporaryFilePath()).write(edited);
     }
     if (editMode)
-        level->setInstancesFromItems(editScene->spriteRecords());
+        level->setInstancesFromItems(editor->spriteRecords());
     return LevelWriter(cache.temporaryFilePath()).write(*level);
 }
 
@@ -389,28 +389,28 @@ void GameWidget::togglePause()
 // no selection, no scrolling.
 void GameWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (!editScene->isAddingMode()) {
+    if (!isAdding()) {
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    editScene->addSpriteAt(mapToScene(event->position().toPoint()));
+    editor->addSpriteAt(mapToScene(event->position().toPoint()));
     event->accept();
 }
 
 void GameWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!editScene->isAddingMode()) {
+    if (!isAdding()) {
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    editScene->restoreAddCursor();
+    editor->restoreAddCursor();
     event->accept();
 }
 
 // The second press of a quick double click adds a sprite like the first one.
 void GameWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (!editScene->isAddingMode()) {
+    if (!isAdding()) {
         QGraphicsView::mouseDoubleClickEvent(event);
         return;
     }
@@ -433,7 +433,7 @@ void GameWidget::keyPressEvent(QKeyEvent *event)
 void GameWidget::keyReleaseEvent(QKeyEvent *event)
 {
     if (editMode && !event->isAutoRepeat() && keyMap.value(event->key()) == Qt::Key_Delete) {
-        editScene->removeCurrentSprite();
+        editor->removeCurrentSprite();
         event->accept();
         return;
     }
@@ -456,14 +456,6 @@ void GameWidget::connectPlay()
     connect(play.get(), &GamePlay::energyChanged, this, &GameWidget::setEnergyBarCurrent);
     connect(play.get(), &GamePlay::soundRequested, this, &GameWidget::playSound);
     connect(play.get(), &GamePlay::finished, this, &GameWidget::playFinished);
-}
-
-void GameWidget::createEditScene()
-{
-    editScene = new EditScene(level.get(), this);
-    connect(editScene, &EditScene::sceneChanged, this, &GameWidget::sceneChanged);
-    connect(editScene, &EditScene::backgroundColorChanged, this,
-            [this](const QString &colorName) { setBackgroundColor(colorName); });
 }
 
 // Built while the state is notRunning, so it shows "Game over" until the first game.
@@ -528,6 +520,11 @@ void GameWidget::setBackgroundColor(const QString &colorName)
 bool GameWidget::isPlaying() const
 {
     return framesRunning && play->state() == running && scene() == play->scene();
+}
+
+bool GameWidget::isAdding() const
+{
+    return editor && editor->isAddingMode();
 }
 
 bool GameWidget::isPauseKey(const QKeyEvent *event) const

@@ -2,6 +2,7 @@
 #define TAVIK_GAMEWIDGET_H
 
 #include "game/gameplay.h"
+#include "game/leveleditor.h"
 #include "level/spriteparameter.h"
 
 #include <QGraphicsView>
@@ -14,11 +15,9 @@
 
 #include <memory>
 
-class EditScene;
 class LocalStore;
 class EnergyBar;
 class Level;
-class ParameterWidget;
 class QGraphicsScene;
 class QKeyEvent;
 class QLabel;
@@ -36,8 +35,9 @@ class Sprite;
 //
 // One frame, on every 10 ms tick: one step of the play.
 //
-// In edit mode it shows the level editor's scene (EditScene), whose sprite bar sits over
-// the view's top-left corner and whose parameter table the main window places beside it.
+// In edit mode it shows the level editor's scene (given with setEditor()), whose sprite bar
+// sits over the view's top-left corner and whose parameter table the main window places
+// beside it. Without an editor there is no edit mode.
 class GameWidget : public QGraphicsView
 {
     Q_OBJECT
@@ -80,9 +80,12 @@ public:
     ScoreItem *getScoreItem() const;
     EnergyBar *getEnergyBar() const;
     QuickTimer *getTimer() const;
-    EditScene *getEditScene() const;
-    // Created without a parent; the main window puts it into its layout.
-    ParameterWidget *getParameterWidget() const;
+    // The view owns the editor from now on.
+    void setEditor(std::unique_ptr<LevelEditor> levelEditor);
+    LevelEditor *getEditor() const;
+    // The editor's table, created without a parent: the main window puts it into its
+    // layout. Null without an editor.
+    QWidget *getParameterWidget() const;
 
     // Set by the main window; not owned. Without it the game is silent.
     SoundEngine *soundEngine = nullptr;
@@ -115,6 +118,8 @@ public Q_SLOTS:
     // slots do nothing.
     void setPaused(bool pause);
     void togglePause();
+    // An invalid colour name gives grey.
+    void setBackgroundColor(const QString &colorName);
 
 private Q_SLOTS:
     void playSound(int index);
@@ -133,7 +138,6 @@ protected:
 private:
     void createPlayScene();
     void connectPlay();
-    void createEditScene();
     void createResultScene();
     void setUpView();
     void createTimer();
@@ -143,9 +147,9 @@ private:
     void startPlay(double levelEnd);
     // Stops the frames and the sound; the sprites are the play's.
     void haltFrames();
-    void setBackgroundColor(const QString &colorName);
     void handleKey(QKeyEvent *event, bool pressed);
     bool isPlaying() const;
+    bool isAdding() const;
     bool isPauseKey(const QKeyEvent *event) const;
     void showPauseLabel(bool show);
     // Leaves the pause without restarting the frames or the sound: for a game that stops
@@ -156,7 +160,7 @@ private:
     std::unique_ptr<Level> level;
     std::unique_ptr<GamePlay> play;
     ResultScene *resultScene = nullptr;
-    EditScene *editScene = nullptr;
+    std::unique_ptr<LevelEditor> editor;
     ScoreItem *scoreItem = nullptr;
     std::unique_ptr<EnergyBar> energyBar;
     QuickTimer *timer = nullptr;

@@ -1,6 +1,5 @@
 #include "game/sprite.h"
 
-#include "game/editrect.h"
 #include "game/pixelmask.h"
 #include "game/playerinput.h"
 #include "game/windowrect.h"
@@ -116,11 +115,6 @@ void Sprite::setMovable(bool movable)
     setFlag(QGraphicsItem::ItemIsMovable, movable);
 }
 
-void Sprite::setDragBounds(const EditRect *bounds)
-{
-    dragBounds = bounds;
-}
-
 bool Sprite::handleKey(int key, bool pressed, PlayerInput &input)
 {
     if (isExploding())
@@ -201,8 +195,7 @@ void Sprite::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     const QPointF moved = pressPos + (event->scenePos() - pressScenePos);
     parameter.x = moved.x();
     parameter.y = moved.y();
-    if (dragBounds)
-        dragBounds->clamp(parameter, width, height);
+    keepInsideScene();
     placeItem();
     emit spriteMoved(getParameter());
 }
@@ -266,6 +259,16 @@ void Sprite::updateGridEntry()
 {
     if (gridEntry.grid)
         gridEntry.grid->update(this);
+}
+
+// For a sprite larger than the scene, the right and bottom edges win.
+void Sprite::keepInsideScene()
+{
+    if (!scene())
+        return;
+    const QRectF bounds = scene()->sceneRect();
+    parameter.x = std::min(std::max(parameter.x, bounds.left()), bounds.right() - width);
+    parameter.y = std::min(std::max(parameter.y, bounds.top()), bounds.bottom() - height);
 }
 
 void Sprite::move()

@@ -16,7 +16,6 @@ class Level;
 class PixelMask;
 class PlayerInput;
 class QGraphicsSceneMouseEvent;
-struct EditRect;
 
 // One object of a level on screen: the player's ship (kind 0), an enemy, a shot, scenery.
 // In the game the scene advances it twice per frame: in phase 0 it moves, keeps to or
@@ -47,9 +46,8 @@ public:
     bool isToDestroy() const;
 
     void setSelectable(bool selectable);
+    // A drag keeps the sprite inside its scene's rectangle.
     void setMovable(bool movable);
-    // A drag keeps the sprite inside bounds (not owned); without them it goes anywhere.
-    void setDragBounds(const EditRect *bounds);
 
     // The player's controls, keys already translated by the game and recorded in the
     // player's input; true if the key is one of them and the sprite is not exploding.
@@ -83,6 +81,7 @@ private:
     void loadPixmap(const QString &name);
     void placeItem();
     void updateGridEntry();
+    void keepInsideScene();
 
     void move();
     void applyLimitPolicy(double &nx, double &ny);
@@ -116,7 +115,6 @@ private:
     // In the editor: where the last press was, and where the sprite was then.
     QPointF pressScenePos;
     QPointF pressPos;
-    const EditRect *dragBounds = nullptr;
 };
 
 #endif

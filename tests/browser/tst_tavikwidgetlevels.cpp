@@ -2,9 +2,9 @@
 #include "browser/tavikwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
-#include "game/editscene.h"
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
 #include "level/level.h"
@@ -173,9 +173,9 @@ void TestTavikWidgetLevels::openEditor(const QString &pageName)
 void TestTavikWidgetLevels::addEnemyInEditor()
 {
     GameWidget *game = window->gameWidget;
-    game->getEditScene()->spriteBarClicked(1);
+    game->findChild<EditScene *>()->spriteBarClicked(1);
     QTest::mouseClick(game->viewport(), Qt::LeftButton, Qt::NoModifier, game->viewport()->rect().center());
-    game->getEditScene()->spriteBarClicked(-1);
+    game->findChild<EditScene *>()->spriteBarClicked(-1);
 }
 
 bool TestTavikWidgetLevels::saveLevel(const QString &comment)
@@ -342,7 +342,7 @@ void TestTavikWidgetLevels::unsavedLevelChangesAreConfirmed()
     QVERIFY(answered);
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
     QVERIFY(window->isEditing());
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 3);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 3);
 
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
     go("en/Homepage");
@@ -381,7 +381,7 @@ void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("de/New_level.tvk"));
     QCOMPARE(window->addressBar->text(), session->address("de/New_level.tvk?createFrom=template.tvk"));
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
 
     addEnemyInEditor();
     QVERIFY(saveLevel("a new level"));
@@ -398,7 +398,7 @@ void TestTavikWidgetLevels::templateIsFetchedWhenThePageCameFromACreationTemplat
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("en/Fresh.tvk"));
     QVERIFY(window->pageCache().hasLocalCopy("template.tvk"));
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
 
     addEnemyInEditor();
     QVERIFY(saveLevel("from the template"));
@@ -444,7 +444,7 @@ void TestTavikWidgetLevels::levelEditorSavesWithCtrlSAndGuardsClosing()
     QVERIFY(answered);
     QVERIFY(window->isVisible());
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
                                  &answered);
     QVERIFY(window->close());

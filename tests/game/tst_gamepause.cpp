@@ -2,6 +2,7 @@
 #include "audio/internaltimer.h"
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
+#include "editor/editscene.h"
 #include "game/gamewidget.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
@@ -120,6 +121,7 @@ void TestGamePause::init()
     QVERIFY(LevelWriter(cache().localPath(levelName, CreatePath)).write(movingLevel()));
     engine = std::make_unique<SoundEngine>();
     widget = std::make_unique<GameWidget>(cache());
+    widget->setEditor(std::make_unique<EditScene>(widget->getLevel(), widget.get()));
     widget->soundEngine = engine.get();
     widget->openLevel(levelName);
 }

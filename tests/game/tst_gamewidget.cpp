@@ -1,7 +1,7 @@
 #include "audio/audioout.h"
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
-#include "game/editscene.h"
+#include "editor/editscene.h"
 #include "game/energybar.h"
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
@@ -138,6 +138,7 @@ void TestGameWidget::init()
     QVERIFY(saveImage(cache(), "pboom1.png", opaqueImage(10, 10)));
     QVERIFY(saveImage(cache(), "pboom2.png", opaqueImage(16, 16)));
     widget = std::make_unique<GameWidget>(cache());
+    widget->setEditor(std::make_unique<EditScene>(widget->getLevel(), widget.get()));
 }
 
 void TestGameWidget::cleanup()
@@ -678,7 +679,7 @@ void TestGameWidget::testGameEndsAtItsOwnLevelEnd()
     QCOMPARE(widget->getGameState(), int(GameWidget::levelCompleted));
     QCOMPARE(finished.size(), 1);
     // No result screen: the editor takes the view back.
-    QCOMPARE(widget->scene(), static_cast<QGraphicsScene *>(widget->getEditScene()));
+    QCOMPARE(widget->scene(), widget->getEditor()->scene());
     QVERIFY(!widget->isTestMode());
 }
 
@@ -694,7 +695,7 @@ void TestGameWidget::testGamePlayerDeathReturnsToTheEditor()
     QCOMPARE(runUntilStateChanges(10), 3);
     QCOMPARE(widget->getGameState(), int(GameWidget::notRunning));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(widget->scene(), static_cast<QGraphicsScene *>(widget->getEditScene()));
+    QCOMPARE(widget->scene(), widget->getEditor()->scene());
 }
 
 void TestGameWidget::levelFilesForDownload()

@@ -1,5 +1,4 @@
 #include "game/collisiongrid.h"
-#include "game/editrect.h"
 #include "game/playerinput.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
@@ -700,12 +699,10 @@ void TestSprite::explodingPlayerStopsAndIgnoresKeys()
 
 void TestSprite::pressAndDragInTheEditor()
 {
-    EditRect bounds;
-    bounds.top = -1000;
+    scene->setSceneRect(-300, -1000, 600, 1300);
     auto *sprite = new Sprite(level.get());
     sprite->setSelectable(true);
     sprite->setMovable(true);
-    sprite->setDragBounds(&bounds);
     sprite->setParameter(kindParameter(enemyKind, 10, -500));
     scene->addItem(sprite);
     QList<SpriteParameter> selected;
@@ -734,7 +731,7 @@ void TestSprite::pressAndDragInTheEditor()
     QCOMPARE(moved.last().x, 40.5);
     QCOMPARE(moved.last().y, -480.0);
 
-    // Kept inside the edit rectangle with the selectable sprite's size (21 x 21).
+    // Kept inside the scene's rectangle with the selectable sprite's size (21 x 21).
     dragTo(QPointF(1000, 2000));
     QCOMPARE(sprite->pos(), QPointF(300 - 21, 300 - 21));
     dragTo(QPointF(-1000, -3000));

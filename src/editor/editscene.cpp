@@ -1,12 +1,11 @@
-#include "game/editscene.h"
+#include "editor/editscene.h"
 
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
-#include "game/editrect.h"
+#include "editor/spritebar.h"
 #include "game/gamewidget.h"
 #include "game/localimage.h"
 #include "game/sprite.h"
-#include "game/spritebar.h"
 #include "game/windowrect.h"
 #include "level/level.h"
 #include "level/parameterdescriptor.h"
@@ -33,8 +32,10 @@ QString translated(const char *text)
 }
 
 EditScene::EditScene(Level *level, GameWidget *view)
-    : QGraphicsScene(windowRect), level(level), view(view), table(new ParameterWidget)
+    : QGraphicsScene(windowRect, view), level(level), view(view), table(new ParameterWidget)
 {
+    connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
+    connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
     setParameterMode(spriteParameters);
     connect(table, &ParameterWidget::contentChanged, this, &EditScene::parameterChanged);
@@ -48,6 +49,31 @@ EditScene::~EditScene()
     disconnect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
     clear();
     delete table.data();
+}
+
+QGraphicsScene *EditScene::scene()
+{
+    return this;
+}
+
+QWidget *EditScene::parameterPanel() const
+{
+    return table;
+}
+
+void EditScene::prepareTools()
+{
+    buildSpriteToolBar();
+    updateEditRect();
+}
+
+void EditScene::showSprites(bool returningFromTest)
+{
+    if (returningFromTest)
+        endTest();
+    else
+        rebuildFromLevel();
+    clearCurrentSprite();
 }
 
 void EditScene::rebuildFromLevel()
@@ -360,7 +386,6 @@ void EditScene::addSpriteToEditScene(SpriteParameter parameter)
     auto *sprite = new Sprite(level);
     sprite->setSelectable(true);
     sprite->setMovable(true);
-    sprite->setDragBounds(&editRect);
     sprite->setParameter(parameter);
     connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
     connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);

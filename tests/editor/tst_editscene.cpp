@@ -1,11 +1,11 @@
 #include "audio/quicktimer.h"
+#include "editor/editrect.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
-#include "game/editrect.h"
-#include "game/editscene.h"
+#include "editor/spritebar.h"
 #include "game/gamewidget.h"
 #include "game/sprite.h"
-#include "game/spritebar.h"
 #include "level/levelreader.h"
 #include "level/levelwriter.h"
 #include "gamefixture.h"
@@ -171,8 +171,8 @@ private Q_SLOTS:
 
 private:
     void openAndEdit(const Level &level);
-    EditScene *edit() const { return widget->getEditScene(); }
-    ParameterWidget *table() const { return widget->getParameterWidget(); }
+    EditScene *edit() const { return widget->findChild<EditScene *>(); }
+    ParameterWidget *table() const { return edit()->parameterTable(); }
     QString cell(int row) const;
     void setCell(int row, const QString &text);
     QList<Sprite *> sprites() const { return edit()->sprites(); }
@@ -210,6 +210,7 @@ void TestEditScene::init()
     QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
     QVERIFY(saveImage(cache(), "enemytwo.png", opaqueImage(24, 12)));
     widget = std::make_unique<GameWidget>(cache());
+    widget->setEditor(std::make_unique<EditScene>(widget->getLevel(), widget.get()));
 }
 
 void TestEditScene::cleanup()

@@ -1,4 +1,4 @@
-#include "game/editrect.h"
+#include "editor/editrect.h"
 
 #include "level/spriteparameter.h"
 

@@ -1,7 +1,8 @@
 #ifndef TAVIK_EDITSCENE_H
 #define TAVIK_EDITSCENE_H
 
-#include "game/editrect.h"
+#include "editor/editrect.h"
+#include "game/leveleditor.h"
 #include "level/spriteparameter.h"
 
 #include <QByteArray>
@@ -23,7 +24,10 @@ struct SpriteKind;
 // the parameter table and what the table shows, and adds sprites where the view is
 // clicked in adding mode. The level keeps the kinds and the global values at all times;
 // the sprites' own values live here until the level is rebuilt from them.
-class EditScene : public QGraphicsScene
+//
+// It belongs to the view it is made for: a child of it, which owns it once it is given as
+// the view's editor.
+class EditScene : public QGraphicsScene, public LevelEditor
 {
     Q_OBJECT
 
@@ -37,18 +41,23 @@ public:
     EditScene(Level *level, GameWidget *view);
     ~EditScene() override;
 
+    QGraphicsScene *scene() override;
+    QWidget *parameterPanel() const override;
+    void prepareTools() override;
+    void showSprites(bool returningFromTest) override;
+    void showTools() override;
+    void close() override;
+    void beginTest() override;
+    void endTest() override;
+    // In the scene's (ascending) item order.
+    QList<SpriteParameter> spriteRecords() const override;
+    bool isAddingMode() const override;
+    void addSpriteAt(const QPointF &scenePosition) override;
+    void restoreAddCursor() override;
+
     // Replaces every sprite by those of the level's instances.
     void rebuildFromLevel();
-    void showTools();
-    // Removes every sprite and hides the tools.
-    void close();
-    void beginTest();
-    // The level's instances become the sprites again, unshifted.
-    void endTest();
     void clearCurrentSprite();
-
-    // The records of the sprites in the scene's (ascending) item order.
-    QList<SpriteParameter> spriteRecords() const;
     QList<Sprite *> sprites() const;
 
     void buildSpriteToolBar();
@@ -59,10 +68,6 @@ public:
     // The edges the sprites are kept in.
     const EditRect &editBounds() const;
 
-    // A press of the view in adding mode.
-    void addSpriteAt(const QPointF &scenePosition);
-    // A release of the view in adding mode.
-    void restoreAddCursor();
     // The table shows a sprite that was pressed or dragged.
     void showSprite(Sprite *sprite, const SpriteParameter &parameter);
     void showMovedSprite(Sprite *sprite, const SpriteParameter &parameter);
@@ -70,7 +75,6 @@ public:
     ParameterWidget *parameterTable() const;
     SpriteBar *spriteBar() const;
     int getSelectedKind() const;
-    bool isAddingMode() const;
     int getParameterMode() const;
     Sprite *getCurrentSprite() const;
     QString getAddCursorPixmapName() const;
@@ -86,7 +90,7 @@ public Q_SLOTS:
     void spriteSelected(SpriteParameter parameter);
     void spriteMoved(SpriteParameter parameter);
     void parameterChanged(const QByteArray &text);
-    void removeCurrentSprite();
+    void removeCurrentSprite() override;
     void editSelectionChanged();
 
 private:
