@@ -612,7 +612,7 @@ void TavikWidget::setBrowserMode()
         gameWidget->stopGame();
         break;
     case levelTesting:
-        gameWidget->trigGameTest();
+        gameWidget->toggleTestPlay();
         gameWidget->closeEditMode();
         break;
     case levelEditing:
@@ -739,12 +739,12 @@ void TavikWidget::refreshButtonClicked()
     case levelEditing:
         mode = levelTesting;
         refreshButton->setIcon(image(QStringLiteral("stop")));
-        gameWidget->trigGameTest();
+        gameWidget->toggleTestPlay();
         break;
     case levelTesting:
         mode = levelEditing;
         refreshButton->setIcon(image(QStringLiteral("run")));
-        gameWidget->trigGameTest();
+        gameWidget->toggleTestPlay();
         break;
     case pageEditing:
         previewAsked();

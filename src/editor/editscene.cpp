@@ -16,8 +16,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSignalMapper>
-
-#include <iostream>
+#include <QtGlobal>
 
 namespace {
 
@@ -430,8 +429,7 @@ void EditScene::editSprite(const QByteArray &text)
     if (currentSprite)
         currentSprite->setParameter(parameter);
     else
-        std::cout << "Error : GameWidget::parameterChanged called without any selected sprite"
-                  << std::endl;
+        qWarning("Error : GameWidget::parameterChanged called without any selected sprite");
     showInTable(parameter.toText());
 }
 

@@ -87,10 +87,12 @@ public Q_SLOTS:
     void setParameterMode(int mode);
     void spriteBarClicked(int spriteIndex);
     void addSpriteToEditScene(SpriteParameter parameter);
+    void removeCurrentSprite() override;
+
+private Q_SLOTS:
     void spriteSelected(SpriteParameter parameter);
     void spriteMoved(SpriteParameter parameter);
     void parameterChanged(const QByteArray &text);
-    void removeCurrentSprite() override;
     void editSelectionChanged();
 
 private:

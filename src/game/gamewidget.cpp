@@ -193,7 +193,7 @@ void GameWidget::startPlay(double levelEnd)
 }
 
 // Outside the editor and its test there is no edited level to test.
-void GameWidget::trigGameTest()
+void GameWidget::toggleTestPlay()
 {
     if (testMode) {
         stopGame();

@@ -101,7 +101,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void startGame();
     // Starts a test game of the edited level from the view position, or ends it.
-    void trigGameTest();
+    void toggleTestPlay();
     // Stops a running game; the state stays running until the next start.
     void stopGame();
     void startEdit();

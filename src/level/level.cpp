@@ -3,7 +3,7 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
-#include <iostream>
+#include <QtGlobal>
 
 namespace {
 
@@ -12,7 +12,7 @@ const double testShiftThreshold = 10.0;
 
 void printNotAKindIndex(const char *operation, int index)
 {
-    std::cout << operation << ": " << index << " is not an existing sprite index" << std::endl;
+    qWarning("%s: %d is not an existing sprite index", operation, index);
 }
 
 void printKindMessage(int index)

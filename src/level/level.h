@@ -25,8 +25,7 @@ public:
     // Top of the game view when play starts, in scene pixels.
     static constexpr double gameViewTop = -300.0;
 
-    // Kinds. An index outside the kinds prints a line to standard output and gives
-    // a default value.
+    // Kinds. An index outside the kinds gives a warning and a default value.
     SpriteKind getSpriteKindParameter(int index) const;
     void setSpriteKindParameter(int index, const SpriteKind &kind);
     SpriteParameter getSpriteDefaultParameters(int index) const;

@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
+#include "warningcapture.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -26,9 +27,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 using namespace GameFixture;
 
@@ -103,21 +102,6 @@ QList<SpriteParameter> instanceRecords(const Level &level)
         records.append(entry.second);
     return normalised(records);
 }
-
-// Collects what is written to std::cout for as long as it lives.
-class OutputCapture
-{
-public:
-    OutputCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~OutputCapture() { std::cout.rdbuf(previous); }
-    OutputCapture(const OutputCapture &) = delete;
-    OutputCapture &operator=(const OutputCapture &) = delete;
-    QByteArray text() const { return QByteArray::fromStdString(buffer.str()); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf *previous;
-};
 
 // Answers the next modal widget from inside its event loop.
 void answerModal(std::function<void(QWidget *)> answer, int attempts = 100)
@@ -572,9 +556,9 @@ void TestEditScene::spriteTableEditWithoutSprite()
     QVERIFY(sprites().isEmpty());
     QCOMPARE(edit()->getParameterMode(), int(EditScene::spriteParameters));
 
-    OutputCapture output;
+    WarningCapture output;
     setCell(xRow, "-1000");
-    QCOMPARE(output.text(), errorLine + '\n');
+    QCOMPARE(output.text(), QString::fromLatin1(errorLine + '\n'));
     QCOMPARE(cell(xRow), QString("-300"));
 }
 
@@ -782,7 +766,7 @@ void TestEditScene::kindEditAfterCancelledDialog()
     answerModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
     clickBar(EditScene::addNewKind);
     QCOMPARE(cell(idRow), QString("2"));
-    OutputCapture output;
+    WarningCapture output;
     setCell(kindXSpeedRow, "4");
     QCOMPARE(widget->getLevel()->getSpriteDefaultParameters(rockKind).xSpeed, 4.0);
     QVERIFY(output.text().isEmpty());
@@ -802,7 +786,7 @@ void TestEditScene::testGameFromAScrolledView()
     QVERIFY(top < -700 && top > -900);
     const QList<SpriteParameter> before = edit()->spriteRecords();
 
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     widget->getTimer()->stop();
     QVERIFY(widget->isTestMode());
     QVERIFY(!widget->isEditMode());
@@ -823,7 +807,7 @@ void TestEditScene::testGameFromAScrolledView()
     QVERIFY(widget->getPlayerSprite());
 
     // The second trigger ends the test: the editor is back as it was.
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     flushDeletes();
     QVERIFY(!widget->isTestMode());
     QVERIFY(widget->isEditMode());
@@ -843,7 +827,7 @@ void TestEditScene::testGameEndsByItselfAndReturns()
     level.addSprite(instance(level, playerKind, 0, 250));
     openAndEdit(level);
     QSignalSpy finished(widget.get(), &GameWidget::gameTestFinished);
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     widget->getTimer()->stop();
     int frames = 0;
     while (widget->isTestMode() && frames < 1000) {
@@ -867,7 +851,7 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     openAndEdit(level);
     widget->centerOn(QPointF(0, -500));
     const QList<SpriteParameter> edited = edit()->spriteRecords();
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     widget->getTimer()->stop();
     const QList<SpriteParameter> tested = instanceRecords(*widget->getLevel());
     QVERIFY(widget->saveTemporaryFile());
@@ -883,7 +867,7 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     }
     QVERIFY(frames > 1 && frames < 1000);
     QVERIFY(widget->getPlayerSprite());
-    widget->trigGameTest();
+    widget->toggleTestPlay();
 }
 
 void TestEditScene::saveTemporaryFileReadsBack()
@@ -935,7 +919,7 @@ void TestEditScene::closeAndReopen()
     QCOMPARE(widget->size(), QSize(610, 610));
     QCOMPARE(widget->sceneRect(), QRectF(-300, -300, 600, 600));
     // Outside the editor there is nothing to test.
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     QVERIFY(!widget->isTestMode());
 
     widget->startEdit();

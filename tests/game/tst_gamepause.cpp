@@ -292,7 +292,7 @@ void TestGamePause::testGameInTheEditorPauses()
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     widget->startEdit();
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     QVERIFY(widget->isTestMode());
     QTRY_VERIFY(widget->getPlayerSprite());
 
@@ -308,7 +308,7 @@ void TestGamePause::testGameInTheEditorPauses()
 
     QVERIFY(sendKey(Qt::Key_P));
     QVERIFY(widget->isPaused());
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     QVERIFY(widget->isEditMode());
     QVERIFY(!widget->isTestMode());
     QVERIFY(!widget->isPaused());

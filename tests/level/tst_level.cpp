@@ -6,6 +6,7 @@
 #include "temporarystore.h"
 #include "testfiles.h"
 #include "text/coutcapture.h"
+#include "warningcapture.h"
 
 #include <QPointF>
 #include <QtTest>
@@ -331,6 +332,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
                            "\n"));
     Level level;
     CoutCapture output;
+    WarningCapture warnings;
     QVERIFY(LevelReader(path).read(level));
 
     QCOMPARE(level.instances.size(), size_t(3));
@@ -342,6 +344,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
     QCOMPARE(std::prev(level.instances.end())->second.shapeIndex, 1);
     QVERIFY(output.text().contains("empty internalString in getFirstToken"));
     QVERIFY(!output.text().contains("not an existing sprite index"));
+    QVERIFY(!warnings.text().contains("not an existing sprite index"));
 }
 
 void TestLevel::writeReplacesWholeFile()
@@ -493,7 +496,7 @@ void TestLevel::kindIndexOutOfRange()
     level.data.kinds = {kind};
     const QByteArray before = level.data.toLine();
 
-    CoutCapture output;
+    WarningCapture output;
     QVERIFY(level.getSpriteKindParameter(index) == SpriteKind());
     level.setSpriteKindParameter(index, SpriteKind());
     QVERIFY(level.getSpriteDefaultParameters(index) == SpriteParameter());
@@ -545,7 +548,7 @@ void TestLevel::addSpriteKindCopy()
     last.defaults.fireDelay = 8;
     level.data.kinds = {first, last};
 
-    CoutCapture output;
+    WarningCapture output;
     QCOMPARE(level.addSpriteKindCopy(index), 2);
     QVERIFY(output.text().isEmpty());
 
