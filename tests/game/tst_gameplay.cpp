@@ -75,6 +75,7 @@ private Q_SLOTS:
     void levelEndsAtItsEnd();
     void playerDeathEndsTheGame();
     void scoreCarriesOverToTheNextLevel();
+    void twoPlaysKeepTheirOwnPlayers();
 
 private:
     void startPlay(const QString &name = levelA);
@@ -312,6 +313,39 @@ void TestGamePlay::scoreCarriesOverToTheNextLevel()
     QCOMPARE(play->score(), 0);
     startPlay(levelB);
     QCOMPARE(play->score(), 0);
+}
+
+// Nothing of a player is shared: each play's keys move its own player at its own speeds.
+void TestGamePlay::twoPlaysKeepTheirOwnPlayers()
+{
+    level.addSprite(instance(level, playerKind, 0, 200));
+    Level fastLevel = level;
+    fastLevel.data.kinds[playerKind].defaults.xSpeed = 7;
+    fastLevel.instances.clear();
+    fastLevel.addSprite(instance(fastLevel, playerKind, 0, 200));
+    GamePlay fastPlay(fastLevel);
+    startPlay();
+    steps(1);
+    fastPlay.start(fastLevel.data.levelLength);
+    fastPlay.step();
+    QVERIFY(play->player() && fastPlay.player());
+    const double x = play->player()->pos().x();
+    const double fastX = fastPlay.player()->pos().x();
+
+    QVERIFY(play->handleKey(Qt::Key_Right, true));
+    steps(1);
+    fastPlay.step();
+    QCOMPARE(play->player()->pos().x(), x + 3);
+    QCOMPARE(fastPlay.player()->pos().x(), fastX);
+    QCOMPARE(play->player()->getParameter().xSpeed, 3.0);
+    QCOMPARE(fastPlay.player()->getParameter().xSpeed, 7.0);
+
+    QVERIFY(fastPlay.handleKey(Qt::Key_Left, true));
+    QVERIFY(play->handleKey(Qt::Key_Right, false));
+    steps(1);
+    fastPlay.step();
+    QCOMPARE(play->player()->pos().x(), x + 3);
+    QCOMPARE(fastPlay.player()->pos().x(), fastX - 7);
 }
 
 QTEST_MAIN(TestGamePlay)
