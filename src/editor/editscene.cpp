@@ -1,5 +1,6 @@
 #include "editor/editscene.h"
 
+#include "editor/parameteredittool.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "editor/spritebar.h"
@@ -8,7 +9,6 @@
 #include "game/sprite.h"
 #include "game/windowrect.h"
 #include "level/level.h"
-#include "level/parameterdescriptor.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -20,8 +20,6 @@
 
 namespace {
 
-const QByteArray tableOptions("E;");
-
 // The editor's texts belong to the game view's translation context.
 QString translated(const char *text)
 {
@@ -31,14 +29,17 @@ QString translated(const char *text)
 }
 
 EditScene::EditScene(Level *level, GameWidget *view)
-    : QGraphicsScene(windowRect, view), level(level), view(view), table(new ParameterWidget)
+    : QGraphicsScene(windowRect, view), level(level), view(view),
+      parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table())
 {
     connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
     connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
-    setParameterMode(spriteParameters);
-    connect(table, &ParameterWidget::contentChanged, this, &EditScene::parameterChanged);
-    table->hide();
+    connect(parameters, &ParameterEditTool::edited, this, &EditScene::sceneChanged);
+    connect(parameters, &ParameterEditTool::backgroundColorChanged, this,
+            &EditScene::backgroundColorChanged);
+    connect(parameters, &ParameterEditTool::levelLengthChanged, this, &EditScene::updateEditRect);
+    connect(parameters, &ParameterEditTool::kindImageChanged, this, &EditScene::updateKindImage);
 }
 
 // The sprites go while this object is still whole: removing a selected sprite signals
@@ -47,7 +48,7 @@ EditScene::~EditScene()
 {
     disconnect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
     clear();
-    delete table.data();
+    delete parameters;
 }
 
 QGraphicsScene *EditScene::scene()
@@ -93,7 +94,7 @@ void EditScene::showTools()
 void EditScene::close()
 {
     discardSprites();
-    currentSprite = nullptr;
+    parameters->forgetSprite();
     addingMode = false;
     if (bar)
         bar->hide();
@@ -119,7 +120,7 @@ void EditScene::endTest()
 
 void EditScene::clearCurrentSprite()
 {
-    currentSprite = nullptr;
+    parameters->forgetSprite();
 }
 
 QList<SpriteParameter> EditScene::spriteRecords() const
@@ -225,9 +226,7 @@ void EditScene::restoreAddCursor()
 
 void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
 {
-    currentSprite = sprite;
-    setParameterMode(spriteParameters);
-    showInTable(parameter.toText());
+    parameters->showSprite(sprite, parameter);
 }
 
 void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
@@ -258,42 +257,17 @@ bool EditScene::isAddingMode() const
 
 int EditScene::getParameterMode() const
 {
-    return parameterMode;
+    return parameters->mode();
 }
 
 Sprite *EditScene::getCurrentSprite() const
 {
-    return currentSprite;
+    return parameters->shownSprite();
 }
 
 QString EditScene::getAddCursorPixmapName() const
 {
     return addCursorPixmapName;
-}
-
-void EditScene::setParameterMode(int mode)
-{
-    if (mode == parameterMode)
-        return;
-    parameterMode = mode;
-    if (!table)
-        return;
-    switch (mode) {
-    case spriteParameters:
-        table->setParameters(translated("Sprite Parameters"), spriteParameterDescriptors(true),
-                             tableOptions);
-        break;
-    case levelParameters:
-        table->setParameters(translated("Level global Parameters"), levelParameterDescriptors(),
-                             tableOptions);
-        break;
-    case kindParameters:
-        table->setParameters(translated("Sprite Kind Default Parameters"),
-                             spriteKindDescriptors(), tableOptions);
-        break;
-    default:
-        break;
-    }
 }
 
 void EditScene::spriteBarClicked(int spriteIndex)
@@ -313,19 +287,16 @@ void EditScene::spriteBarClicked(int spriteIndex)
 void EditScene::selectMoveMode()
 {
     addingMode = false;
-    setParameterMode(levelParameters);
-    showLevelData();
+    parameters->showLevelData();
     addCursorPixmapName = QString();
 }
 
 void EditScene::selectKind(int index)
 {
     addingMode = true;
-    setParameterMode(kindParameters);
     const SpriteKind kind = level->getSpriteKindParameter(index);
     addCursorPixmapName = QString::fromLatin1(kind.pixmapName);
-    shownKind = index;
-    showInTable(kind.toText());
+    parameters->showKind(index, kind);
 }
 
 // The new kind's button is checked and triggered, so the editor is then adding it.
@@ -369,17 +340,6 @@ void EditScene::confirmNewKind() const
     box.exec();
 }
 
-void EditScene::showInTable(const QByteArray &text)
-{
-    if (table)
-        table->setContent(text);
-}
-
-void EditScene::showLevelData()
-{
-    showInTable(level->data.toText());
-}
-
 void EditScene::addSpriteToEditScene(SpriteParameter parameter)
 {
     auto *sprite = new Sprite(level);
@@ -399,64 +359,6 @@ void EditScene::spriteSelected(SpriteParameter parameter)
 void EditScene::spriteMoved(SpriteParameter parameter)
 {
     showMovedSprite(qobject_cast<Sprite *>(sender()), parameter);
-}
-
-void EditScene::parameterChanged(const QByteArray &text)
-{
-    emit sceneChanged();
-    switch (parameterMode) {
-    case spriteParameters:
-        editSprite(text);
-        break;
-    case levelParameters:
-        editLevelData(text);
-        break;
-    case kindParameters:
-        editKind(text);
-        break;
-    default:
-        break;
-    }
-}
-
-void EditScene::editSprite(const QByteArray &text)
-{
-    SpriteParameter parameter;
-    parameter.fromText(text);
-    parameter.validate();
-    editRect.clamp(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
-                    level->getSpriteKindHeight(parameter.shapeIndex));
-    if (currentSprite)
-        currentSprite->setParameter(parameter);
-    else
-        qWarning("Error : GameWidget::parameterChanged called without any selected sprite");
-    showInTable(parameter.toText());
-}
-
-void EditScene::editLevelData(const QByteArray &text)
-{
-    LevelData &data = level->data;
-    data.fromText(text);
-    data.validate();
-    emit backgroundColorChanged(QString::fromLatin1(data.backgroundColor));
-    showInTable(data.toText());
-    if (data.levelLength != editRect.top)
-        updateEditRect();
-}
-
-// Stored at the kind the table shows, which is the selected kind unless an add-kind
-// dialog was cancelled since.
-void EditScene::editKind(const QByteArray &text)
-{
-    SpriteKind kind;
-    kind.fromText(text);
-    kind.loadPixmapSize(level->pagePath(QString::fromLatin1(kind.pixmapName)));
-    const QString oldName = level->getSpriteKindPixmapName(shownKind);
-    kind.validate();
-    level->setSpriteKindParameter(shownKind, kind);
-    showInTable(kind.toText());
-    if (QString::fromLatin1(kind.pixmapName) != oldName)
-        updateKindImage(shownKind, kind);
 }
 
 // The sprites of the kind keep their own values; only their image and its size change.
@@ -479,10 +381,10 @@ void EditScene::updateKindImage(int index, const SpriteKind &kind)
 // Taken out of the scene at once, so that a save or a test right after never sees it.
 void EditScene::removeCurrentSprite()
 {
-    if (!currentSprite || currentSprite->getShapeIndex() == 0)
+    Sprite *sprite = parameters->shownSprite();
+    if (!sprite || sprite->getShapeIndex() == 0)
         return;
-    Sprite *sprite = currentSprite;
-    currentSprite = nullptr;
+    parameters->forgetSprite();
     discardSprite(sprite);
     emit sceneChanged();
 }
@@ -495,9 +397,8 @@ void EditScene::editSelectionChanged()
         return;
     if (!selectedItems().isEmpty())
         return;
-    currentSprite = nullptr;
-    setParameterMode(levelParameters);
-    showLevelData();
+    parameters->forgetSprite();
+    parameters->showLevelData();
 }
 
 void EditScene::discardSprites()

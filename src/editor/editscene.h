@@ -2,6 +2,7 @@
 #define TAVIK_EDITSCENE_H
 
 #include "editor/editrect.h"
+#include "editor/parameteredittool.h"
 #include "game/leveleditor.h"
 #include "level/spriteparameter.h"
 
@@ -20,8 +21,8 @@ class SpriteBar;
 struct SpriteKind;
 
 // The level editor's scene: the whole level, one selectable and movable sprite per
-// instance. It keeps the sprite bar (a child of the game view, over its top-left corner),
-// the parameter table and what the table shows, and adds sprites where the view is
+// instance. It keeps the sprite bar (a child of the game view, over its top-left corner)
+// and the parameter editing (ParameterEditTool), and adds sprites where the view is
 // clicked in adding mode. The level keeps the kinds and the global values at all times;
 // the sprites' own values live here until the level is rebuilt from them.
 //
@@ -34,8 +35,12 @@ class EditScene : public QGraphicsScene, public LevelEditor
 public:
     // Sprite bar ids besides the kind indexes.
     enum BarChoice { selectAndMove = -1, addNewKind = -2 };
-    enum ParameterMode { noParameters = -1, spriteParameters = 0, levelParameters = 1,
-                         kindParameters = 2 };
+    enum ParameterMode {
+        noParameters = ParameterEditTool::noParameters,
+        spriteParameters = ParameterEditTool::spriteParameters,
+        levelParameters = ParameterEditTool::levelParameters,
+        kindParameters = ParameterEditTool::kindParameters
+    };
 
     // The table is created without a parent: the main window puts it in its layout.
     EditScene(Level *level, GameWidget *view);
@@ -84,7 +89,6 @@ Q_SIGNALS:
     void backgroundColorChanged(const QString &colorName);
 
 public Q_SLOTS:
-    void setParameterMode(int mode);
     void spriteBarClicked(int spriteIndex);
     void addSpriteToEditScene(SpriteParameter parameter);
     void removeCurrentSprite() override;
@@ -92,7 +96,7 @@ public Q_SLOTS:
 private Q_SLOTS:
     void spriteSelected(SpriteParameter parameter);
     void spriteMoved(SpriteParameter parameter);
-    void parameterChanged(const QByteArray &text);
+    void updateKindImage(int index, const SpriteKind &kind);
     void editSelectionChanged();
 
 private:
@@ -101,13 +105,6 @@ private:
     bool addKindFromDialog();
     int askBaseKind() const;
     void confirmNewKind() const;
-    void showInTable(const QByteArray &text);
-    void showLevelData();
-
-    void editSprite(const QByteArray &text);
-    void editLevelData(const QByteArray &text);
-    void editKind(const QByteArray &text);
-    void updateKindImage(int index, const SpriteKind &kind);
 
     void discardSprites();
     void discardSprite(Sprite *sprite);
@@ -117,14 +114,11 @@ private:
     Level *const level;
     GameWidget *const view;
     EditRect editRect;
-    QPointer<ParameterWidget> table;
+    ParameterEditTool *const parameters;
+    const QPointer<ParameterWidget> table;
     QPointer<SpriteBar> bar;
-    QPointer<Sprite> currentSprite;
     QString addCursorPixmapName;
     int selectedKind = selectAndMove;
-    // The kind whose defaults the table shows; it stays so after a cancelled add dialog.
-    int shownKind = -1;
-    int parameterMode = noParameters;
     bool addingMode = false;
 };
 
