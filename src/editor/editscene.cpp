@@ -150,6 +150,7 @@ void EditScene::buildSpriteToolBar()
         bar->deleteLater();
     }
     bar = new SpriteBar(view);
+    bar->setObjectName(QStringLiteral("spriteBar"));
     connect(bar->mapper(), &QSignalMapper::mappedInt, this, &EditScene::spriteBarClicked);
 
     addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),

@@ -25,6 +25,7 @@ ParameterEditTool::ParameterEditTool(Level *editedLevel, const EditRect &editBou
                                      QObject *parent)
     : QObject(parent), level(editedLevel), bounds(editBounds), parameterTable(new ParameterWidget)
 {
+    parameterTable->setObjectName(QStringLiteral("parameterTable"));
     setMode(spriteParameters);
     connect(parameterTable, &ParameterWidget::contentChanged, this, &ParameterEditTool::apply);
     parameterTable->hide();

@@ -501,6 +501,7 @@ void GameWidget::fillKeyMap()
 void GameWidget::createPauseLabel()
 {
     pauseLabel = new QLabel(viewport());
+    pauseLabel->setObjectName(QStringLiteral("pauseLabel"));
     pauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = pauseLabel->font();
     font.setPixelSize(48);
