@@ -1,5 +1,6 @@
 #include "editor/editscene.h"
 
+#include "editor/addspritetool.h"
 #include "editor/parameteredittool.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
@@ -11,7 +12,6 @@
 #include "level/level.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -30,7 +30,8 @@ QString translated(const char *text)
 
 EditScene::EditScene(Level *level, GameWidget *view)
     : QGraphicsScene(windowRect, view), level(level), view(view),
-      parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table())
+      parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table()),
+      adding(std::make_unique<AddSpriteTool>(*level, editRect, *view))
 {
     connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
     connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
@@ -95,7 +96,7 @@ void EditScene::close()
 {
     discardSprites();
     parameters->forgetSprite();
-    addingMode = false;
+    adding->setActive(false);
     if (bar)
         bar->hide();
     if (table)
@@ -104,7 +105,7 @@ void EditScene::close()
 
 void EditScene::beginTest()
 {
-    addingMode = false;
+    adding->setActive(false);
     if (bar)
         bar->hide();
     if (table)
@@ -180,14 +181,6 @@ void EditScene::updateSpriteBarIcon(const QString &pixmapName, int id)
         bar->updateSpriteBarIcon(localImage(pixmapName, *level), id);
 }
 
-void EditScene::setAddCursor(const QString &pixmapName)
-{
-    if (pixmapName.isEmpty())
-        view->viewport()->setCursor(Qt::OpenHandCursor);
-    else
-        view->viewport()->setCursor(QCursor(localImage(pixmapName, *level), -1, -1));
-}
-
 void EditScene::updateEditRect()
 {
     editRect.left = windowRect.left();
@@ -208,21 +201,16 @@ const EditRect &EditScene::editBounds() const
 // Only the kinds after the player's can be added: a level has one player.
 void EditScene::addSpriteAt(const QPointF &scenePosition)
 {
-    if (selectedKind <= 0 || !isKindIndex(selectedKind))
+    const std::optional<SpriteParameter> parameter = adding->spriteAt(selectedKind, scenePosition);
+    if (!parameter)
         return;
-    const SpriteKind kind = level->getSpriteKindParameter(selectedKind);
-    SpriteParameter parameter = kind.defaults;
-    parameter.x = scenePosition.x() - kind.pixmapWidth / 2;
-    parameter.y = scenePosition.y() - kind.pixmapHeight / 2;
-    editRect.clamp(parameter, kind.pixmapWidth, kind.pixmapHeight);
-    addSpriteToEditScene(parameter);
+    addSpriteToEditScene(*parameter);
     emit sceneChanged();
 }
 
 void EditScene::restoreAddCursor()
 {
-    if (!addCursorPixmapName.isEmpty())
-        setAddCursor(addCursorPixmapName);
+    adding->restoreCursor();
 }
 
 void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
@@ -253,7 +241,7 @@ int EditScene::getSelectedKind() const
 
 bool EditScene::isAddingMode() const
 {
-    return addingMode;
+    return adding->isActive();
 }
 
 int EditScene::getParameterMode() const
@@ -268,7 +256,7 @@ Sprite *EditScene::getCurrentSprite() const
 
 QString EditScene::getAddCursorPixmapName() const
 {
-    return addCursorPixmapName;
+    return adding->cursorImage();
 }
 
 void EditScene::spriteBarClicked(int spriteIndex)
@@ -282,21 +270,21 @@ void EditScene::spriteBarClicked(int spriteIndex)
     } else {
         selectKind(spriteIndex);
     }
-    setAddCursor(addCursorPixmapName);
+    adding->showCursor();
 }
 
 void EditScene::selectMoveMode()
 {
-    addingMode = false;
+    adding->setActive(false);
     parameters->showLevelData();
-    addCursorPixmapName = QString();
+    adding->setCursorImage(QString());
 }
 
 void EditScene::selectKind(int index)
 {
-    addingMode = true;
+    adding->setActive(true);
     const SpriteKind kind = level->getSpriteKindParameter(index);
-    addCursorPixmapName = QString::fromLatin1(kind.pixmapName);
+    adding->setCursorImage(QString::fromLatin1(kind.pixmapName));
     parameters->showKind(index, kind);
 }
 
@@ -313,7 +301,7 @@ bool EditScene::addKindFromDialog()
         bar->resize(bar->sizeHint());
     emit sceneChanged();
     confirmNewKind();
-    addCursorPixmapName = name;
+    adding->setCursorImage(name);
     return true;
 }
 
@@ -375,8 +363,8 @@ void EditScene::updateKindImage(int index, const SpriteKind &kind)
     }
     const QString name = QString::fromLatin1(kind.pixmapName);
     updateSpriteBarIcon(name, index);
-    addCursorPixmapName = name;
-    setAddCursor(name);
+    adding->setCursorImage(name);
+    adding->showCursor();
 }
 
 // Taken out of the scene at once, so that a save or a test right after never sees it.
@@ -394,7 +382,7 @@ void EditScene::removeCurrentSprite()
 // sprite that is not selected.
 void EditScene::editSelectionChanged()
 {
-    if (addingMode || !view->isEditMode())
+    if (adding->isActive() || !view->isEditMode())
         return;
     if (!selectedItems().isEmpty())
         return;

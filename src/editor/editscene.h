@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class AddSpriteTool;
 class GameWidget;
 class Level;
 class ParameterWidget;
@@ -68,7 +71,6 @@ public:
     void buildSpriteToolBar();
     void addSpriteBarAction(const QString &iconName, const QString &text, int id, bool checked);
     void updateSpriteBarIcon(const QString &pixmapName, int id);
-    void setAddCursor(const QString &pixmapName);
     void updateEditRect();
     // The edges the sprites are kept in.
     const EditRect &editBounds() const;
@@ -116,10 +118,9 @@ private:
     EditRect editRect;
     ParameterEditTool *const parameters;
     const QPointer<ParameterWidget> table;
+    const std::unique_ptr<AddSpriteTool> adding;
     QPointer<SpriteBar> bar;
-    QString addCursorPixmapName;
     int selectedKind = selectAndMove;
-    bool addingMode = false;
 };
 
 #endif
