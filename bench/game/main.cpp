@@ -10,6 +10,7 @@
 #include "game/sprite.h"
 #include "game/windowrect.h"
 #include "level/level.h"
+#include "level/levelwriter.h"
 #include "store/localstore.h"
 
 #include <QApplication>
@@ -215,7 +216,7 @@ struct GameResult
 GameResult timeGameFrames(LocalStore &cache, int count, const Options &options)
 {
     const QString name = QStringLiteral("bench/level%1.tvk").arg(count);
-    makeLevel(count, 20240601u + count).writeFile(cache.localPath(name, CreatePath));
+    LevelWriter(cache.localPath(name, CreatePath)).write(makeLevel(count, 20240601u + count));
     GameWidget widget(cache);
     widget.openLevel(name);
     widget.startGame();
@@ -226,8 +227,7 @@ GameResult timeGameFrames(LocalStore &cache, int count, const Options &options)
     for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
         QElapsedTimer timer;
         timer.start();
-        scene->advance();
-        widget.readLevel();
+        widget.getGamePlay()->step();
         const double milliseconds = timer.nsecsElapsed() / 1e6;
         if (frame >= options.warmup)
             samples.push_back(milliseconds);

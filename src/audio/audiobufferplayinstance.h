@@ -25,7 +25,6 @@ public:
 
     AudioBuffer *buffer() const { return playedBuffer; }
     bool isFinished() const { return finishedFlag; }
-    bool disposeWhenFinished() const { return disposable; }
     void setDisposeWhenFinished(bool dispose) { disposable = dispose; }
     qint64 position() const { return readPosition; }
     int increment() const { return step; }

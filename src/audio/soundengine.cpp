@@ -21,13 +21,13 @@ GE::AudioBuffer *SoundEngine::buffer(int index) const
     return index >= 0 && index < bufferCount() ? buffers[index].get() : nullptr;
 }
 
-void SoundEngine::playSound(int index, int repeateTimes)
+void SoundEngine::playSound(int index, int repeatCount)
 {
     GE::AudioBuffer *sound = buffer(index);
     if (!sound)
         return;
     if (GE::AudioBufferPlayInstance *instance = sound->play(&mixer))
-        instance->setLoopCount(repeateTimes);
+        instance->setLoopCount(repeatCount);
 }
 
 void SoundEngine::stopAllSounds()

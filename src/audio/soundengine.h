@@ -34,7 +34,7 @@ public:
     bool isPaused() const;
 
 public Q_SLOTS:
-    void playSound(int index, int repeateTimes);
+    void playSound(int index, int repeatCount);
     void stopAllSounds();
     void loadWavFiles(const QStringList &filesList);
     void unloadFiles();

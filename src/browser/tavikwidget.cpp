@@ -6,6 +6,7 @@
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
@@ -123,6 +124,7 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
       clientObject(new ClientObject(cache, this))
 {
     initResources();
+    gameWidget->setEditor(std::make_unique<EditScene>(gameWidget->getLevel(), gameWidget));
     backButton->setEnabled(false);
     forwardButton->setEnabled(false);
     saveButton->setEnabled(false);
@@ -610,7 +612,7 @@ void TavikWidget::setBrowserMode()
         gameWidget->stopGame();
         break;
     case levelTesting:
-        gameWidget->trigGameTest();
+        gameWidget->toggleTestPlay();
         gameWidget->closeEditMode();
         break;
     case levelEditing:
@@ -737,12 +739,12 @@ void TavikWidget::refreshButtonClicked()
     case levelEditing:
         mode = levelTesting;
         refreshButton->setIcon(image(QStringLiteral("stop")));
-        gameWidget->trigGameTest();
+        gameWidget->toggleTestPlay();
         break;
     case levelTesting:
         mode = levelEditing;
         refreshButton->setIcon(image(QStringLiteral("run")));
-        gameWidget->trigGameTest();
+        gameWidget->toggleTestPlay();
         break;
     case pageEditing:
         previewAsked();

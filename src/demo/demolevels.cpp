@@ -4,6 +4,7 @@
 #include "demo/demokinds.h"
 #include "demo/demosounds.h"
 #include "demo/levelbuilder.h"
+#include "level/levelwriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@ QByteArray levelFileBytes(const Level &level)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("level.tvk"));
-    if (!folder.isValid() || !level.writeFile(path))
+    if (!folder.isValid() || !LevelWriter(path).write(level))
         return QByteArray();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -2,14 +2,13 @@
 
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
-#include "editor/parameterwidget.h"
-#include "game/editscene.h"
 #include "game/energybar.h"
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
-#include "game/sprite.h"
 #include "game/windowrect.h"
 #include "level/level.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "store/localstore.h"
 
 #include <QBrush>
@@ -33,11 +32,12 @@ const int repeatWithoutEnd = -1;
 }
 
 GameWidget::GameWidget(LocalStore &pageCache, QWidget *parent)
-    : QGraphicsView(parent), cache(pageCache), level(std::make_unique<Level>())
+    : QGraphicsView(parent), cache(pageCache), level(std::make_unique<Level>()),
+      play(std::make_unique<GamePlay>(*level))
 {
     level->setPageFiles(&cache);
     createPlayScene();
-    createEditScene();
+    connectPlay();
     createResultScene();
     setUpView();
     createTimer();
@@ -49,18 +49,15 @@ GameWidget::GameWidget(LocalStore &pageCache, QWidget *parent)
 GameWidget::~GameWidget()
 {
     timer->stop();
-    delete editScene;
-    delete playScene;
+    editor.reset();
+    play.reset();
     delete resultScene;
-    if (currentLevel == level.get())
-        currentLevel = nullptr;
 }
 
 void GameWidget::openLevel(const QString &pageName)
 {
-    levelName = pageName;
-    level->readFile(cache.localPath(pageName));
-    currentLevel = level.get();
+    play->setLevelName(pageName);
+    LevelReader(cache.localPath(pageName)).read(*level);
 }
 
 // The layout gives the view this size; the play field must never be cut.
@@ -76,15 +73,14 @@ QStringList GameWidget::getLevelFiles(bool withMeta) const
 
 void GameWidget::startGameTest(const QList<SpriteParameter> &items, double viewTop)
 {
-    level->setInstancesForTest(items, viewTop);
-    currentLevel = level.get();
+    const double levelEnd = level->setInstancesForTest(items, viewTop);
     testMode = true;
-    startGame();
+    startPlay(levelEnd);
 }
 
-int GameWidget::getGameState() const
+GameWidget::GameState GameWidget::getGameState() const
 {
-    return gameState;
+    return play->state();
 }
 
 bool GameWidget::isPaused() const
@@ -99,7 +95,7 @@ QLabel *GameWidget::getPauseLabel() const
 
 int GameWidget::getScore() const
 {
-    return score;
+    return play->score();
 }
 
 bool GameWidget::isTestMode() const
@@ -114,7 +110,7 @@ bool GameWidget::isEditMode() const
 
 Sprite *GameWidget::getPlayerSprite() const
 {
-    return playerSprite;
+    return play->player();
 }
 
 Level *GameWidget::getLevel() const
@@ -122,9 +118,14 @@ Level *GameWidget::getLevel() const
     return level.get();
 }
 
+GamePlay *GameWidget::getGamePlay() const
+{
+    return play.get();
+}
+
 QGraphicsScene *GameWidget::getPlayScene() const
 {
-    return playScene;
+    return play->scene();
 }
 
 ResultScene *GameWidget::getResultScene() const
@@ -147,71 +148,52 @@ QuickTimer *GameWidget::getTimer() const
     return timer;
 }
 
-EditScene *GameWidget::getEditScene() const
+void GameWidget::setEditor(std::unique_ptr<LevelEditor> levelEditor)
 {
-    return editScene;
+    editor = std::move(levelEditor);
 }
 
-ParameterWidget *GameWidget::getParameterWidget() const
+LevelEditor *GameWidget::getEditor() const
 {
-    return editScene->parameterTable();
+    return editor.get();
 }
 
-void GameWidget::buildSpriteToolBar()
+QWidget *GameWidget::getParameterWidget() const
 {
-    editScene->buildSpriteToolBar();
+    return editor ? editor->parameterPanel() : nullptr;
 }
 
-void GameWidget::addSpriteBarAction(const QString &iconName, const QString &text, int id,
-                                    bool checked)
+// A game started again during a test game still ends where the test's level ends.
+void GameWidget::startGame()
 {
-    editScene->addSpriteBarAction(iconName, text, id, checked);
-}
-
-void GameWidget::updateSpriteBarIcon(const QString &pixmapName, int id)
-{
-    editScene->updateSpriteBarIcon(pixmapName, id);
-}
-
-void GameWidget::setAddCursor(const QString &pixmapName)
-{
-    editScene->setAddCursor(pixmapName);
-}
-
-void GameWidget::updateEditRect()
-{
-    editScene->updateEditRect();
+    startPlay(testMode ? play->levelEnd() : level->data.levelLength);
 }
 
 // No sprite exists when this returns: the first frame spawns those already in the window.
-void GameWidget::startGame()
+void GameWidget::startPlay(double levelEnd)
 {
     endPause();
-    deleteAllSprites();
     viewport()->setCursor(Qt::OpenHandCursor);
-    carryOrResetScore();
-    level->startPlay();
+    play->start(levelEnd);
     if (soundEngine)
         soundEngine->loadWavFiles(level->soundFilePaths());
-    Sprite::resetKeys();
-    playerSprite = nullptr;
-    gameState = running;
     editMode = false;
     setSceneRect(windowRect);
     setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
-    setScene(playScene);
+    setScene(play->scene());
     setFocus(Qt::OtherFocusReason);
     // A fixed size: a layout can neither cut the field nor stretch the view around it.
     setFixedSize(gameViewSize);
     if (soundEngine)
         soundEngine->enableSound(true);
-    playSound(musicSound, repeatWithoutEnd);
+    if (soundEngine)
+        soundEngine->playSound(musicSound, repeatWithoutEnd);
     framesRunning = true;
     timer->start(frameInterval);
 }
 
 // Outside the editor and its test there is no edited level to test.
-void GameWidget::trigGameTest()
+void GameWidget::toggleTestPlay()
 {
     if (testMode) {
         stopGame();
@@ -220,15 +202,21 @@ void GameWidget::trigGameTest()
     }
     if (!editMode)
         return;
-    editScene->beginTest();
+    editor->beginTest();
     testScrollPosition = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    startGameTest(editScene->spriteRecords(), mapToScene(QPoint(0, 0)).y());
+    startGameTest(editor->spriteRecords(), mapToScene(QPoint(0, 0)).y());
 }
 
 void GameWidget::stopGame()
 {
-    if (gameState != running)
+    if (play->state() != GamePlay::running)
         return;
+    haltFrames();
+    play->stop();
+}
+
+void GameWidget::haltFrames()
+{
     framesRunning = false;
     timer->stop();
     if (soundEngine) {
@@ -236,47 +224,42 @@ void GameWidget::stopGame()
         soundEngine->enableSound(false);
     }
     endPause();
-    playerSprite = nullptr;
-    deleteAllSprites();
 }
 
 // Coming back from a test game, the edit scene still holds the sprites as they were
 // before it, and the view returns to where the test started.
 void GameWidget::startEdit()
 {
+    if (!editor)
+        return;
     editMode = true;
-    currentLevel = level.get();
-    buildSpriteToolBar();
-    updateEditRect();
+    editor->prepareTools();
     setMinimumSize(editViewSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(editViewSize);
     const bool returningFromTest = testMode;
-    if (returningFromTest) {
-        testMode = false;
-        editScene->endTest();
-    } else {
-        editScene->rebuildFromLevel();
-    }
-    editScene->clearCurrentSprite();
+    testMode = false;
+    editor->showSprites(returningFromTest);
     setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
-    setScene(editScene);
+    setScene(editor->scene());
     if (returningFromTest) {
         horizontalScrollBar()->setValue(testScrollPosition.x());
         verticalScrollBar()->setValue(testScrollPosition.y());
     }
-    editScene->showTools();
+    editor->showTools();
 }
 
 // A test still running is ended first, so that the level gets its edited instances back.
 void GameWidget::closeEditMode()
 {
+    if (!editor)
+        return;
     if (testMode) {
         stopGame();
         testMode = false;
-        editScene->endTest();
+        editor->endTest();
     }
-    editScene->close();
+    editor->close();
     setMinimumSize(0, 0);
     resize(gameViewSize);
     setSceneRect(windowRect);
@@ -287,69 +270,26 @@ void GameWidget::closeEditMode()
 // still reads: the file is written from a copy.
 bool GameWidget::saveTemporaryFile()
 {
-    if (testMode) {
+    if (testMode && editor) {
         Level edited(*level);
-        edited.setInstancesFromItems(editScene->spriteRecords());
-        return edited.writeFile(cache.temporaryFilePath());
+        edited.setInstancesFromItems(editor->spriteRecords());
+        return LevelWriter(cache.temporaryFilePath()).write(edited);
     }
     if (editMode)
-        level->setInstancesFromItems(editScene->spriteRecords());
-    return level->writeFile(cache.temporaryFilePath());
-}
-
-void GameWidget::deleteAllSprites()
-{
-    const QList<QGraphicsItem *> items = playScene->items();
-    for (QGraphicsItem *item : items)
-        if (Sprite *sprite = dynamic_cast<Sprite *>(item))
-            sprite->deleteLater();
-}
-
-void GameWidget::createFireSprite(SpriteParameter paramFire)
-{
-    auto *shot = new Sprite;
-    const double scrollingSpeed = level->data.scrollingSpeed;
-    // A shot flying with the scrolling direction moves with the world.
-    if ((paramFire.ySpeed > 0) == (scrollingSpeed > 0))
-        paramFire.ySpeed += scrollingSpeed;
-    shot->setParameter(paramFire);
-    connect(shot, &Sprite::destroy, this, &GameWidget::destroySprite);
-    addToPlayScene(shot);
-}
-
-void GameWidget::destroySprite()
-{
-    auto *sprite = qobject_cast<Sprite *>(sender());
-    if (!sprite)
-        return;
-    sprite->deleteLater();
-    if (sprite != playerSprite)
-        return;
-    playerSprite = nullptr;
-    stopGame();
-    gameState = notRunning;
-    displayResult();
-}
-
-void GameWidget::readLevel()
-{
-    if (gameState != running)
-        return;
-    level->scrollPos -= level->data.scrollingSpeed;
-    spawnRevealedInstances();
-    if (level->scrollPos < levelEndPosition())
-        completeLevel();
-}
-
-void GameWidget::playSound(int index, int repeatTimes)
-{
-    if (soundEngine)
-        soundEngine->playSound(index, repeatTimes);
+        level->setInstancesFromItems(editor->spriteRecords());
+    return LevelWriter(cache.temporaryFilePath()).write(*level);
 }
 
 void GameWidget::playSound(int index)
 {
-    playSound(index, 0);
+    if (soundEngine)
+        soundEngine->playSound(index, 0);
+}
+
+void GameWidget::playFinished(GamePlay::GameState)
+{
+    haltFrames();
+    displayResult();
 }
 
 // A test game shows no result screen: the editor takes the view back.
@@ -369,6 +309,7 @@ void GameWidget::displayResult()
 void GameWidget::updateResultText()
 {
     resultScene->setQuitButtonText(tr("Quit"));
+    const GamePlay::GameState gameState = play->state();
     if (gameState == notRunning) {
         resultScene->setTitle(tr("  Game over"));
         resultScene->setPlayButtonText(tr("Try again"));
@@ -385,20 +326,17 @@ void GameWidget::updateResultText()
 
 void GameWidget::updateScoreText()
 {
-    resultScene->setScoreText(tr("  Score: %1").arg(score));
+    resultScene->setScoreText(tr("  Score: %1").arg(play->score()));
 }
 
 // From the result screen: try the same level again, or ask for the next one and carry
 // the score into it (and into its retries).
 void GameWidget::playLevel()
 {
-    if (gameState == notRunning) {
+    if (play->state() == notRunning)
         startGame();
-    } else if (gameState == levelCompleted) {
-        carriedLevelName = level->nextLevelName();
-        carriedScore = score;
-        emit askPage(carriedLevelName);
-    }
+    else if (play->state() == levelCompleted)
+        emit askPage(play->carryScoreToNextLevel());
 }
 
 void GameWidget::quitGameWidget()
@@ -406,34 +344,9 @@ void GameWidget::quitGameWidget()
     emit askPage(QString());
 }
 
-void GameWidget::createScoreSprite()
-{
-    scoreItem = new ScoreItem;
-    score = 0;
-    updateScoreLabel();
-    playScene->addItem(scoreItem);
-}
-
-void GameWidget::setScore(int newScore)
-{
-    score = newScore;
-    updateScoreLabel();
-}
-
-void GameWidget::changeScore(int scoreVariation)
-{
-    score += scoreVariation;
-    updateScoreLabel();
-}
-
-void GameWidget::updateScoreLabel()
+void GameWidget::updateScoreLabel(int score)
 {
     scoreItem->showScore(score);
-}
-
-void GameWidget::createEnergyBarItem()
-{
-    energyBar = std::make_unique<EnergyBar>(playScene);
 }
 
 void GameWidget::setEnergyBarFull(int fullValue)
@@ -444,46 +357,6 @@ void GameWidget::setEnergyBarFull(int fullValue)
 void GameWidget::setEnergyBarCurrent(int currentValue)
 {
     energyBar->setCurrent(currentValue);
-}
-
-void GameWidget::setParameterMode(int mode)
-{
-    editScene->setParameterMode(mode);
-}
-
-void GameWidget::spriteBarClicked(int spriteIndex)
-{
-    editScene->spriteBarClicked(spriteIndex);
-}
-
-void GameWidget::addSpriteToEditScene(SpriteParameter parameter)
-{
-    editScene->addSpriteToEditScene(parameter);
-}
-
-void GameWidget::spriteSelected(SpriteParameter parameter)
-{
-    editScene->showSprite(qobject_cast<Sprite *>(sender()), parameter);
-}
-
-void GameWidget::spriteMoved(SpriteParameter parameter)
-{
-    editScene->showMovedSprite(qobject_cast<Sprite *>(sender()), parameter);
-}
-
-void GameWidget::parameterChanged(const QByteArray &text)
-{
-    editScene->parameterChanged(text);
-}
-
-void GameWidget::removeCurrentSprite()
-{
-    editScene->removeCurrentSprite();
-}
-
-void GameWidget::editSelectionChanged()
-{
-    editScene->editSelectionChanged();
 }
 
 // Pausing stops the frames and the sound where they are; resuming goes on from there.
@@ -516,28 +389,28 @@ void GameWidget::togglePause()
 // no selection, no scrolling.
 void GameWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (!editScene->isAddingMode()) {
+    if (!isAdding()) {
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    editScene->addSpriteAt(mapToScene(event->position().toPoint()));
+    editor->addSpriteAt(mapToScene(event->position().toPoint()));
     event->accept();
 }
 
 void GameWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!editScene->isAddingMode()) {
+    if (!isAdding()) {
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    editScene->restoreAddCursor();
+    editor->restoreAddCursor();
     event->accept();
 }
 
 // The second press of a quick double click adds a sprite like the first one.
 void GameWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (!editScene->isAddingMode()) {
+    if (!isAdding()) {
         QGraphicsView::mouseDoubleClickEvent(event);
         return;
     }
@@ -560,29 +433,29 @@ void GameWidget::keyPressEvent(QKeyEvent *event)
 void GameWidget::keyReleaseEvent(QKeyEvent *event)
 {
     if (editMode && !event->isAutoRepeat() && keyMap.value(event->key()) == Qt::Key_Delete) {
-        removeCurrentSprite();
+        editor->removeCurrentSprite();
         event->accept();
         return;
     }
     handleKey(event, false);
 }
 
+// The score and the energy bar lie over the play's sprites.
 void GameWidget::createPlayScene()
 {
-    playScene = new QGraphicsScene(windowRect);
-    playScene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    playerSprite = nullptr;
-    gameState = notRunning;
-    createScoreSprite();
-    createEnergyBarItem();
+    scoreItem = new ScoreItem;
+    updateScoreLabel(play->score());
+    play->scene()->addItem(scoreItem);
+    energyBar = std::make_unique<EnergyBar>(play->scene());
 }
 
-void GameWidget::createEditScene()
+void GameWidget::connectPlay()
 {
-    editScene = new EditScene(level.get(), this);
-    connect(editScene, &EditScene::sceneChanged, this, &GameWidget::sceneChanged);
-    connect(editScene, &EditScene::backgroundColorChanged, this,
-            [this](const QString &colorName) { setBackgroundColor(colorName); });
+    connect(play.get(), &GamePlay::scoreChanged, this, &GameWidget::updateScoreLabel);
+    connect(play.get(), &GamePlay::energyFilled, this, &GameWidget::setEnergyBarFull);
+    connect(play.get(), &GamePlay::energyChanged, this, &GameWidget::setEnergyBarCurrent);
+    connect(play.get(), &GamePlay::soundRequested, this, &GameWidget::playSound);
+    connect(play.get(), &GamePlay::finished, this, &GameWidget::playFinished);
 }
 
 // Built while the state is notRunning, so it shows "Game over" until the first game.
@@ -606,12 +479,10 @@ void GameWidget::setUpView()
     resize(gameViewSize);
 }
 
-// Every tick advances the scene first, then scrolls the level.
 void GameWidget::createTimer()
 {
     timer = new QuickTimer(this);
-    connect(timer, &QuickTimer::timeout, playScene, &QGraphicsScene::advance);
-    connect(timer, &QuickTimer::timeout, this, &GameWidget::readLevel);
+    connect(timer, &QuickTimer::timeout, play.get(), &GamePlay::step);
 }
 
 void GameWidget::fillKeyMap()
@@ -630,6 +501,7 @@ void GameWidget::fillKeyMap()
 void GameWidget::createPauseLabel()
 {
     pauseLabel = new QLabel(viewport());
+    pauseLabel->setObjectName(QStringLiteral("pauseLabel"));
     pauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = pauseLabel->font();
     font.setPixelSize(48);
@@ -640,78 +512,20 @@ void GameWidget::createPauseLabel()
     pauseLabel->hide();
 }
 
-void GameWidget::carryOrResetScore()
-{
-    if (levelName == carriedLevelName) {
-        score = carriedScore;
-    } else {
-        carriedLevelName = QString();
-        score = 0;
-    }
-    updateScoreLabel();
-}
-
 void GameWidget::setBackgroundColor(const QString &colorName)
 {
     const QColor color = QColor::fromString(colorName);
     setBackgroundBrush(QBrush(color.isValid() ? color : QColor(Qt::gray)));
 }
 
-// Instances are ordered bottom edge first, so the cursor only moves forward.
-void GameWidget::spawnRevealedInstances()
-{
-    while (level->nextInstance != level->instances.end()
-           && -level->nextInstance->first.sortY > level->scrollPos) {
-        const SpriteParameter instance = level->nextInstance->second;
-        ++level->nextInstance;
-        spawnSprite(instance);
-    }
-}
-
-// Level coordinates become window coordinates, and the world drifts down with the
-// scrolling speed while the player moves freely.
-void GameWidget::spawnSprite(const SpriteParameter &instance)
-{
-    auto *sprite = new Sprite;
-    SpriteParameter parameter = instance;
-    parameter.y = windowRect.top() + parameter.y - level->scrollPos;
-    parameter.ySpeed += level->data.scrollingSpeed;
-    sprite->setParameter(parameter);
-    addToPlayScene(sprite);
-    connect(sprite, &Sprite::fire, this, &GameWidget::createFireSprite);
-    connect(sprite, &Sprite::destroy, this, &GameWidget::destroySprite);
-    connect(sprite, &Sprite::askSound, this, qOverload<int>(&GameWidget::playSound));
-    connect(sprite, &Sprite::changeScore, this, &GameWidget::changeScore);
-    if (parameter.shapeIndex == 0) {
-        playerSprite = sprite;
-        setEnergyBarFull(sprite->getLifePoints());
-        connect(sprite, &Sprite::lifePointsChanged, this, &GameWidget::setEnergyBarCurrent);
-    }
-}
-
-// Sprites enter the collision grid in the order of the scene, which is their stacking
-// order among sprites of equal z.
-void GameWidget::addToPlayScene(Sprite *sprite)
-{
-    playScene->addItem(sprite);
-    collisionGrid.insert(sprite);
-}
-
-double GameWidget::levelEndPosition() const
-{
-    return testMode ? level->levelEnd : level->data.levelLength;
-}
-
-void GameWidget::completeLevel()
-{
-    stopGame();
-    gameState = levelCompleted;
-    displayResult();
-}
-
 bool GameWidget::isPlaying() const
 {
-    return framesRunning && gameState == running && scene() == playScene;
+    return framesRunning && play->state() == running && scene() == play->scene();
+}
+
+bool GameWidget::isAdding() const
+{
+    return editor && editor->isAddingMode();
 }
 
 bool GameWidget::isPauseKey(const QKeyEvent *event) const
@@ -754,8 +568,7 @@ void GameWidget::handleKey(QKeyEvent *event, bool pressed)
         event->ignore();
         return;
     }
-    const int key = keyMap.value(event->key());
-    if (playerSprite && playerSprite->handleKey(key, pressed))
+    if (play->handleKey(keyMap.value(event->key()), pressed))
         event->accept();
     else
         event->ignore();

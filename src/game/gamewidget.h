@@ -1,7 +1,8 @@
 #ifndef TAVIK_GAMEWIDGET_H
 #define TAVIK_GAMEWIDGET_H
 
-#include "game/collisiongrid.h"
+#include "game/gameplay.h"
+#include "game/leveleditor.h"
 #include "level/spriteparameter.h"
 
 #include <QGraphicsView>
@@ -14,11 +15,9 @@
 
 #include <memory>
 
-class EditScene;
 class LocalStore;
 class EnergyBar;
 class Level;
-class ParameterWidget;
 class QGraphicsScene;
 class QKeyEvent;
 class QLabel;
@@ -29,23 +28,25 @@ class ScoreItem;
 class SoundEngine;
 class Sprite;
 
-// The view in which a level is played. It owns the level, the frame timer and its scenes,
-// shows one scene at a time, scrolls the level and spawns its sprites as they come into
-// the window, creates the shots, removes the sprites that ask for it, hands the sprites'
-// sound requests to the sound engine, keeps the score and the energy bar, translates the
-// keys for the player's sprite, and shows the end-of-level screen.
+// The view in which a level is played. It owns the level, the play (GamePlay), the frame
+// timer and the scenes, shows one scene at a time, hands the play's sound requests to the
+// sound engine, shows the score and the energy bar the play reports, translates the keys
+// for the play, and shows the end-of-level screen.
 //
-// One frame, on every 10 ms tick: the play scene's advance() (the sprites move, fire,
-// collide, explode and ask for removal), then readLevel().
+// One frame, on every 10 ms tick: one step of the play.
 //
-// In edit mode it shows the level editor's scene (EditScene), whose sprite bar sits over
-// the view's top-left corner and whose parameter table the main window places beside it.
+// In edit mode it shows the level editor's scene (given with setEditor()), whose sprite bar
+// sits over the view's top-left corner and whose parameter table the main window places
+// beside it. Without an editor there is no edit mode.
 class GameWidget : public QGraphicsView
 {
     Q_OBJECT
 
 public:
-    enum GameState { notRunning = 0, running = 1, levelCompleted = 2 };
+    using GameState = GamePlay::GameState;
+    static constexpr GameState notRunning = GamePlay::notRunning;
+    static constexpr GameState running = GamePlay::running;
+    static constexpr GameState levelCompleted = GamePlay::levelCompleted;
 
     // Levels, their images and sounds are read from the pages in cache.
     explicit GameWidget(LocalStore &cache, QWidget *parent = nullptr);
@@ -54,7 +55,7 @@ public:
     // 610 x 610 for the game, the editor's smallest size in edit mode.
     QSize sizeHint() const override;
 
-    // Reads the locally stored level page; its kinds become the sprites' currentLevel.
+    // Reads the locally stored level page; its name is the one the score is carried to.
     void openLevel(const QString &pageName);
     // The pages to download before the level is played or edited.
     QStringList getLevelFiles(bool withMeta) const;
@@ -63,7 +64,7 @@ public:
     // the result screen.
     void startGameTest(const QList<SpriteParameter> &items, double viewTop);
 
-    int getGameState() const;
+    GameState getGameState() const;
     // A running game (or test game) stands still while paused.
     bool isPaused() const;
     // The "Paused" text over the field; visible while paused.
@@ -73,21 +74,18 @@ public:
     bool isEditMode() const;
     Sprite *getPlayerSprite() const;
     Level *getLevel() const;
+    GamePlay *getGamePlay() const;
     QGraphicsScene *getPlayScene() const;
     ResultScene *getResultScene() const;
     ScoreItem *getScoreItem() const;
     EnergyBar *getEnergyBar() const;
     QuickTimer *getTimer() const;
-    EditScene *getEditScene() const;
-    // Created without a parent; the main window puts it into its layout.
-    ParameterWidget *getParameterWidget() const;
-
-    // The editor's internal operations, carried out by the edit scene.
-    void buildSpriteToolBar();
-    void addSpriteBarAction(const QString &iconName, const QString &text, int id, bool checked);
-    void updateSpriteBarIcon(const QString &pixmapName, int id);
-    void setAddCursor(const QString &pixmapName);
-    void updateEditRect();
+    // The view owns the editor from now on.
+    void setEditor(std::unique_ptr<LevelEditor> levelEditor);
+    LevelEditor *getEditor() const;
+    // The editor's table, created without a parent: the main window puts it into its
+    // layout. Null without an editor.
+    QWidget *getParameterWidget() const;
 
     // Set by the main window; not owned. Without it the game is silent.
     SoundEngine *soundEngine = nullptr;
@@ -103,43 +101,32 @@ Q_SIGNALS:
 public Q_SLOTS:
     void startGame();
     // Starts a test game of the edited level from the view position, or ends it.
-    void trigGameTest();
+    void toggleTestPlay();
     // Stops a running game; the state stays running until the next start.
     void stopGame();
     void startEdit();
     void closeEditMode();
     // Writes the edited level to the store's temporary file; false if it failed.
     bool saveTemporaryFile();
-    void deleteAllSprites();
-    void createFireSprite(SpriteParameter paramFire);
-    void destroySprite();
-    void readLevel();
-    void playSound(int index, int repeatTimes);
-    void playSound(int index);
+    // The result screen of the game that ended (or of none: "Game over").
     void displayResult();
     void updateResultText();
     void updateScoreText();
-    void playLevel();
-    void quitGameWidget();
-    void createScoreSprite();
-    void setScore(int newScore);
-    void changeScore(int scoreVariation);
-    void updateScoreLabel();
-    void createEnergyBarItem();
     void setEnergyBarFull(int fullValue);
     void setEnergyBarCurrent(int currentValue);
-    void setParameterMode(int mode);
-    void spriteBarClicked(int spriteIndex);
-    void addSpriteToEditScene(SpriteParameter parameter);
-    void spriteSelected(SpriteParameter parameter);
-    void spriteMoved(SpriteParameter parameter);
-    void parameterChanged(const QByteArray &text);
-    void removeCurrentSprite();
-    void editSelectionChanged();
     // P and Escape call togglePause() while a game runs; outside a running game both
     // slots do nothing.
     void setPaused(bool pause);
     void togglePause();
+    // An invalid colour name gives grey.
+    void setBackgroundColor(const QString &colorName);
+
+private Q_SLOTS:
+    void playSound(int index);
+    void playFinished(GamePlay::GameState state);
+    void playLevel();
+    void quitGameWidget();
+    void updateScoreLabel(int score);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -150,22 +137,19 @@ protected:
 
 private:
     void createPlayScene();
-    void createEditScene();
+    void connectPlay();
     void createResultScene();
     void setUpView();
     void createTimer();
     void fillKeyMap();
     void createPauseLabel();
 
-    void carryOrResetScore();
-    void setBackgroundColor(const QString &colorName);
-    void spawnRevealedInstances();
-    void spawnSprite(const SpriteParameter &instance);
-    void addToPlayScene(Sprite *sprite);
-    double levelEndPosition() const;
-    void completeLevel();
+    void startPlay(double levelEnd);
+    // Stops the frames and the sound; the sprites are the play's.
+    void haltFrames();
     void handleKey(QKeyEvent *event, bool pressed);
     bool isPlaying() const;
+    bool isAdding() const;
     bool isPauseKey(const QKeyEvent *event) const;
     void showPauseLabel(bool show);
     // Leaves the pause without restarting the frames or the sound: for a game that stops
@@ -174,24 +158,17 @@ private:
 
     LocalStore &cache;
     std::unique_ptr<Level> level;
-    QGraphicsScene *playScene = nullptr;
+    std::unique_ptr<GamePlay> play;
     ResultScene *resultScene = nullptr;
-    EditScene *editScene = nullptr;
-    CollisionGrid collisionGrid;
-    QString levelName;
-    QString carriedLevelName;
-    Sprite *playerSprite = nullptr;
+    std::unique_ptr<LevelEditor> editor;
     ScoreItem *scoreItem = nullptr;
-    int score = 0;
-    int carriedScore = 0;
     std::unique_ptr<EnergyBar> energyBar;
     QuickTimer *timer = nullptr;
     QMap<int, int> keyMap;
-    int gameState = notRunning;
     bool editMode = false;
     bool testMode = false;
-    // Between startGame() and stopGame(): the frame timer drives the play scene (the
-    // state stays running after a stop from outside, so it cannot tell).
+    // Between startGame() and stopGame(): the frame timer drives the play (the state
+    // stays running after a stop from outside, so it cannot tell).
     bool framesRunning = false;
     bool gamePaused = false;
     QLabel *pauseLabel = nullptr;

@@ -1,7 +1,7 @@
 #include "game/sprite.h"
 
-#include "game/editrect.h"
 #include "game/pixelmask.h"
+#include "game/playerinput.h"
 #include "game/windowrect.h"
 #include "level/level.h"
 
@@ -10,18 +10,6 @@
 #include <QPixmap>
 
 #include <algorithm>
-
-Level *currentLevel = nullptr;
-
-int Sprite::playerSpeedX = 0;
-int Sprite::playerSpeedY = 0;
-int Sprite::savedFireDelay = 0;
-bool Sprite::leftPressed = false;
-bool Sprite::rightPressed = false;
-bool Sprite::upPressed = false;
-bool Sprite::downPressed = false;
-QPointF Sprite::pressScenePos;
-QPointF Sprite::pressPos;
 
 namespace {
 
@@ -35,15 +23,17 @@ enum LimitPolicy { blockedAtLimit = 0, destroyedOutside = 1 };
 enum CollisionPolicy { unaffected = 0, destroyedByHits = 1, destroyedOnContact = 2 };
 enum SoundIndex { explosionSound = 1, hitSound = 2 };
 
-const Level &kindSource()
+const Level &kindSource(const Level *level)
 {
     static const Level noLevel;
-    return currentLevel ? *currentLevel : noLevel;
+    return level ? *level : noLevel;
 }
 
 }
 
-Sprite::Sprite() = default;
+Sprite::Sprite(const Level *kinds) : level(kindSource(kinds))
+{
+}
 
 Sprite::~Sprite()
 {
@@ -53,7 +43,7 @@ Sprite::~Sprite()
 
 void Sprite::setParameter(const SpriteParameter &newParameter)
 {
-    loadPixmap(kindSource().getSpriteKindPixmapName(newParameter.shapeIndex));
+    loadPixmap(level.getSpriteKindPixmapName(newParameter.shapeIndex));
     parameter = newParameter;
     placeItem();
     setZValue(parameter.z);
@@ -125,43 +115,23 @@ void Sprite::setMovable(bool movable)
     setFlag(QGraphicsItem::ItemIsMovable, movable);
 }
 
-bool Sprite::handleKey(int key, bool pressed)
+bool Sprite::handleKey(int key, bool pressed, PlayerInput &input)
 {
     if (isExploding())
         return false;
-    switch (key) {
-    case Qt::Key_Space:
+    if (key == Qt::Key_Space) {
         if (pressed)
             fireCounter = savedFireDelay;
         parameter.fireDelay = pressed ? savedFireDelay : 0;
         return true;
-    case Qt::Key_Left:
-        leftPressed = pressed;
-        parameter.xSpeed = pressed ? -playerSpeedX : (rightPressed ? playerSpeedX : 0);
-        return true;
-    case Qt::Key_Right:
-        rightPressed = pressed;
-        parameter.xSpeed = pressed ? playerSpeedX : (leftPressed ? -playerSpeedX : 0);
-        return true;
-    case Qt::Key_Up:
-        upPressed = pressed;
-        parameter.ySpeed = pressed ? -playerSpeedY : (downPressed ? playerSpeedY : 0);
-        return true;
-    case Qt::Key_Down:
-        downPressed = pressed;
-        parameter.ySpeed = pressed ? playerSpeedY : (upPressed ? -playerSpeedY : 0);
-        return true;
-    default:
-        return false;
     }
-}
-
-void Sprite::resetKeys()
-{
-    leftPressed = false;
-    rightPressed = false;
-    upPressed = false;
-    downPressed = false;
+    if (!input.press(key, pressed))
+        return false;
+    if (key == Qt::Key_Left || key == Qt::Key_Right)
+        parameter.xSpeed = input.horizontalAfter(key, pressed) * playerSpeedX;
+    else
+        parameter.ySpeed = input.verticalAfter(key, pressed) * playerSpeedY;
+    return true;
 }
 
 // Topmost first, as the sprites are stacked. (A scene without an index lists its
@@ -225,7 +195,7 @@ void Sprite::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     const QPointF moved = pressPos + (event->scenePos() - pressScenePos);
     parameter.x = moved.x();
     parameter.y = moved.y();
-    clampToEditRect(parameter, width, height);
+    keepInsideScene();
     placeItem();
     emit spriteMoved(getParameter());
 }
@@ -268,7 +238,7 @@ void Sprite::loadPixmap(const QString &name)
 {
     QPixmap image;
     if (!name.isEmpty())
-        image.load(kindSource().pagePath(name));
+        image.load(level.pagePath(name));
     if (image.isNull())
         image.load(brokenImage);
     setPixmap(image);
@@ -289,6 +259,16 @@ void Sprite::updateGridEntry()
 {
     if (gridEntry.grid)
         gridEntry.grid->update(this);
+}
+
+// For a sprite larger than the scene, the right and bottom edges win.
+void Sprite::keepInsideScene()
+{
+    if (!scene())
+        return;
+    const QRectF bounds = scene()->sceneRect();
+    parameter.x = std::min(std::max(parameter.x, bounds.left()), bounds.right() - width);
+    parameter.y = std::min(std::max(parameter.y, bounds.top()), bounds.bottom() - height);
 }
 
 void Sprite::move()
@@ -338,7 +318,6 @@ void Sprite::fireIfDue()
 
 void Sprite::fireShot()
 {
-    const Level &level = kindSource();
     const int kind = parameter.fireIndex;
     SpriteParameter shot = level.getSpriteDefaultParameters(kind);
     shot.firedBy = parameter.shapeIndex;
@@ -419,7 +398,7 @@ void Sprite::startExplosion()
 // is never shown. A delay of 0 counts as 1.
 void Sprite::animate()
 {
-    const SpriteKind kind = kindSource().getSpriteKindParameter(parameter.shapeIndex);
+    const SpriteKind kind = level.getSpriteKindParameter(parameter.shapeIndex);
     const int delay = std::max(kind.animationDelay, 1);
     if (explosionStep == kind.animationLength * delay)
         toDestroy = true;
@@ -433,7 +412,7 @@ void Sprite::showAnimationFrame(int frame)
 {
     const int oldWidth = width;
     const int oldHeight = height;
-    loadPixmap(kindSource().getAnimationFileName(parameter.shapeIndex, frame));
+    loadPixmap(level.getAnimationFileName(parameter.shapeIndex, frame));
     parameter.x += (oldWidth - width) * 0.5;
     parameter.y += (oldHeight - height) * 0.5;
     placeItem();

@@ -14,10 +14,8 @@
 
 class Level;
 class PixelMask;
+class PlayerInput;
 class QGraphicsSceneMouseEvent;
-
-// The level whose sprite kinds give every sprite its image, explosion and shots.
-extern Level *currentLevel;
 
 // One object of a level on screen: the player's ship (kind 0), an enemy, a shot, scenery.
 // In the game the scene advances it twice per frame: in phase 0 it moves, keeps to or
@@ -29,7 +27,9 @@ class Sprite : public QObject, public QGraphicsPixmapItem
     Q_OBJECT
 
 public:
-    Sprite();
+    // The level's kinds give the sprite its image, explosion and shots; not owned. Without
+    // a level every kind is unknown.
+    explicit Sprite(const Level *level);
     ~Sprite() override;
 
     // (Re)initialises the sprite: image of the kind, position, stacking value, fire
@@ -46,12 +46,12 @@ public:
     bool isToDestroy() const;
 
     void setSelectable(bool selectable);
+    // A drag keeps the sprite inside its scene's rectangle.
     void setMovable(bool movable);
 
-    // The player's controls, keys already translated by the game; true if the key is one
-    // of them and the sprite is not exploding.
-    bool handleKey(int key, bool pressed);
-    static void resetKeys();
+    // The player's controls, keys already translated by the game and recorded in the
+    // player's input; true if the key is one of them and the sprite is not exploding.
+    bool handleKey(int key, bool pressed, PlayerInput &input);
 
     // The sprites of equal z whose shapes (opaque pixels) touch this one, topmost first.
     QList<Sprite *> collidingSprites() const;
@@ -81,6 +81,7 @@ private:
     void loadPixmap(const QString &name);
     void placeItem();
     void updateGridEntry();
+    void keepInsideScene();
 
     void move();
     void applyLimitPolicy(double &nx, double &ny);
@@ -96,6 +97,7 @@ private:
     void animate();
     void showAnimationFrame(int frame);
 
+    const Level &level;
     SpriteParameter parameter;
     int width = 0;
     int height = 0;
@@ -106,16 +108,13 @@ private:
     CollisionGrid::Entry gridEntry;
     std::shared_ptr<const PixelMask> mask;
 
-    // Shared by all sprites: there is one player, and one sprite is dragged at a time.
-    static int playerSpeedX;
-    static int playerSpeedY;
-    static int savedFireDelay;
-    static bool leftPressed;
-    static bool rightPressed;
-    static bool upPressed;
-    static bool downPressed;
-    static QPointF pressScenePos;
-    static QPointF pressPos;
+    // The player's: what its keys move and fire with.
+    int playerSpeedX = 0;
+    int playerSpeedY = 0;
+    int savedFireDelay = 0;
+    // In the editor: where the last press was, and where the sprite was then.
+    QPointF pressScenePos;
+    QPointF pressPos;
 };
 
 #endif

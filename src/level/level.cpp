@@ -3,24 +3,16 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QStringConverter>
-#include <QTextStream>
-
-#include <iostream>
-#include <iterator>
+#include <QtGlobal>
 
 namespace {
 
-const QString levelFileHeader = QStringLiteral("[Tavik File]");
-const int levelFileVersion = 0;
 // A test game started less than this far into the level plays it unchanged.
 const double testShiftThreshold = 10.0;
 
 void printNotAKindIndex(const char *operation, int index)
 {
-    std::cout << operation << ": " << index << " is not an existing sprite index" << std::endl;
+    qWarning("%s: %d is not an existing sprite index", operation, index);
 }
 
 void printKindMessage(int index)
@@ -41,31 +33,6 @@ void appendPageIfMissing(QStringList &pages, const QString &name, bool withMeta)
         appendPage(pages, name, withMeta);
 }
 
-}
-
-Level::Level(const Level &other)
-    : instances(other.instances),
-      data(other.data),
-      scrollPos(other.scrollPos),
-      levelEnd(other.levelEnd),
-      nextInstance(std::next(instances.begin(), other.cursorOffset())),
-      filePath(other.filePath),
-      pageFiles(other.pageFiles)
-{
-}
-
-Level &Level::operator=(const Level &other)
-{
-    if (this != &other) {
-        instances = other.instances;
-        nextInstance = std::next(instances.begin(), other.cursorOffset());
-        data = other.data;
-        scrollPos = other.scrollPos;
-        levelEnd = other.levelEnd;
-        filePath = other.filePath;
-        pageFiles = other.pageFiles;
-    }
-    return *this;
 }
 
 SpriteKind Level::getSpriteKindParameter(int index) const
@@ -166,7 +133,7 @@ void Level::setInstancesFromItems(const QList<SpriteParameter> &items)
         addSprite(item);
 }
 
-void Level::setInstancesForTest(const QList<SpriteParameter> &items, double viewTop)
+double Level::setInstancesForTest(const QList<SpriteParameter> &items, double viewTop)
 {
     clearInstances();
     const double shift = gameViewTop - viewTop;
@@ -180,51 +147,7 @@ void Level::setInstancesForTest(const QList<SpriteParameter> &items, double view
             addSprite(item);
         }
     }
-    levelEnd = shifted ? data.levelLength + shift : data.levelLength;
-}
-
-void Level::startPlay()
-{
-    nextInstance = instances.begin();
-    scrollPos = gameViewTop;
-}
-
-bool Level::readFile(const QString &path)
-{
-    filePath = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::System);
-
-    if (!in.atEnd() && in.readLine() != levelFileHeader)
-        return false;
-    if (in.atEnd() || in.readLine().toInt() != levelFileVersion)
-        return false;
-    if (!in.atEnd())
-        data.fromLine(in.readLine().toLatin1());
-
-    clearInstances();
-    // Deliberately not reset between lines: a short line keeps the previous values.
-    SpriteParameter parameter;
-    while (!in.atEnd()) {
-        parameter.fromText(in.readLine().toLatin1());
-        addSprite(parameter);
-    }
-    return true;
-}
-
-bool Level::writeFile(const QString &path) const
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::System);
-    out << levelFileText();
-    out.flush();
-    return out.status() == QTextStream::Ok && file.commit();
+    return shifted ? data.levelLength + shift : data.levelLength;
 }
 
 QString Level::pagePath(const QString &pageName) const
@@ -266,11 +189,6 @@ bool Level::hasNextLevel() const
     return !data.nextLevel.isEmpty();
 }
 
-Level::InstanceMap::difference_type Level::cursorOffset() const
-{
-    return std::distance(instances.cbegin(), InstanceMap::const_iterator(nextInstance));
-}
-
 int Level::kindCount() const
 {
     return static_cast<int>(data.kinds.size());
@@ -289,16 +207,5 @@ InstanceKey Level::keyFor(const SpriteParameter &parameter) const
 void Level::clearInstances()
 {
     instances.clear();
-    nextInstance = instances.end();
     data.nextInstanceId = 0;
-}
-
-QString Level::levelFileText() const
-{
-    QString text = levelFileHeader + QLatin1Char('\n');
-    text += QString::number(levelFileVersion) + QLatin1Char('\n');
-    text += QString::fromLatin1(data.toLine()) + QLatin1Char('\n');
-    for (const auto &instance : instances)
-        text += QString::fromLatin1(instance.second.toText()) + QLatin1Char('\n');
-    return text;
 }

@@ -15,7 +15,8 @@
 class LocalStore;
 
 // One level in memory: its global data and kinds, and its sprite instances in the
-// order in which scrolling reveals them. Read from and written to a level file.
+// order in which scrolling reveals them. LevelReader and LevelWriter read and write its
+// file; GamePlay plays it.
 class Level
 {
 public:
@@ -24,13 +25,7 @@ public:
     // Top of the game view when play starts, in scene pixels.
     static constexpr double gameViewTop = -300.0;
 
-    Level() = default;
-    // A copy's play cursor points at the same position in the copy's own instances.
-    Level(const Level &other);
-    Level &operator=(const Level &other);
-
-    // Kinds. An index outside the kinds prints a line to standard output and gives
-    // a default value.
+    // Kinds. An index outside the kinds gives a warning and a default value.
     SpriteKind getSpriteKindParameter(int index) const;
     void setSpriteKindParameter(int index, const SpriteKind &kind);
     SpriteParameter getSpriteDefaultParameters(int index) const;
@@ -51,15 +46,10 @@ public:
     void setInstancesFromItems(const QList<SpriteParameter> &items);
     // Instances of a test game started with the edit view's top at viewTop: what is
     // above the view moves down to the game's start view; colliding sprites already
-    // in or below the view are left out.
-    void setInstancesForTest(const QList<SpriteParameter> &items, double viewTop);
-    void startPlay();
+    // in or below the view are left out. Returns where the test game ends: the level's
+    // length, moved down as far as the instances.
+    double setInstancesForTest(const QList<SpriteParameter> &items, double viewTop);
 
-    // Files. A file that cannot be opened or is not a level file leaves the level
-    // unchanged (filePath excepted) and returns false.
-    bool readFile(const QString &path);
-    // Replaces the file as a whole; returns false if it could not be written.
-    bool writeFile(const QString &path) const;
     // The store the level's images and sounds are read from; none at first.
     void setPageFiles(const LocalStore *files) { pageFiles = files; }
     // The local file of a page the level names; empty without a store or a name.
@@ -73,20 +63,15 @@ public:
 
     InstanceMap instances;
     LevelData data;
-    double scrollPos = gameViewTop;
-    double levelEnd = data.levelLength;
-    InstanceMap::iterator nextInstance = instances.end();
     QString filePath;
 
 private:
     const LocalStore *pageFiles = nullptr;
 
-    InstanceMap::difference_type cursorOffset() const;
     int kindCount() const;
     bool isKindIndex(int index) const;
     InstanceKey keyFor(const SpriteParameter &parameter) const;
     void clearInstances();
-    QString levelFileText() const;
 };
 
 #endif

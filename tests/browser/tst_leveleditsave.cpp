@@ -1,10 +1,11 @@
 #include "browser/tavikwidget.h"
 #include "client/commitwidget.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
-#include "game/editscene.h"
 #include "game/gamewidget.h"
-#include "game/spritebar.h"
+#include "editor/spritebar.h"
 #include "level/level.h"
+#include "level/levelreader.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -104,7 +105,7 @@ void TestLevelEditSave::openEditor(const QString &pageName)
 // Return; false when no editor opened or it stayed open.
 bool TestLevelEditSave::typeIntoCell(int row, const QString &text)
 {
-    QTableWidget *table = window->gameWidget->getParameterWidget()->table;
+    QTableWidget *table = qobject_cast<ParameterWidget *>(window->gameWidget->getParameterWidget())->table;
     QTableWidgetItem *item = table->item(row, 2);
     if (!item)
         return false;
@@ -136,7 +137,7 @@ bool TestLevelEditSave::saveLevel(const QString &comment)
 
 bool TestLevelEditSave::readStoredLevel(const QString &pageName, Level &level) const
 {
-    return level.readFile(serverFile(*server, pageName));
+    return LevelReader(serverFile(*server, pageName)).read(level);
 }
 
 void TestLevelEditSave::levelSpeedEditKeepsEveryFile()
@@ -149,7 +150,7 @@ void TestLevelEditSave::levelSpeedEditKeepsEveryFile()
     QVERIFY(before.data.scrollingSpeed != 1.25);
 
     openEditor(pageName);
-    ParameterWidget *table = window->gameWidget->getParameterWidget();
+    auto *table = qobject_cast<ParameterWidget *>(window->gameWidget->getParameterWidget());
     QCOMPARE(table->windowTitle(), QString("Level global Parameters"));
     QCOMPARE(table->table->item(1, 0)->text(), QString("Scrolling speed"));
     QVERIFY(typeIntoCell(1, "1.25"));
@@ -181,14 +182,14 @@ void TestLevelEditSave::kindEditKeepsEveryFile()
 
     openEditor(pageName);
     GameWidget *game = window->gameWidget;
-    SpriteBar *bar = game->getEditScene()->spriteBar();
+    SpriteBar *bar = game->findChild<EditScene *>()->spriteBar();
     QVERIFY(bar);
     QAction *kindButton = bar->actionOf(1);
     QVERIFY(kindButton);
     auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(kindButton));
     QVERIFY(button);
     button->click();
-    ParameterWidget *table = game->getParameterWidget();
+    auto *table = qobject_cast<ParameterWidget *>(game->getParameterWidget());
     QCOMPARE(table->windowTitle(), QString("Sprite Kind Default Parameters"));
     QCOMPARE(table->table->item(15, 0)->text(), QString("Life Points"));
     const int lifePoints = before.data.kinds.at(1).defaults.lifePoints + 1;

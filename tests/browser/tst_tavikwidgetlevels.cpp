@@ -2,12 +2,14 @@
 #include "browser/tavikwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
-#include "game/editscene.h"
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
 #include "level/level.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
@@ -66,7 +68,7 @@ QByteArray levelFile(int enemies, const QByteArray &nextLevel)
     for (int index = 0; index < enemies; ++index)
         level.addSprite(instance(1, -250 + 40 * index, -100));
     QTemporaryFile file;
-    if (!file.open() || !level.writeFile(file.fileName()))
+    if (!file.open() || !LevelWriter(file.fileName()).write(level))
         return QByteArray();
     return readWholeFile(file.fileName());
 }
@@ -77,7 +79,7 @@ int instanceCount(const QByteArray &content)
     if (!file.open() || file.write(content) != content.size() || !file.flush())
         return -1;
     Level level;
-    return level.readFile(file.fileName()) ? int(level.instances.size()) : -1;
+    return LevelReader(file.fileName()).read(level) ? int(level.instances.size()) : -1;
 }
 
 } // namespace
@@ -171,9 +173,9 @@ void TestTavikWidgetLevels::openEditor(const QString &pageName)
 void TestTavikWidgetLevels::addEnemyInEditor()
 {
     GameWidget *game = window->gameWidget;
-    game->spriteBarClicked(1);
+    game->findChild<EditScene *>()->spriteBarClicked(1);
     QTest::mouseClick(game->viewport(), Qt::LeftButton, Qt::NoModifier, game->viewport()->rect().center());
-    game->spriteBarClicked(-1);
+    game->findChild<EditScene *>()->spriteBarClicked(-1);
 }
 
 bool TestTavikWidgetLevels::saveLevel(const QString &comment)
@@ -340,7 +342,7 @@ void TestTavikWidgetLevels::unsavedLevelChangesAreConfirmed()
     QVERIFY(answered);
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
     QVERIFY(window->isEditing());
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 3);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 3);
 
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
     go("en/Homepage");
@@ -379,7 +381,7 @@ void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("de/New_level.tvk"));
     QCOMPARE(window->addressBar->text(), session->address("de/New_level.tvk?createFrom=template.tvk"));
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
 
     addEnemyInEditor();
     QVERIFY(saveLevel("a new level"));
@@ -396,7 +398,7 @@ void TestTavikWidgetLevels::templateIsFetchedWhenThePageCameFromACreationTemplat
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("en/Fresh.tvk"));
     QVERIFY(window->pageCache().hasLocalCopy("template.tvk"));
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
 
     addEnemyInEditor();
     QVERIFY(saveLevel("from the template"));
@@ -442,7 +444,7 @@ void TestTavikWidgetLevels::levelEditorSavesWithCtrlSAndGuardsClosing()
     QVERIFY(answered);
     QVERIFY(window->isVisible());
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
-    QCOMPARE(window->gameWidget->getEditScene()->sprites().size(), 4);
+    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
                                  &answered);
     QVERIFY(window->close());

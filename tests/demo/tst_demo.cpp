@@ -1,6 +1,7 @@
 #include "serverprocess.h"
 
 #include "level/level.h"
+#include "level/levelreader.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -144,7 +145,7 @@ Level TestDemo::fetchedLevel(const QString &name)
 {
     Level level;
     if (!fetched(name).isEmpty())
-        level.readFile(cache().localPath(name));
+        LevelReader(cache().localPath(name)).read(level);
     return level;
 }
 
@@ -182,7 +183,7 @@ void TestDemo::levelsReadBack()
         const QByteArray bytes = fetched(name);
         QVERIFY2(bytes.startsWith("[Tavik File]\n0\n"), qPrintable(name));
         Level level;
-        QVERIFY(level.readFile(cache().localPath(name)));
+        QVERIFY(LevelReader(cache().localPath(name)).read(level));
         QCOMPARE(level.data.kinds.size(), 14);
         QVERIFY(level.instances.size() > 100);
         QCOMPARE(level.data.soundFiles.size(), 3);

@@ -1,5 +1,6 @@
 #include "editor/parameterwidget.h"
 #include "level/level.h"
+#include "level/levelwriter.h"
 #include "level/leveldata.h"
 #include "level/parameterdescriptor.h"
 #include "level/spritekind.h"
@@ -679,7 +680,7 @@ void TestParameterWidget::oneEditKeepsTheLevelFile()
     QCOMPARE(changes->count(), 1);
     QTemporaryDir folder;
     const QString path = folder.filePath("level.tvk");
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     QCOMPARE(readWholeFile(path), levelFileText(levelLine));
 }
 

@@ -113,10 +113,10 @@ void TestGameOverlays::scoreSlots()
     ScoreItem *item = widget->getScoreItem();
     QCOMPARE(item->scene(), widget->getPlayScene());
     QCOMPARE(item->text(), QString("0"));
-    widget->setScore(125);
+    widget->getGamePlay()->setScore(125);
     QCOMPARE(widget->getScore(), 125);
     QCOMPARE(item->text(), QString("125"));
-    widget->changeScore(-25);
+    widget->getGamePlay()->changeScore(-25);
     QCOMPARE(item->text(), QString("100"));
     QCOMPARE(item->pos().x() + item->boundingRect().width(), 290.0);
     widget->updateScoreText();
@@ -208,7 +208,7 @@ void TestGameOverlays::resultSceneLayout()
     sample.setFont(scene->titleLabel()->font());
     const QSize labelSize = scene->titleLabel()->size();
     QCOMPARE(labelSize, sample.sizeHint());
-    widget->setScore(1234567890);
+    widget->getGamePlay()->setScore(1234567890);
     widget->updateScoreText();
     QCOMPARE(scene->scoreLabel()->size(), labelSize);
     QCOMPARE(scene->scoreLabel()->text(), QString("  Score: 1234567890"));

@@ -2,9 +2,11 @@
 #include "audio/internaltimer.h"
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
+#include "editor/editscene.h"
 #include "game/gamewidget.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -116,9 +118,10 @@ void TestGamePause::init()
     QVERIFY(saveWave(cache(), "music.wav"));
     QVERIFY(saveWave(cache(), "boom.wav"));
     QVERIFY(saveWave(cache(), "hit.wav"));
-    QVERIFY(movingLevel().writeFile(cache().localPath(levelName, CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath(levelName, CreatePath)).write(movingLevel()));
     engine = std::make_unique<SoundEngine>();
     widget = std::make_unique<GameWidget>(cache());
+    widget->setEditor(std::make_unique<EditScene>(widget->getLevel(), widget.get()));
     widget->soundEngine = engine.get();
     widget->openLevel(levelName);
 }
@@ -151,7 +154,7 @@ bool TestGamePause::sendKey(int key, bool autoRepeat)
 SceneState TestGamePause::sceneState() const
 {
     SceneState state;
-    state.scrollPos = widget->getLevel()->scrollPos;
+    state.scrollPos = widget->getGamePlay()->scrollPosition();
     const QList<QGraphicsItem *> items = widget->getPlayScene()->items();
     for (QGraphicsItem *item : items)
         if (dynamic_cast<Sprite *>(item))
@@ -217,7 +220,7 @@ void TestGamePause::pauseKeyHoldsTheGameAndTheSound()
     QVERIFY(!label->isVisible());
     QVERIFY(!engine->isPaused());
     QVERIFY(mixedSamples() > 0);
-    QTRY_VERIFY(widget->getLevel()->scrollPos < held.scrollPos);
+    QTRY_VERIFY(widget->getGamePlay()->scrollPosition() < held.scrollPos);
     QVERIFY(sceneState().places != held.places);
 }
 
@@ -278,8 +281,8 @@ void TestGamePause::stoppingAPausedGameEndsThePause()
 
     // The next game runs from its first frame, with its music.
     widget->startGame();
-    const double start = widget->getLevel()->scrollPos;
-    QTRY_VERIFY(widget->getLevel()->scrollPos < start);
+    const double start = widget->getGamePlay()->scrollPosition();
+    QTRY_VERIFY(widget->getGamePlay()->scrollPosition() < start);
     QVERIFY(mixedSamples() > 0);
 }
 
@@ -289,7 +292,7 @@ void TestGamePause::testGameInTheEditorPauses()
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     widget->startEdit();
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     QVERIFY(widget->isTestMode());
     QTRY_VERIFY(widget->getPlayerSprite());
 
@@ -301,11 +304,11 @@ void TestGamePause::testGameInTheEditorPauses()
     QCOMPARE(sceneState(), held);
     QVERIFY(sendKey(Qt::Key_Escape));
     QVERIFY(!widget->isPaused());
-    QTRY_VERIFY(widget->getLevel()->scrollPos < held.scrollPos);
+    QTRY_VERIFY(widget->getGamePlay()->scrollPosition() < held.scrollPos);
 
     QVERIFY(sendKey(Qt::Key_P));
     QVERIFY(widget->isPaused());
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     QVERIFY(widget->isEditMode());
     QVERIFY(!widget->isTestMode());
     QVERIFY(!widget->isPaused());

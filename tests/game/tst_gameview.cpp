@@ -3,6 +3,7 @@
 #include "game/gamewidget.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -81,7 +82,7 @@ void TestGameView::init()
     store = std::make_unique<TemporaryStore>(StoreRole::Client);
     QVERIFY(store->isValid());
     QVERIFY(saveImage(cache(), "player.png", opaqueImage(20, 20)));
-    QVERIFY(playerLevel().writeFile(cache().localPath("levels/view.tvk", CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath("levels/view.tvk", CreatePath)).write(playerLevel()));
 
     window = std::make_unique<QWidget>();
     auto *column = new QVBoxLayout(window.get());
@@ -193,14 +194,14 @@ void TestGameView::playerStaysInSightAtEveryEdge()
     if (QTest::currentTestFailed())
         return;
     widget->getPlayScene()->advance();
-    widget->readLevel();
+    widget->getGamePlay()->scrollOneStep();
     Sprite *player = widget->getPlayerSprite();
     QVERIFY(player);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
     for (int frame = 0; frame < 200; ++frame) {
         widget->getPlayScene()->advance();
-        widget->readLevel();
+        widget->getGamePlay()->scrollOneStep();
     }
     const QRectF onScene = player->sceneBoundingRect();
     QVERIFY(windowRect.contains(onScene));

@@ -1,12 +1,13 @@
 #include "audio/audioout.h"
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
-#include "game/editscene.h"
+#include "editor/editscene.h"
 #include "game/energybar.h"
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
 #include "game/sprite.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -137,6 +138,7 @@ void TestGameWidget::init()
     QVERIFY(saveImage(cache(), "pboom1.png", opaqueImage(10, 10)));
     QVERIFY(saveImage(cache(), "pboom2.png", opaqueImage(16, 16)));
     widget = std::make_unique<GameWidget>(cache());
+    widget->setEditor(std::make_unique<EditScene>(widget->getLevel(), widget.get()));
 }
 
 void TestGameWidget::cleanup()
@@ -148,7 +150,7 @@ void TestGameWidget::cleanup()
 
 void TestGameWidget::openLevel(const Level &level, const QString &name)
 {
-    QVERIFY(level.writeFile(cache().localPath(name, CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath(name, CreatePath)).write(level));
     widget->openLevel(name);
 }
 
@@ -163,7 +165,7 @@ void TestGameWidget::start()
 void TestGameWidget::frame()
 {
     widget->getPlayScene()->advance();
-    widget->readLevel();
+    widget->getGamePlay()->scrollOneStep();
 }
 
 // The frame in which the game state changed, or 0.
@@ -303,7 +305,7 @@ void TestGameWidget::endOfLevel()
 
     QCOMPARE(runUntilStateChanges(endFrame + 10), endFrame);
     QCOMPARE(widget->getGameState(), int(GameWidget::levelCompleted));
-    QVERIFY(widget->getLevel()->scrollPos < levelLength);
+    QVERIFY(widget->getGamePlay()->scrollPosition() < levelLength);
     QCOMPARE(widget->scene(), widget->getResultScene());
     QCOMPARE(widget->backgroundBrush(), QBrush(Qt::gray));
     QCOMPARE(widget->getResultScene()->titleLabel()->text(), QString("  Game completed"));
@@ -348,7 +350,7 @@ void TestGameWidget::playerDeathEndsTheGameAfterItsExplosion()
     widget->getResultScene()->playButton()->click();
     widget->getTimer()->stop();
     QCOMPARE(widget->getGameState(), int(GameWidget::running));
-    QCOMPARE(widget->getLevel()->scrollPos, -300.0);
+    QCOMPARE(widget->getGamePlay()->scrollPosition(), -300.0);
     frame();
     QCOMPARE(sprites().size(), 2);
 }
@@ -524,7 +526,7 @@ void TestGameWidget::shotsJoinTheScrolling()
     start();
     SpriteParameter shot = parameter(shotKind, 10, 20, 2, 1);
     shot.ySpeed = ySpeed;
-    widget->createFireSprite(shot);
+    widget->getGamePlay()->addShot(shot);
     QCOMPARE(sprites().size(), 1);
     QCOMPARE(sprites().first()->getParameter().ySpeed, spawnedYSpeed);
     QCOMPARE(sprites().first()->pos(), QPointF(10, 20));
@@ -537,8 +539,8 @@ void TestGameWidget::shotsReportOnlyTheirRemoval()
     SpriteParameter shot = parameter(shotKind, 0, 0, 1, 2);
     shot.fireIndex = shotKind;
     shot.fireDelay = 1;
-    widget->createFireSprite(shot);
-    widget->createFireSprite(parameter(obstacleKind, 0, 4, 0, 5));
+    widget->getGamePlay()->addShot(shot);
+    widget->getGamePlay()->addShot(parameter(obstacleKind, 0, 4, 0, 5));
     for (int i = 0; i < 4; ++i)
         frame();
     // It exploded on the obstacle: no score, and it never fired.
@@ -548,7 +550,7 @@ void TestGameWidget::shotsReportOnlyTheirRemoval()
     SpriteParameter leaving = parameter(shotKind, 0, -310, 2, 1);
     leaving.ySpeed = -5;
     leaving.limitPolicy = 1;
-    widget->createFireSprite(leaving);
+    widget->getGamePlay()->addShot(leaving);
     frame();
     frame();
     flushDeletes();
@@ -677,7 +679,7 @@ void TestGameWidget::testGameEndsAtItsOwnLevelEnd()
     QCOMPARE(widget->getGameState(), int(GameWidget::levelCompleted));
     QCOMPARE(finished.size(), 1);
     // No result screen: the editor takes the view back.
-    QCOMPARE(widget->scene(), static_cast<QGraphicsScene *>(widget->getEditScene()));
+    QCOMPARE(widget->scene(), widget->getEditor()->scene());
     QVERIFY(!widget->isTestMode());
 }
 
@@ -693,7 +695,7 @@ void TestGameWidget::testGamePlayerDeathReturnsToTheEditor()
     QCOMPARE(runUntilStateChanges(10), 3);
     QCOMPARE(widget->getGameState(), int(GameWidget::notRunning));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(widget->scene(), static_cast<QGraphicsScene *>(widget->getEditScene()));
+    QCOMPARE(widget->scene(), widget->getEditor()->scene());
 }
 
 void TestGameWidget::levelFilesForDownload()

@@ -1,5 +1,5 @@
 #include "game/collisiongrid.h"
-#include "game/editrect.h"
+#include "game/playerinput.h"
 #include "game/sprite.h"
 #include "game/windowrect.h"
 #include "gamefixture.h"
@@ -29,12 +29,12 @@ struct Requests
 };
 
 // Applies a script such as "L+ R+ R-" (Left pressed, Right pressed, Right released).
-void pressKeys(Sprite *sprite, const QString &script)
+void pressKeys(Sprite *sprite, PlayerInput &input, const QString &script)
 {
     const QMap<QChar, int> keys{{'L', Qt::Key_Left}, {'R', Qt::Key_Right}, {'U', Qt::Key_Up},
                                 {'D', Qt::Key_Down}, {'S', Qt::Key_Space}};
     for (const QString &step : script.split(' ', Qt::SkipEmptyParts))
-        QVERIFY(sprite->handleKey(keys.value(step.at(0)), step.at(1) == '+'));
+        QVERIFY(sprite->handleKey(keys.value(step.at(0)), step.at(1) == '+', input));
 }
 
 } // namespace
@@ -91,7 +91,7 @@ private:
     // Declared before the scene: the scene's sprites leave the grid as the scene goes.
     std::unique_ptr<CollisionGrid> grid;
     std::unique_ptr<QGraphicsScene> scene;
-    EditRect savedEditRect;
+    PlayerInput input;
 };
 
 void TestSprite::init()
@@ -123,20 +123,16 @@ void TestSprite::init()
                          kind(ringKind, "ring.png", {20, 20}, parameter(ringKind, 0, 0, 1, 3)),
                          kind(boomKind, "enemy.png", {20, 20}, parameter(boomKind, 0, 0, 0, 1))};
     level->data.kinds[boomKind].animationName = "boom.png";
-    currentLevel = level.get();
     grid = std::make_unique<CollisionGrid>();
     scene = std::make_unique<QGraphicsScene>(windowRect);
     scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    Sprite::resetKeys();
-    savedEditRect = editRect;
+    input.reset();
 }
 
 void TestSprite::cleanup()
 {
-    editRect = savedEditRect;
     scene.reset();
     grid.reset();
-    currentLevel = nullptr;
     level.reset();
     store.reset();
     home.reset();
@@ -144,7 +140,7 @@ void TestSprite::cleanup()
 
 Sprite *TestSprite::addSprite(const SpriteParameter &parameter)
 {
-    auto *sprite = new Sprite;
+    auto *sprite = new Sprite(level.get());
     sprite->setParameter(parameter);
     scene->addItem(sprite);
     grid->insert(sprite);
@@ -192,7 +188,7 @@ void TestSprite::setParameterPlacesTheSprite()
     QVERIFY(!sprite->isToDestroy());
 
     // A selectable item's bounding rectangle has half a pixel of margin on every side.
-    auto *editorSprite = new Sprite;
+    auto *editorSprite = new Sprite(level.get());
     editorSprite->setSelectable(true);
     editorSprite->setParameter(enemy);
     scene->addItem(editorSprite);
@@ -276,12 +272,12 @@ void TestSprite::playerFiresOnlyWithTheFireKey()
     runTo(1, 10);
     QVERIFY(shotFrames.isEmpty());
 
-    QVERIFY(player->handleKey(Qt::Key_Space, true));
+    QVERIFY(player->handleKey(Qt::Key_Space, true, input));
     runTo(11, 22);
     QCOMPARE(shotFrames, (QList<int>{11, 16, 21}));
     QCOMPARE(requests.shots.first().firedBy, 0);
 
-    QVERIFY(player->handleKey(Qt::Key_Space, false));
+    QVERIFY(player->handleKey(Qt::Key_Space, false, input));
     runTo(23, 40);
     QCOMPARE(shotFrames.size(), 3);
 
@@ -291,7 +287,7 @@ void TestSprite::playerFiresOnlyWithTheFireKey()
     Sprite *other = addSprite(unarmed);
     Requests unarmedRequests;
     watch(other, unarmedRequests);
-    QVERIFY(other->handleKey(Qt::Key_Space, true));
+    QVERIFY(other->handleKey(Qt::Key_Space, true, input));
     advanceFrames(other, 10);
     QVERIFY(unarmedRequests.shots.isEmpty());
 }
@@ -312,7 +308,7 @@ void TestSprite::playerKeepsItsSpeedsForTheKeys()
     QCOMPARE(reported.ySpeed, -2.0);
     QCOMPARE(reported.fireDelay, 6);
 
-    QVERIFY(sprite->handleKey(Qt::Key_Right, true));
+    QVERIFY(sprite->handleKey(Qt::Key_Right, true, input));
     advanceFrames(sprite, 1);
     QCOMPARE(sprite->pos(), QPointF(13, 20));
     QCOMPARE(sprite->getParameter().xSpeed, 3.0);
@@ -341,11 +337,11 @@ void TestSprite::playerKeys()
     QFETCH(QString, script);
     QFETCH(QPointF, step);
     Sprite *player = addSprite(kindParameter(playerKind, 0, 0));
-    pressKeys(player, script);
+    pressKeys(player, input, script);
     advanceFrames(player, 1);
     QCOMPARE(player->pos(), step);
-    QVERIFY(!player->handleKey(Qt::Key_Delete, true));
-    QVERIFY(!player->handleKey(Qt::Key_A, true));
+    QVERIFY(!player->handleKey(Qt::Key_Delete, true, input));
+    QVERIFY(!player->handleKey(Qt::Key_A, true, input));
 }
 
 void TestSprite::limitPolicy_data()
@@ -684,7 +680,7 @@ void TestSprite::explodingPlayerStopsAndIgnoresKeys()
     addSprite(parameter(enemyKind, 0, 5, 0, 10));
     Requests requests;
     watch(player, requests);
-    QVERIFY(player->handleKey(Qt::Key_Right, true));
+    QVERIFY(player->handleKey(Qt::Key_Right, true, input));
 
     player->advance(0);
     QCOMPARE(player->pos(), QPointF(3, 0));
@@ -693,8 +689,8 @@ void TestSprite::explodingPlayerStopsAndIgnoresKeys()
     QCOMPARE(requests.sounds, QList<int>{1});
     QVERIFY(requests.scores.isEmpty());
 
-    QVERIFY(!player->handleKey(Qt::Key_Left, true));
-    QVERIFY(!player->handleKey(Qt::Key_Space, true));
+    QVERIFY(!player->handleKey(Qt::Key_Left, true, input));
+    QVERIFY(!player->handleKey(Qt::Key_Space, true, input));
     player->advance(0);
     player->advance(0);
     QCOMPARE(player->pos(), QPointF(3, 0));
@@ -703,8 +699,8 @@ void TestSprite::explodingPlayerStopsAndIgnoresKeys()
 
 void TestSprite::pressAndDragInTheEditor()
 {
-    editRect.top = -1000;
-    auto *sprite = new Sprite;
+    scene->setSceneRect(-300, -1000, 600, 1300);
+    auto *sprite = new Sprite(level.get());
     sprite->setSelectable(true);
     sprite->setMovable(true);
     sprite->setParameter(kindParameter(enemyKind, 10, -500));
@@ -735,7 +731,7 @@ void TestSprite::pressAndDragInTheEditor()
     QCOMPARE(moved.last().x, 40.5);
     QCOMPARE(moved.last().y, -480.0);
 
-    // Kept inside the edit rectangle with the selectable sprite's size (21 x 21).
+    // Kept inside the scene's rectangle with the selectable sprite's size (21 x 21).
     dragTo(QPointF(1000, 2000));
     QCOMPARE(sprite->pos(), QPointF(300 - 21, 300 - 21));
     dragTo(QPointF(-1000, -3000));
@@ -746,11 +742,11 @@ void TestSprite::pressAndDragInTheEditor()
 
 void TestSprite::dragNeedsLeftButtonAndMovableItem()
 {
-    auto *fixed = new Sprite;
+    auto *fixed = new Sprite(level.get());
     fixed->setSelectable(true);
     fixed->setParameter(kindParameter(enemyKind, 0, 0));
     scene->addItem(fixed);
-    auto *movable = new Sprite;
+    auto *movable = new Sprite(level.get());
     movable->setMovable(true);
     movable->setParameter(kindParameter(enemyKind, 100, 0));
     scene->addItem(movable);

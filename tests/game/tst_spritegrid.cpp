@@ -110,7 +110,6 @@ void TestSpriteGrid::init()
     level->data.kinds[growingKind].animationName = "grow.png";
     level->data.kinds[growingKind].animationLength = 6;
     level->data.kinds[growingKind].animationDelay = 1;
-    currentLevel = level.get();
     grid = std::make_unique<CollisionGrid>();
     scene = std::make_unique<QGraphicsScene>(windowRect);
     scene->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -121,7 +120,6 @@ void TestSpriteGrid::cleanup()
     sprites.clear();
     scene.reset();
     grid.reset();
-    currentLevel = nullptr;
     level.reset();
     store.reset();
     home.reset();
@@ -146,7 +144,7 @@ SpriteParameter TestSpriteGrid::randomParameter(QRandomGenerator &random, double
 
 Sprite *TestSpriteGrid::addSprite(const SpriteParameter &parameter)
 {
-    auto *sprite = new Sprite;
+    auto *sprite = new Sprite(level.get());
     sprite->setParameter(parameter);
     scene->addItem(sprite);
     if (grid)

@@ -1,4 +1,6 @@
 #include "level/level.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "messagecapture.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
@@ -58,11 +60,6 @@ QList<QPointF> positions(const Level &level)
     return result;
 }
 
-int cursorPosition(Level &level)
-{
-    return static_cast<int>(std::distance(level.instances.begin(), level.nextInstance));
-}
-
 // Everything a level file stores, for comparing levels.
 QByteArray storedContent(const Level &level)
 {
@@ -100,8 +97,7 @@ private Q_SLOTS:
     void setInstancesFromItemsRenumbers();
     void setInstancesForTest_data();
     void setInstancesForTest();
-    void startPlay();
-    void copyHasItsOwnCursor();
+    void copyHasItsOwnInstances();
 
     void kindIndexOutOfRange_data();
     void kindIndexOutOfRange();
@@ -144,7 +140,6 @@ void TestLevel::newLevel()
 {
     const Level level;
     QVERIFY(level.instances.empty());
-    QVERIFY(level.nextInstance == level.instances.end());
     QCOMPARE(level.data.toLine(), LevelData().toLine());
     QVERIFY(level.filePath.isEmpty());
     QVERIFY(!level.hasNextLevel());
@@ -156,7 +151,7 @@ void TestLevel::readExampleFile()
     QVERIFY(writeWholeFile(path, exampleFile));
 
     Level level;
-    QVERIFY(level.readFile(path));
+    QVERIFY(LevelReader(path).read(level));
 
     QCOMPARE(level.filePath, path);
     QCOMPARE(level.data.levelLength, -1000.0);
@@ -200,7 +195,7 @@ void TestLevel::writeExampleFile()
     level.addSprite(spriteAt(0, -16, 120, 1));
 
     const QString path = pathInHome("written.tvk");
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     QCOMPARE(readWholeFile(path), exampleFile);
 }
 
@@ -223,9 +218,9 @@ void TestLevel::writeAndReadBack()
     level.addSprite(moving);
 
     const QString path = pathInHome("roundtrip.tvk");
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     Level read;
-    QVERIFY(read.readFile(path));
+    QVERIFY(LevelReader(path).read(read));
 
     // Reals come back rounded to six significant digits, which is what the texts hold.
     QCOMPARE(storedContent(read), storedContent(level));
@@ -239,7 +234,7 @@ void TestLevel::writeAndReadBack()
     QCOMPARE(std::prev(read.instances.end())->second.firedBy, -1);   // not stored
 
     // Once rounded, a level writes the same file again.
-    QVERIFY(read.writeFile(pathInHome("again.tvk")));
+    QVERIFY(LevelWriter(pathInHome("again.tvk")).write(read));
     QCOMPARE(readWholeFile(pathInHome("again.tvk")), readWholeFile(path));
 }
 
@@ -266,8 +261,8 @@ void TestLevel::readTolerates()
     QVERIFY(writeWholeFile(path, content));
 
     Level level;
-    QVERIFY(level.readFile(path));
-    QVERIFY(level.writeFile(pathInHome("clean.tvk")));
+    QVERIFY(LevelReader(path).read(level));
+    QVERIFY(LevelWriter(pathInHome("clean.tvk")).write(level));
     QCOMPARE(readWholeFile(pathInHome("clean.tvk")), exampleFile);
 }
 
@@ -303,10 +298,10 @@ void TestLevel::readIgnoresNonLevelFiles()
         QVERIFY(writeWholeFile(ignored, content));
 
     Level level;
-    QVERIFY(level.readFile(original));
+    QVERIFY(LevelReader(original).read(level));
     const QByteArray before = storedContent(level);
 
-    QVERIFY(!level.readFile(ignored));
+    QVERIFY(!LevelReader(ignored).read(level));
     QCOMPARE(storedContent(level), before);
     QCOMPARE(level.data.nextInstanceId, 1);
     QCOMPARE(level.filePath, ignored);
@@ -321,7 +316,7 @@ void TestLevel::readHeaderAndVersionOnly()
     level.data.kinds = {kindOf("a.png", 10)};
     level.addSprite(spriteAt(0, 1, 2));
 
-    QVERIFY(level.readFile(path));
+    QVERIFY(LevelReader(path).read(level));
     QCOMPARE(level.data.levelLength, -3000.0);
     QCOMPARE(level.data.kinds.size(), 1);
     QVERIFY(level.instances.empty());
@@ -338,7 +333,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
     Level level;
     CoutCapture output;
     MessageCapture warnings;
-    QVERIFY(level.readFile(path));
+    QVERIFY(LevelReader(path).read(level));
 
     QCOMPARE(level.instances.size(), size_t(3));
     QCOMPARE(positions(level), (QList<QPointF>{{5, 600}, {7, 600}, {7, 600}}));
@@ -349,6 +344,7 @@ void TestLevel::shortAndEmptyInstanceLinesRepeatPrevious()
     QCOMPARE(std::prev(level.instances.end())->second.shapeIndex, 1);
     QVERIFY(warnings.text().contains("empty internalString in getFirstToken"));
     QVERIFY(!output.text().contains("not an existing sprite index"));
+    QVERIFY(!warnings.text().contains("not an existing sprite index"));
 }
 
 void TestLevel::writeReplacesWholeFile()
@@ -356,7 +352,7 @@ void TestLevel::writeReplacesWholeFile()
     const QString path = pathInHome("replaced.tvk");
     QVERIFY(writeWholeFile(path, QByteArray(4096, 'x')));
     Level level;
-    QVERIFY(level.writeFile(path));
+    QVERIFY(LevelWriter(path).write(level));
     QCOMPARE(readWholeFile(path), QByteArray("[Tavik File]\n0\n-1000]0.2]]]]]\n"));
     QCOMPARE(QDir(home->path()).entryList({"replaced*"}, QDir::Files), QStringList{"replaced.tvk"});
 }
@@ -365,12 +361,12 @@ void TestLevel::failedWriteLeavesNoFile()
 {
     Level level;
     const QString inMissingDirectory = pathInHome("missing/level.tvk");
-    QVERIFY(!level.writeFile(inMissingDirectory));
+    QVERIFY(!LevelWriter(inMissingDirectory).write(level));
     QVERIFY(!QFileInfo::exists(inMissingDirectory));
 
     const QString directory = pathInHome("adirectory");
     QVERIFY(QDir().mkpath(directory));
-    QVERIFY(!level.writeFile(directory));
+    QVERIFY(!LevelWriter(directory).write(level));
     QVERIFY(QFileInfo(directory).isDir());
 }
 
@@ -454,48 +450,32 @@ void TestLevel::setInstancesForTest()
     const QList<SpriteParameter> items{spriteAt(0, 1, -700, 1), spriteAt(1, 2, -900, 1),
                                        spriteAt(1, 3, -700, 1), spriteAt(1, 4, -700, 0),
                                        spriteAt(1, 5, -100, 2)};
-    level.setInstancesForTest(items, viewTop);
+    const double levelEnd = level.setInstancesForTest(items, viewTop);
 
     QTEST(positions(level), "expected");
-    QTEST(level.levelEnd, "levelEnd");
+    QTEST(levelEnd, "levelEnd");
     QCOMPARE(level.data.nextInstanceId, int(level.instances.size()));
 }
 
-void TestLevel::startPlay()
-{
-    Level level;
-    level.startPlay();
-    QVERIFY(level.nextInstance == level.instances.end());
-
-    level.data.kinds = {kindOf("a.png", 10)};
-    level.addSprite(spriteAt(0, 0, -50));
-    level.addSprite(spriteAt(0, 0, 50));
-    level.scrollPos = -1234;
-    level.startPlay();
-    QVERIFY(level.nextInstance == level.instances.begin());
-    QCOMPARE(level.nextInstance->second.y, 50.0);
-    QCOMPARE(level.scrollPos, -300.0);
-}
-
-void TestLevel::copyHasItsOwnCursor()
+// A copy is a document of its own: changing its instances leaves the original as it was.
+void TestLevel::copyHasItsOwnInstances()
 {
     Level level;
     level.data.kinds = {kindOf("a.png", 10)};
     for (int y : {30, 20, 10})
         level.addSprite(spriteAt(0, 0, y));
-    level.startPlay();
-    ++level.nextInstance;
 
     Level copy(level);
-    QCOMPARE(cursorPosition(copy), 1);
-    QVERIFY(&copy.nextInstance->second != &level.nextInstance->second);
-    QCOMPARE(copy.nextInstance->second.y, 20.0);
+    QCOMPARE(positions(copy), positions(level));
+    copy.addSprite(spriteAt(0, 0, 40));
+    QCOMPARE(level.instances.size(), size_t(3));
 
     Level assigned;
     assigned = level;
-    QCOMPARE(cursorPosition(assigned), 1);
+    QCOMPARE(positions(assigned), positions(level));
     assigned = Level();
-    QVERIFY(assigned.nextInstance == assigned.instances.end());
+    QVERIFY(assigned.instances.empty());
+    QCOMPARE(level.instances.size(), size_t(3));
 }
 
 void TestLevel::kindIndexOutOfRange_data()
@@ -516,7 +496,7 @@ void TestLevel::kindIndexOutOfRange()
     level.data.kinds = {kind};
     const QByteArray before = level.data.toLine();
 
-    CoutCapture output;
+    MessageCapture output;
     QVERIFY(level.getSpriteKindParameter(index) == SpriteKind());
     level.setSpriteKindParameter(index, SpriteKind());
     QVERIFY(level.getSpriteDefaultParameters(index) == SpriteParameter());
@@ -568,7 +548,7 @@ void TestLevel::addSpriteKindCopy()
     last.defaults.fireDelay = 8;
     level.data.kinds = {first, last};
 
-    CoutCapture output;
+    MessageCapture output;
     QCOMPARE(level.addSpriteKindCopy(index), 2);
     QVERIFY(output.text().isEmpty());
 

@@ -1,4 +1,4 @@
-#include "game/spritebar.h"
+#include "editor/spritebar.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,6 +1,9 @@
 #ifndef TAVIK_EDITSCENE_H
 #define TAVIK_EDITSCENE_H
 
+#include "editor/editrect.h"
+#include "editor/parameteredittool.h"
+#include "game/leveleditor.h"
 #include "level/spriteparameter.h"
 
 #include <QByteArray>
@@ -10,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class AddSpriteTool;
 class GameWidget;
 class Level;
 class ParameterWidget;
@@ -18,48 +24,57 @@ class SpriteBar;
 struct SpriteKind;
 
 // The level editor's scene: the whole level, one selectable and movable sprite per
-// instance. It keeps the sprite bar (a child of the game view, over its top-left corner),
-// the parameter table and what the table shows, and adds sprites where the view is
+// instance. It keeps the sprite bar (a child of the game view, over its top-left corner)
+// and the parameter editing (ParameterEditTool), and adds sprites where the view is
 // clicked in adding mode. The level keeps the kinds and the global values at all times;
 // the sprites' own values live here until the level is rebuilt from them.
-class EditScene : public QGraphicsScene
+//
+// It belongs to the view it is made for: a child of it, which owns it once it is given as
+// the view's editor.
+class EditScene : public QGraphicsScene, public LevelEditor
 {
     Q_OBJECT
 
 public:
     // Sprite bar ids besides the kind indexes.
     enum BarChoice { selectAndMove = -1, addNewKind = -2 };
-    enum ParameterMode { noParameters = -1, spriteParameters = 0, levelParameters = 1,
-                         kindParameters = 2 };
+    enum ParameterMode {
+        noParameters = ParameterEditTool::noParameters,
+        spriteParameters = ParameterEditTool::spriteParameters,
+        levelParameters = ParameterEditTool::levelParameters,
+        kindParameters = ParameterEditTool::kindParameters
+    };
 
     // The table is created without a parent: the main window puts it in its layout.
     EditScene(Level *level, GameWidget *view);
     ~EditScene() override;
 
+    QGraphicsScene *scene() override;
+    QWidget *parameterPanel() const override;
+    void prepareTools() override;
+    void showSprites(bool returningFromTest) override;
+    void showTools() override;
+    void close() override;
+    void beginTest() override;
+    void endTest() override;
+    // In the scene's (ascending) item order.
+    QList<SpriteParameter> spriteRecords() const override;
+    bool isAddingMode() const override;
+    void addSpriteAt(const QPointF &scenePosition) override;
+    void restoreAddCursor() override;
+
     // Replaces every sprite by those of the level's instances.
     void rebuildFromLevel();
-    void showTools();
-    // Removes every sprite and hides the tools.
-    void close();
-    void beginTest();
-    // The level's instances become the sprites again, unshifted.
-    void endTest();
     void clearCurrentSprite();
-
-    // The records of the sprites in the scene's (ascending) item order.
-    QList<SpriteParameter> spriteRecords() const;
     QList<Sprite *> sprites() const;
 
     void buildSpriteToolBar();
     void addSpriteBarAction(const QString &iconName, const QString &text, int id, bool checked);
     void updateSpriteBarIcon(const QString &pixmapName, int id);
-    void setAddCursor(const QString &pixmapName);
     void updateEditRect();
+    // The edges the sprites are kept in.
+    const EditRect &editBounds() const;
 
-    // A press of the view in adding mode.
-    void addSpriteAt(const QPointF &scenePosition);
-    // A release of the view in adding mode.
-    void restoreAddCursor();
     // The table shows a sprite that was pressed or dragged.
     void showSprite(Sprite *sprite, const SpriteParameter &parameter);
     void showMovedSprite(Sprite *sprite, const SpriteParameter &parameter);
@@ -67,7 +82,6 @@ public:
     ParameterWidget *parameterTable() const;
     SpriteBar *spriteBar() const;
     int getSelectedKind() const;
-    bool isAddingMode() const;
     int getParameterMode() const;
     Sprite *getCurrentSprite() const;
     QString getAddCursorPixmapName() const;
@@ -77,13 +91,14 @@ Q_SIGNALS:
     void backgroundColorChanged(const QString &colorName);
 
 public Q_SLOTS:
-    void setParameterMode(int mode);
     void spriteBarClicked(int spriteIndex);
     void addSpriteToEditScene(SpriteParameter parameter);
+    void removeCurrentSprite() override;
+
+private Q_SLOTS:
     void spriteSelected(SpriteParameter parameter);
     void spriteMoved(SpriteParameter parameter);
-    void parameterChanged(const QByteArray &text);
-    void removeCurrentSprite();
+    void updateKindImage(int index, const SpriteKind &kind);
     void editSelectionChanged();
 
 private:
@@ -92,13 +107,6 @@ private:
     bool addKindFromDialog();
     int askBaseKind() const;
     void confirmNewKind() const;
-    void showInTable(const QByteArray &text);
-    void showLevelData();
-
-    void editSprite(const QByteArray &text);
-    void editLevelData(const QByteArray &text);
-    void editKind(const QByteArray &text);
-    void updateKindImage(int index, const SpriteKind &kind);
 
     void discardSprites();
     void discardSprite(Sprite *sprite);
@@ -107,15 +115,12 @@ private:
 
     Level *const level;
     GameWidget *const view;
-    QPointer<ParameterWidget> table;
+    EditRect editRect;
+    ParameterEditTool *const parameters;
+    const QPointer<ParameterWidget> table;
+    const std::unique_ptr<AddSpriteTool> adding;
     QPointer<SpriteBar> bar;
-    QPointer<Sprite> currentSprite;
-    QString addCursorPixmapName;
     int selectedKind = selectAndMove;
-    // The kind whose defaults the table shows; it stays so after a cancelled add dialog.
-    int shownKind = -1;
-    int parameterMode = noParameters;
-    bool addingMode = false;
 };
 
 #endif

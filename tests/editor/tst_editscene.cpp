@@ -1,15 +1,18 @@
 #include "audio/quicktimer.h"
+#include "editor/editrect.h"
+#include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
-#include "game/editrect.h"
-#include "game/editscene.h"
+#include "editor/spritebar.h"
 #include "game/gamewidget.h"
 #include "game/sprite.h"
-#include "game/spritebar.h"
+#include "level/levelreader.h"
+#include "level/levelwriter.h"
 #include "gamefixture.h"
 #include "resources/resources.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
+#include "messagecapture.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -24,9 +27,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 using namespace GameFixture;
 
@@ -102,21 +103,6 @@ QList<SpriteParameter> instanceRecords(const Level &level)
     return normalised(records);
 }
 
-// Collects what is written to std::cout for as long as it lives.
-class OutputCapture
-{
-public:
-    OutputCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~OutputCapture() { std::cout.rdbuf(previous); }
-    OutputCapture(const OutputCapture &) = delete;
-    OutputCapture &operator=(const OutputCapture &) = delete;
-    QByteArray text() const { return QByteArray::fromStdString(buffer.str()); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf *previous;
-};
-
 // Answers the next modal widget from inside its event loop.
 void answerModal(std::function<void(QWidget *)> answer, int attempts = 100)
 {
@@ -169,8 +155,8 @@ private Q_SLOTS:
 
 private:
     void openAndEdit(const Level &level);
-    EditScene *edit() const { return widget->getEditScene(); }
-    ParameterWidget *table() const { return widget->getParameterWidget(); }
+    EditScene *edit() const { return widget->findChild<EditScene *>(); }
+    ParameterWidget *table() const { return edit()->parameterTable(); }
     QString cell(int row) const;
     void setCell(int row, const QString &text);
     QList<Sprite *> sprites() const { return edit()->sprites(); }
@@ -189,7 +175,6 @@ private:
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<TemporaryStore> store;
     std::unique_ptr<GameWidget> widget;
-    EditRect savedEditRect;
 };
 
 void TestEditScene::initTestCase()
@@ -208,15 +193,14 @@ void TestEditScene::init()
     QVERIFY(saveImage(cache(), "rock.png", opaqueImage(40, 40)));
     QVERIFY(saveImage(cache(), "shot.png", opaqueImage(4, 8)));
     QVERIFY(saveImage(cache(), "enemytwo.png", opaqueImage(24, 12)));
-    savedEditRect = editRect;
     widget = std::make_unique<GameWidget>(cache());
+    widget->setEditor(std::make_unique<EditScene>(widget->getLevel(), widget.get()));
 }
 
 void TestEditScene::cleanup()
 {
     widget.reset();
     flushDeletes();
-    editRect = savedEditRect;
     store.reset();
     home.reset();
 }
@@ -224,7 +208,7 @@ void TestEditScene::cleanup()
 // The player at the bottom, an enemy in the middle and a rock near the top.
 void TestEditScene::openAndEdit(const Level &level)
 {
-    QVERIFY(level.writeFile(cache().localPath(levelName, CreatePath)));
+    QVERIFY(LevelWriter(cache().localPath(levelName, CreatePath)).write(level));
     widget->openLevel(levelName);
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
@@ -300,7 +284,7 @@ double TestEditScene::viewTop() const
 void TestEditScene::frame()
 {
     widget->getPlayScene()->advance();
-    widget->readLevel();
+    widget->getGamePlay()->scrollOneStep();
 }
 
 void TestEditScene::startEditShowsTheWholeLevel()
@@ -317,8 +301,8 @@ void TestEditScene::startEditShowsTheWholeLevel()
     const QRectF whole(-300, -1000, 600, 1300);
     QCOMPARE(edit()->sceneRect(), whole);
     QCOMPARE(widget->sceneRect(), whole);
-    QCOMPARE(editRect.top, -1000.0);
-    QCOMPARE(editRect.bottom, 300.0);
+    QCOMPARE(edit()->editBounds().top, -1000.0);
+    QCOMPARE(edit()->editBounds().bottom, 300.0);
     QCOMPARE(widget->size(), QSize(620, 610));
     QCOMPARE(widget->minimumSize(), QSize(620, 610));
     QCOMPARE(widget->backgroundBrush(), QBrush(QColor("black")));
@@ -572,9 +556,9 @@ void TestEditScene::spriteTableEditWithoutSprite()
     QVERIFY(sprites().isEmpty());
     QCOMPARE(edit()->getParameterMode(), int(EditScene::spriteParameters));
 
-    OutputCapture output;
+    MessageCapture output;
     setCell(xRow, "-1000");
-    QCOMPARE(output.text(), errorLine + '\n');
+    QCOMPARE(output.text(), QString::fromLatin1(errorLine + '\n'));
     QCOMPARE(cell(xRow), QString("-300"));
 }
 
@@ -604,7 +588,7 @@ void TestEditScene::levelLengthResizesTheScene()
     const QRectF taller(-300, -2000, 600, 2300);
     QCOMPARE(edit()->sceneRect(), taller);
     QCOMPARE(widget->sceneRect(), taller);
-    QCOMPARE(editRect.top, -2000.0);
+    QCOMPARE(edit()->editBounds().top, -2000.0);
     setCell(lengthRow, "-100");   // shorter than the shortest level
     QCOMPARE(cell(lengthRow), QString("-500"));
     QCOMPARE(widget->sceneRect(), QRectF(-300, -500, 600, 800));
@@ -782,7 +766,7 @@ void TestEditScene::kindEditAfterCancelledDialog()
     answerModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
     clickBar(EditScene::addNewKind);
     QCOMPARE(cell(idRow), QString("2"));
-    OutputCapture output;
+    MessageCapture output;
     setCell(kindXSpeedRow, "4");
     QCOMPARE(widget->getLevel()->getSpriteDefaultParameters(rockKind).xSpeed, 4.0);
     QVERIFY(output.text().isEmpty());
@@ -802,7 +786,7 @@ void TestEditScene::testGameFromAScrolledView()
     QVERIFY(top < -700 && top > -900);
     const QList<SpriteParameter> before = edit()->spriteRecords();
 
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     widget->getTimer()->stop();
     QVERIFY(widget->isTestMode());
     QVERIFY(!widget->isEditMode());
@@ -814,7 +798,7 @@ void TestEditScene::testGameFromAScrolledView()
 
     const double shift = -300 - top;
     const Level *tested = widget->getLevel();
-    QCOMPARE(tested->levelEnd, -1000 + shift);
+    QCOMPARE(widget->getGamePlay()->levelEnd(), -1000 + shift);
     QList<SpriteParameter> expected = {instance(level, playerKind, 0, 250),
                                        instance(level, rockKind, 100, -900 + shift),
                                        instance(level, rockKind, -200, -400 + shift)};
@@ -823,7 +807,7 @@ void TestEditScene::testGameFromAScrolledView()
     QVERIFY(widget->getPlayerSprite());
 
     // The second trigger ends the test: the editor is back as it was.
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     flushDeletes();
     QVERIFY(!widget->isTestMode());
     QVERIFY(widget->isEditMode());
@@ -843,7 +827,7 @@ void TestEditScene::testGameEndsByItselfAndReturns()
     level.addSprite(instance(level, playerKind, 0, 250));
     openAndEdit(level);
     QSignalSpy finished(widget.get(), &GameWidget::gameTestFinished);
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     widget->getTimer()->stop();
     int frames = 0;
     while (widget->isTestMode() && frames < 1000) {
@@ -867,13 +851,13 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     openAndEdit(level);
     widget->centerOn(QPointF(0, -500));
     const QList<SpriteParameter> edited = edit()->spriteRecords();
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     widget->getTimer()->stop();
     const QList<SpriteParameter> tested = instanceRecords(*widget->getLevel());
     QVERIFY(widget->saveTemporaryFile());
     QCOMPARE(instanceRecords(*widget->getLevel()), tested);
     Level written;
-    QVERIFY(written.readFile(cache().temporaryFilePath()));
+    QVERIFY(LevelReader(cache().temporaryFilePath()).read(written));
     QCOMPARE(instanceRecords(written), normalised(edited));
     // The running test still spawns its instances: the rock comes into the window.
     int frames = 0;
@@ -883,7 +867,7 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     }
     QVERIFY(frames > 1 && frames < 1000);
     QVERIFY(widget->getPlayerSprite());
-    widget->trigGameTest();
+    widget->toggleTestPlay();
 }
 
 void TestEditScene::saveTemporaryFileReadsBack()
@@ -908,7 +892,7 @@ void TestEditScene::saveTemporaryFileReadsBack()
     QVERIFY(widget->saveTemporaryFile());
     QCOMPARE(cache().temporaryFilePath(), cache().localPath("protected/temporaryFile.tvk"));
     Level written;
-    QVERIFY(written.readFile(cache().temporaryFilePath()));
+    QVERIFY(LevelReader(cache().temporaryFilePath()).read(written));
     QCOMPARE(instanceRecords(written), normalised(edit()->spriteRecords()));
     QCOMPARE(written.instances.size(), size_t(3));
     QCOMPARE(written.data.scrollingSpeed, 2.0);
@@ -935,7 +919,7 @@ void TestEditScene::closeAndReopen()
     QCOMPARE(widget->size(), QSize(610, 610));
     QCOMPARE(widget->sceneRect(), QRectF(-300, -300, 600, 600));
     // Outside the editor there is nothing to test.
-    widget->trigGameTest();
+    widget->toggleTestPlay();
     QVERIFY(!widget->isTestMode());
 
     widget->startEdit();

@@ -1,28 +1,24 @@
-#include "game/editscene.h"
+#include "editor/editscene.h"
 
+#include "editor/addspritetool.h"
+#include "editor/parameteredittool.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
-#include "game/editrect.h"
+#include "editor/spritebar.h"
 #include "game/gamewidget.h"
 #include "game/localimage.h"
 #include "game/sprite.h"
-#include "game/spritebar.h"
 #include "game/windowrect.h"
 #include "level/level.h"
-#include "level/parameterdescriptor.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSignalMapper>
-
-#include <iostream>
+#include <QtGlobal>
 
 namespace {
-
-const QByteArray tableOptions("E;");
 
 // The editor's texts belong to the game view's translation context.
 QString translated(const char *text)
@@ -33,12 +29,18 @@ QString translated(const char *text)
 }
 
 EditScene::EditScene(Level *level, GameWidget *view)
-    : QGraphicsScene(windowRect), level(level), view(view), table(new ParameterWidget)
+    : QGraphicsScene(windowRect, view), level(level), view(view),
+      parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table()),
+      adding(std::make_unique<AddSpriteTool>(*level, editRect, *view))
 {
+    connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
+    connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
-    setParameterMode(spriteParameters);
-    connect(table, &ParameterWidget::contentChanged, this, &EditScene::parameterChanged);
-    table->hide();
+    connect(parameters, &ParameterEditTool::edited, this, &EditScene::sceneChanged);
+    connect(parameters, &ParameterEditTool::backgroundColorChanged, this,
+            &EditScene::backgroundColorChanged);
+    connect(parameters, &ParameterEditTool::levelLengthChanged, this, &EditScene::updateEditRect);
+    connect(parameters, &ParameterEditTool::kindImageChanged, this, &EditScene::updateKindImage);
 }
 
 // The sprites go while this object is still whole: removing a selected sprite signals
@@ -47,15 +49,39 @@ EditScene::~EditScene()
 {
     disconnect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
     clear();
-    delete table.data();
+    delete parameters;
+}
+
+QGraphicsScene *EditScene::scene()
+{
+    return this;
+}
+
+QWidget *EditScene::parameterPanel() const
+{
+    return table;
+}
+
+void EditScene::prepareTools()
+{
+    buildSpriteToolBar();
+    updateEditRect();
+}
+
+void EditScene::showSprites(bool returningFromTest)
+{
+    if (returningFromTest)
+        endTest();
+    else
+        rebuildFromLevel();
+    clearCurrentSprite();
 }
 
 void EditScene::rebuildFromLevel()
 {
     discardSprites();
-    for (level->nextInstance = level->instances.begin();
-         level->nextInstance != level->instances.end(); ++level->nextInstance)
-        addSpriteToEditScene(level->nextInstance->second);
+    for (const auto &instance : level->instances)
+        addSpriteToEditScene(instance.second);
 }
 
 void EditScene::showTools()
@@ -69,8 +95,8 @@ void EditScene::showTools()
 void EditScene::close()
 {
     discardSprites();
-    currentSprite = nullptr;
-    addingMode = false;
+    parameters->forgetSprite();
+    adding->setActive(false);
     if (bar)
         bar->hide();
     if (table)
@@ -79,7 +105,7 @@ void EditScene::close()
 
 void EditScene::beginTest()
 {
-    addingMode = false;
+    adding->setActive(false);
     if (bar)
         bar->hide();
     if (table)
@@ -95,7 +121,7 @@ void EditScene::endTest()
 
 void EditScene::clearCurrentSprite()
 {
-    currentSprite = nullptr;
+    parameters->forgetSprite();
 }
 
 QList<SpriteParameter> EditScene::spriteRecords() const
@@ -125,6 +151,7 @@ void EditScene::buildSpriteToolBar()
         bar->deleteLater();
     }
     bar = new SpriteBar(view);
+    bar->setObjectName(QStringLiteral("spriteBar"));
     connect(bar->mapper(), &QSignalMapper::mappedInt, this, &EditScene::spriteBarClicked);
 
     addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
@@ -154,14 +181,6 @@ void EditScene::updateSpriteBarIcon(const QString &pixmapName, int id)
         bar->updateSpriteBarIcon(localImage(pixmapName, *level), id);
 }
 
-void EditScene::setAddCursor(const QString &pixmapName)
-{
-    if (pixmapName.isEmpty())
-        view->viewport()->setCursor(Qt::OpenHandCursor);
-    else
-        view->viewport()->setCursor(QCursor(localImage(pixmapName, *level), -1, -1));
-}
-
 void EditScene::updateEditRect()
 {
     editRect.left = windowRect.left();
@@ -174,31 +193,29 @@ void EditScene::updateEditRect()
     view->setSceneRect(rectangle);
 }
 
+const EditRect &EditScene::editBounds() const
+{
+    return editRect;
+}
+
 // Only the kinds after the player's can be added: a level has one player.
 void EditScene::addSpriteAt(const QPointF &scenePosition)
 {
-    if (selectedKind <= 0 || !isKindIndex(selectedKind))
+    const std::optional<SpriteParameter> parameter = adding->spriteAt(selectedKind, scenePosition);
+    if (!parameter)
         return;
-    const SpriteKind kind = level->getSpriteKindParameter(selectedKind);
-    SpriteParameter parameter = kind.defaults;
-    parameter.x = scenePosition.x() - kind.pixmapWidth / 2;
-    parameter.y = scenePosition.y() - kind.pixmapHeight / 2;
-    clampToEditRect(parameter, kind.pixmapWidth, kind.pixmapHeight);
-    addSpriteToEditScene(parameter);
+    addSpriteToEditScene(*parameter);
     emit sceneChanged();
 }
 
 void EditScene::restoreAddCursor()
 {
-    if (!addCursorPixmapName.isEmpty())
-        setAddCursor(addCursorPixmapName);
+    adding->restoreCursor();
 }
 
 void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
 {
-    currentSprite = sprite;
-    setParameterMode(spriteParameters);
-    showInTable(parameter.toText());
+    parameters->showSprite(sprite, parameter);
 }
 
 void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
@@ -224,47 +241,22 @@ int EditScene::getSelectedKind() const
 
 bool EditScene::isAddingMode() const
 {
-    return addingMode;
+    return adding->isActive();
 }
 
 int EditScene::getParameterMode() const
 {
-    return parameterMode;
+    return parameters->mode();
 }
 
 Sprite *EditScene::getCurrentSprite() const
 {
-    return currentSprite;
+    return parameters->shownSprite();
 }
 
 QString EditScene::getAddCursorPixmapName() const
 {
-    return addCursorPixmapName;
-}
-
-void EditScene::setParameterMode(int mode)
-{
-    if (mode == parameterMode)
-        return;
-    parameterMode = mode;
-    if (!table)
-        return;
-    switch (mode) {
-    case spriteParameters:
-        table->setParameters(translated("Sprite Parameters"), spriteParameterDescriptors(true),
-                             tableOptions);
-        break;
-    case levelParameters:
-        table->setParameters(translated("Level global Parameters"), levelParameterDescriptors(),
-                             tableOptions);
-        break;
-    case kindParameters:
-        table->setParameters(translated("Sprite Kind Default Parameters"),
-                             spriteKindDescriptors(), tableOptions);
-        break;
-    default:
-        break;
-    }
+    return adding->cursorImage();
 }
 
 void EditScene::spriteBarClicked(int spriteIndex)
@@ -278,25 +270,22 @@ void EditScene::spriteBarClicked(int spriteIndex)
     } else {
         selectKind(spriteIndex);
     }
-    setAddCursor(addCursorPixmapName);
+    adding->showCursor();
 }
 
 void EditScene::selectMoveMode()
 {
-    addingMode = false;
-    setParameterMode(levelParameters);
-    showLevelData();
-    addCursorPixmapName = QString();
+    adding->setActive(false);
+    parameters->showLevelData();
+    adding->setCursorImage(QString());
 }
 
 void EditScene::selectKind(int index)
 {
-    addingMode = true;
-    setParameterMode(kindParameters);
+    adding->setActive(true);
     const SpriteKind kind = level->getSpriteKindParameter(index);
-    addCursorPixmapName = QString::fromLatin1(kind.pixmapName);
-    shownKind = index;
-    showInTable(kind.toText());
+    adding->setCursorImage(QString::fromLatin1(kind.pixmapName));
+    parameters->showKind(index, kind);
 }
 
 // The new kind's button is checked and triggered, so the editor is then adding it.
@@ -312,7 +301,7 @@ bool EditScene::addKindFromDialog()
         bar->resize(bar->sizeHint());
     emit sceneChanged();
     confirmNewKind();
-    addCursorPixmapName = name;
+    adding->setCursorImage(name);
     return true;
 }
 
@@ -340,20 +329,9 @@ void EditScene::confirmNewKind() const
     box.exec();
 }
 
-void EditScene::showInTable(const QByteArray &text)
-{
-    if (table)
-        table->setContent(text);
-}
-
-void EditScene::showLevelData()
-{
-    showInTable(level->data.toText());
-}
-
 void EditScene::addSpriteToEditScene(SpriteParameter parameter)
 {
-    auto *sprite = new Sprite;
+    auto *sprite = new Sprite(level);
     sprite->setSelectable(true);
     sprite->setMovable(true);
     sprite->setParameter(parameter);
@@ -372,65 +350,6 @@ void EditScene::spriteMoved(SpriteParameter parameter)
     showMovedSprite(qobject_cast<Sprite *>(sender()), parameter);
 }
 
-void EditScene::parameterChanged(const QByteArray &text)
-{
-    emit sceneChanged();
-    switch (parameterMode) {
-    case spriteParameters:
-        editSprite(text);
-        break;
-    case levelParameters:
-        editLevelData(text);
-        break;
-    case kindParameters:
-        editKind(text);
-        break;
-    default:
-        break;
-    }
-}
-
-void EditScene::editSprite(const QByteArray &text)
-{
-    SpriteParameter parameter;
-    parameter.fromText(text);
-    parameter.validate();
-    clampToEditRect(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
-                    level->getSpriteKindHeight(parameter.shapeIndex));
-    if (currentSprite)
-        currentSprite->setParameter(parameter);
-    else
-        std::cout << "Error : GameWidget::parameterChanged called without any selected sprite"
-                  << std::endl;
-    showInTable(parameter.toText());
-}
-
-void EditScene::editLevelData(const QByteArray &text)
-{
-    LevelData &data = level->data;
-    data.fromText(text);
-    data.validate();
-    emit backgroundColorChanged(QString::fromLatin1(data.backgroundColor));
-    showInTable(data.toText());
-    if (data.levelLength != editRect.top)
-        updateEditRect();
-}
-
-// Stored at the kind the table shows, which is the selected kind unless an add-kind
-// dialog was cancelled since.
-void EditScene::editKind(const QByteArray &text)
-{
-    SpriteKind kind;
-    kind.fromText(text);
-    kind.loadPixmapSize(level->pagePath(QString::fromLatin1(kind.pixmapName)));
-    const QString oldName = level->getSpriteKindPixmapName(shownKind);
-    kind.validate();
-    level->setSpriteKindParameter(shownKind, kind);
-    showInTable(kind.toText());
-    if (QString::fromLatin1(kind.pixmapName) != oldName)
-        updateKindImage(shownKind, kind);
-}
-
 // The sprites of the kind keep their own values; only their image and its size change.
 void EditScene::updateKindImage(int index, const SpriteKind &kind)
 {
@@ -439,22 +358,22 @@ void EditScene::updateKindImage(int index, const SpriteKind &kind)
         if (sprite->getShapeIndex() != index)
             continue;
         SpriteParameter parameter = sprite->getParameter();
-        clampToEditRect(parameter, kind.pixmapWidth, kind.pixmapHeight);
+        editRect.clamp(parameter, kind.pixmapWidth, kind.pixmapHeight);
         sprite->setParameter(parameter);
     }
     const QString name = QString::fromLatin1(kind.pixmapName);
     updateSpriteBarIcon(name, index);
-    addCursorPixmapName = name;
-    setAddCursor(name);
+    adding->setCursorImage(name);
+    adding->showCursor();
 }
 
 // Taken out of the scene at once, so that a save or a test right after never sees it.
 void EditScene::removeCurrentSprite()
 {
-    if (!currentSprite || currentSprite->getShapeIndex() == 0)
+    Sprite *sprite = parameters->shownSprite();
+    if (!sprite || sprite->getShapeIndex() == 0)
         return;
-    Sprite *sprite = currentSprite;
-    currentSprite = nullptr;
+    parameters->forgetSprite();
     discardSprite(sprite);
     emit sceneChanged();
 }
@@ -463,13 +382,12 @@ void EditScene::removeCurrentSprite()
 // sprite that is not selected.
 void EditScene::editSelectionChanged()
 {
-    if (addingMode || !view->isEditMode())
+    if (adding->isActive() || !view->isEditMode())
         return;
     if (!selectedItems().isEmpty())
         return;
-    currentSprite = nullptr;
-    setParameterMode(levelParameters);
-    showLevelData();
+    parameters->forgetSprite();
+    parameters->showLevelData();
 }
 
 void EditScene::discardSprites()

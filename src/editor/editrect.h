@@ -11,12 +11,10 @@ struct EditRect
     double right = 300.0;
     double top = -300.0;
     double bottom = 300.0;
+
+    // Moves the top-left corner of a width x height sprite inside. For a sprite larger
+    // than the rectangle, the right and bottom edges win.
+    void clamp(SpriteParameter &parameter, int width, int height) const;
 };
-
-extern EditRect editRect;
-
-// Moves the top-left corner of a width x height sprite into editRect. For a sprite
-// larger than the rectangle, the right and bottom edges win.
-void clampToEditRect(SpriteParameter &parameter, int width, int height);
 
 #endif
