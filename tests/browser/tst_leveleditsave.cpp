@@ -1,4 +1,4 @@
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "client/commitwidget.h"
 #include "editor/parameterwidget.h"
 #include "game/editscene.h"

@@ -1,5 +1,5 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "game/gamewidget.h"
 #include "level/level.h"
 #include "store/localstore.h"

@@ -1,5 +1,5 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "client/commitwidget.h"
 #include "testfiles.h"
 #include "windowfixture.h"

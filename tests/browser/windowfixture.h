@@ -1,7 +1,7 @@
 #ifndef TAVIK_WINDOWFIXTURE_H
 #define TAVIK_WINDOWFIXTURE_H
 
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "client/commitwidget.h"
 #include "serverprocess.h"
 #include "temporaryhome.h"

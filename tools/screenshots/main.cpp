@@ -2,7 +2,7 @@
 // window into the folder given as argument: the home page, a level being played, the
 // game paused, the result screen and the level editor.
 
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "game/gamewidget.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 
 #include "audio/soundengine.h"
 #include "browser/browserwidget.h"
