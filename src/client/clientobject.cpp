@@ -48,10 +48,10 @@ void ClientObject::addMessageAndConnect(const Message &message, const QString &s
     connectToServer(withoutSpaces(serverName));
 }
 
-void ClientObject::setUser(const QString &userName_init, const QString &password_init)
+void ClientObject::setUser(const QString &name, const QString &password)
 {
-    userName = userName_init;
-    password = password_init;
+    userName = name;
+    this->password = password;
     userIsSet = true;
 }
 
@@ -70,6 +70,15 @@ void ClientObject::connectToServer(const QString &serverName)
     connect(connection, &Connection::error, this, &ClientObject::processError);
     const ServerAddress address = ServerAddress::fromName(serverName);
     connection->connectToHost(address.host, address.port);
+}
+
+void ClientObject::dropConversations()
+{
+    const QList<Connection *> connections = findChildren<Connection *>(QString(), Qt::FindDirectChildrenOnly);
+    for (Connection *connection : connections) {
+        QObject::disconnect(connection, nullptr, this, nullptr);
+        connection->dropConnection();
+    }
 }
 
 void ClientObject::processMessage(Message message, Connection *connection)

@@ -32,10 +32,6 @@ public:
     // Writes a received page into the cache of the current server.
     void storeInCache(const Message &answer);
 
-    QStringList namesToCheck;
-    QStringList namesToDownload;
-    QList<Message> messageQueue;
-    QStringList missingNames;
     bool userIsSet = false;
     QString userName;
     QString password;
@@ -51,7 +47,7 @@ public Q_SLOTS:
     void download(const QString &fileName, const QString &serverName);
     void download(const QStringList &fileNames, const QString &serverName);
     void addMessageAndConnect(const Message &message, const QString &serverName);
-    void setUser(const QString &userName_init, const QString &password_init);
+    void setUser(const QString &name, const QString &password);
     void userLogout();
     void connectToServer(const QString &serverName);
     void processMessage(Message message, Connection *connection);
@@ -59,6 +55,8 @@ public Q_SLOTS:
     void askFileHashToServer(const QStringList &fileNames, Connection *connection);
     void downloadNextFileWith(Connection *connection);
     void processError(QAbstractSocket::SocketError socketError);
+    // Closes every conversation under way at once; nothing they still carry arrives.
+    void dropConversations();
 
 private:
     void sendQueuedMessage(Connection *connection);
@@ -76,6 +74,10 @@ private:
     // Local paths of names whose hash the server answered as empty (it does not store
     // them), until their content or their absence arrives.
     QSet<QString> unstoredNames;
+    QStringList namesToCheck;
+    QStringList namesToDownload;
+    QList<Message> messageQueue;
+    QStringList missingNames;
     LocalStore &cache;
 };
 

@@ -9,6 +9,7 @@
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
+#include "mainwindow/pageload.h"
 #include "resources/resources.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -256,8 +257,7 @@ void TavikWidget::setUpConnections()
     connect(gameWidget, &GameWidget::askPage, this, &TavikWidget::gamePageAsked);
     connect(gameWidget, &GameWidget::gameTestFinished, this, &TavikWidget::closeGameTestMode);
 
-    connect(clientObject, &ClientObject::downloadEnd, this, &TavikWidget::downloadEnd);
-    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::connectionError);
+    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::commitConnectionFailed);
     connect(clientObject, &ClientObject::permanentStatusMessage, this,
             &TavikWidget::setPermanentStatusMessage);
     connect(clientObject, &ClientObject::temporaryStatusMessage, this,
@@ -422,11 +422,10 @@ void TavikWidget::setUrl(const QUrl &url)
     soundEngine->enableSound(false);
     addressBar->setText(displayedAddress(url));
     cache.setCurrentServer(serverName(url));
-    pendingDownload = pageFiles;
     currentUrl = url;
     currentPath = withoutLeadingSlash(url.path());
     viewMetaAction->setVisible(!hasNoMetaPage(currentPath));
-    clientObject->download(url.path(), serverName(url));
+    startLoad(pageFiles, {url.path()}, serverName(url));
 }
 
 QUrl TavikWidget::pageUrl(const QString &pageName) const
@@ -439,6 +438,43 @@ QUrl TavikWidget::pageUrl(const QString &pageName) const
 }
 
 // Downloads
+
+// Whatever was still being fetched is dropped: only the newest load may change the window.
+void TavikWidget::startLoad(PendingDownload purpose, const QStringList &names, const QString &server)
+{
+    dropLoad();
+    pendingDownload = purpose;
+    load = new PageLoad(cache, names, server, this);
+    if (clientObject->userIsSet)
+        load->setUser(clientObject->userName, clientObject->password);
+    connect(load, &PageLoad::finished, this, &TavikWidget::loadFinished);
+    connect(load, &PageLoad::permanentStatusMessage, this, &TavikWidget::setPermanentStatusMessage);
+    connect(load, &PageLoad::temporaryStatusMessage, this, &TavikWidget::setTemporaryStatusMessage);
+    load->start();
+}
+
+void TavikWidget::dropLoad()
+{
+    if (!load)
+        return;
+    QObject::disconnect(load, nullptr, this, nullptr);
+    load->cancel();
+    load->deleteLater();
+    load = nullptr;
+}
+
+void TavikWidget::loadFinished()
+{
+    PageLoad *const finished = load;
+    if (!finished || sender() != finished)
+        return;
+    load = nullptr;
+    finished->deleteLater();
+    if (finished->reachedServer())
+        downloadEnd(finished->missingNames());
+    else
+        connectionError(finished->error());
+}
 
 void TavikWidget::downloadEnd(const QStringList &failed)
 {
@@ -483,8 +519,7 @@ void TavikWidget::levelPageArrived()
     // came (a creation template of the server, or a page that exists after all), the
     // template still has to be fetched before it can be read.
     if (fromTemplate && pendingDownload == pageFiles) {
-        pendingDownload = templateFile;
-        clientObject->download(queryValue(currentUrl, createFromItem), serverName(currentUrl));
+        startLoad(templateFile, {queryValue(currentUrl, createFromItem)}, serverName(currentUrl));
         return;
     }
     gameWidget->openLevel(fromTemplate ? queryValue(currentUrl, createFromItem) : currentPath);
@@ -495,12 +530,11 @@ void TavikWidget::levelPageArrived()
         mode = loadingCredits;
     else
         mode = loadingPlay;
-    pendingDownload = levelResources;
     const bool withMeta = mode == loadingCredits;
     const QStringList files = gameWidget->getLevelFiles(withMeta);
     if (withMeta)
         browser->setLevelFiles(files);
-    clientObject->download(files, serverName(currentUrl));
+    startLoad(levelResources, files, serverName(currentUrl));
 }
 
 // Pictures and sounds are replaced by an upload, never edited as text.
@@ -518,16 +552,14 @@ void TavikWidget::pageArrived()
         showPageFromCurrentUrl();
         return;
     }
-    pendingDownload = pageImages;
-    clientObject->download(files, serverName(currentUrl));
+    startLoad(pageImages, files, serverName(currentUrl));
 }
 
 void TavikWidget::pageFilesMissing()
 {
     const bool fromTemplate = currentPath.endsWith(levelSuffix) && hasQueryItem(currentUrl, createFromItem);
     if (pendingDownload == pageFiles && fromTemplate) {
-        pendingDownload = templateFile;
-        clientObject->download(queryValue(currentUrl, createFromItem), serverName(currentUrl));
+        startLoad(templateFile, {queryValue(currentUrl, createFromItem)}, serverName(currentUrl));
         return;
     }
     connectionError(Message::pageNotFound);
@@ -588,17 +620,18 @@ void TavikWidget::connectionError(Message::errors code)
         finishStartProcess();
         return;
     }
-    if (pendingDownload == noDownload) {
-        // No download is under way: the failed conversation carried a commit or a
-        // login, whose dialog is still open. What is shown or edited stays as it is.
-        setTemporaryStatusMessage(tr("The server could not be reached."));
-        return;
-    }
     const bool editable = code == Message::pageNotFound && mayBeEditedAsText(currentPath);
     editButton->setEnabled(editable);
     setBrowserMode();
     pendingDownload = noDownload;
     browser->connectionError(code, currentUrl, editable);
+}
+
+// The failed conversation carried a commit or a login, whose dialog is still open.
+// What is shown or edited stays as it is.
+void TavikWidget::commitConnectionFailed()
+{
+    setTemporaryStatusMessage(tr("The server could not be reached."));
 }
 
 // Modes
@@ -1003,8 +1036,7 @@ void TavikWidget::downloadInitFiles()
     if (systemLanguage() != englishLanguage)
         files << translationPageName();
     files << languageNamesPageName();
-    pendingDownload = startFiles;
-    clientObject->download(files, serverName(start));
+    startLoad(startFiles, files, serverName(start));
 }
 
 void TavikWidget::finishStartProcess()

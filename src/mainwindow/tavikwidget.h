@@ -15,6 +15,7 @@ class BrowserWidget;
 class ClientObject;
 class CommitWidget;
 class GameWidget;
+class PageLoad;
 class QAction;
 class QCloseEvent;
 class QHBoxLayout;
@@ -84,7 +85,9 @@ public:
     bool leaveCurrentMode();
 
     int getMode() const { return mode; }
-    int getPendingDownload() const { return pendingDownload; }
+    PendingDownload getPendingDownload() const { return pendingDownload; }
+    // The download under way, if any; it is dropped when another one starts.
+    PageLoad *currentLoad() const { return load; }
     bool isEditing() const { return editing; }
     bool isSaved() const { return saved; }
     bool isLoggedIn() const { return loggedIn; }
@@ -174,6 +177,11 @@ private:
     void addShortcut(const QKeySequence &keys, void (TavikWidget::*slot)());
     void setUpSound();
 
+    void startLoad(PendingDownload purpose, const QStringList &names, const QString &server);
+    void dropLoad();
+    void loadFinished();
+    void commitConnectionFailed();
+
     void pushOnHistory(const QUrl &url);
     void setUrlFromHistory();
     void rememberScrollPosition();
@@ -203,7 +211,8 @@ private:
     bool saved = true;
     bool loggedIn = false;
     QTranslator *translator = nullptr;
-    int pendingDownload = noDownload;
+    PendingDownload pendingDownload = noDownload;
+    PageLoad *load = nullptr;
     QString currentPath;
     QUrl currentUrl;
     int revertRevision = 0;

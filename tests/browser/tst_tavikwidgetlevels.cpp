@@ -1,5 +1,4 @@
 #include "browser/browserwidget.h"
-#include "mainwindow/tavikwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "editor/parameterwidget.h"
@@ -8,6 +7,8 @@
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
 #include "level/level.h"
+#include "mainwindow/pageload.h"
+#include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
@@ -228,14 +229,14 @@ void TestTavikWidgetLevels::navigationWaitsWhileALevelLoads()
     int modeWhileLoading = -1;
     int historyWhileLoading = -1;
     const int visited = window->getHistory().size();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(window->clientObject, &ClientObject::downloadEnd, this, [&, connection] {
-        disconnect(*connection);
+    go("en/Level1.tvk");
+    PageLoad *levelPageLoad = window->currentLoad();
+    QVERIFY(levelPageLoad);
+    connect(levelPageLoad, &PageLoad::finished, this, [&] {
         modeWhileLoading = window->getMode();
         window->pageAsked(QUrl(session->address("en/Homepage")));
         historyWhileLoading = window->getHistory().size();
     });
-    go("en/Level1.tvk");
     QVERIFY(waitForMode(window, TavikWidget::playing));
     QCOMPARE(modeWhileLoading, int(TavikWidget::loadingPlay));
     QCOMPARE(historyWhileLoading, visited + 1);
