@@ -341,52 +341,47 @@ void TavikWidget::pushOnHistory(const QUrl &url)
 {
     rememberScrollPosition();
     scrollPositionToRestore = -1;
-    forwardButton->setEnabled(false);
-    historyIndex += 1;
-    while (history.size() > historyIndex)
-        history.removeLast();
-    history.append(url);
-    historyScrollPositions.resize(history.size());
-    historyScrollPositions[historyIndex] = 0;
-    if (historyIndex > 0)
-        backButton->setEnabled(true);
+    history.push(url);
+    updateHistoryButtons();
 }
 
 void TavikWidget::goToPreviousPage()
 {
-    if (historyIndex <= 0 || !leaveCurrentMode())
+    if (!history.canGoBack() || !leaveCurrentMode())
         return;
     rememberScrollPosition();
-    historyIndex -= 1;
-    if (historyIndex == 0)
-        backButton->setEnabled(false);
-    forwardButton->setEnabled(true);
+    history.goBack();
+    updateHistoryButtons();
     setUrlFromHistory();
 }
 
 void TavikWidget::goToNextPage()
 {
-    if (historyIndex + 1 >= history.size() || !leaveCurrentMode())
+    if (!history.canGoForward() || !leaveCurrentMode())
         return;
     rememberScrollPosition();
-    historyIndex += 1;
-    if (historyIndex + 1 == history.size())
-        forwardButton->setEnabled(false);
-    backButton->setEnabled(true);
+    history.goForward();
+    updateHistoryButtons();
     setUrlFromHistory();
+}
+
+void TavikWidget::updateHistoryButtons()
+{
+    backButton->setEnabled(history.canGoBack());
+    forwardButton->setEnabled(history.canGoForward());
 }
 
 void TavikWidget::setUrlFromHistory()
 {
-    scrollPositionToRestore = historyScrollPositions.value(historyIndex, -1);
-    setUrl(history.at(historyIndex));
+    scrollPositionToRestore = history.scrollPosition();
+    setUrl(history.current());
 }
 
 // Where the page of the current history entry was scrolled to, for going back to it.
 void TavikWidget::rememberScrollPosition()
 {
-    if (mode == browsing && historyIndex >= 0 && historyIndex < historyScrollPositions.size())
-        historyScrollPositions[historyIndex] = browser->viewer->verticalScrollBar()->value();
+    if (mode == browsing)
+        history.setScrollPosition(browser->viewer->verticalScrollBar()->value());
 }
 
 void TavikWidget::restoreScrollPosition()

@@ -1,6 +1,7 @@
 #ifndef TAVIK_TAVIKWIDGET_H
 #define TAVIK_TAVIKWIDGET_H
 
+#include "mainwindow/navigationhistory.h"
 #include "net/message.h"
 #include "store/localstore.h"
 
@@ -94,8 +95,8 @@ public:
     QString getCurrentPath() const { return currentPath; }
     QUrl getCurrentUrl() const { return currentUrl; }
     int getRevertRevision() const { return revertRevision; }
-    QList<QUrl> getHistory() const { return history; }
-    int getHistoryIndex() const { return historyIndex; }
+    QList<QUrl> getHistory() const { return history.urls(); }
+    int getHistoryIndex() const { return history.currentIndex(); }
     QString getUserName() const { return userName; }
     QTranslator *getTranslator() const { return translator; }
     LocalStore &pageCache() { return cache; }
@@ -184,6 +185,7 @@ private:
 
     void pushOnHistory(const QUrl &url);
     void setUrlFromHistory();
+    void updateHistoryButtons();
     void rememberScrollPosition();
     void restoreScrollPosition();
     static bool mayBeEditedAsText(const QString &path);
@@ -216,11 +218,8 @@ private:
     QString currentPath;
     QUrl currentUrl;
     int revertRevision = 0;
-    QList<QUrl> history;
-    // The viewer's scroll position on each history entry's page.
-    QList<int> historyScrollPositions;
+    NavigationHistory history;
     int scrollPositionToRestore = -1;
-    int historyIndex = -1;
     QString userName;
     int browserWidth = -1;
     int browserHeight = -1;
