@@ -9,6 +9,7 @@
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
+#include "mainwindow/pagecommits.h"
 #include "mainwindow/pageload.h"
 #include "resources/resources.h"
 #include "store/localstore.h"
@@ -121,7 +122,8 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
       personalPageAction(new QAction(this)),
       browser(new BrowserWidget(cache)),
       gameWidget(new GameWidget(cache)),
-      clientObject(new ClientObject(cache, this))
+      clientObject(new ClientObject(cache, this)),
+      commits(new PageCommits(cache, *clientObject, this))
 {
     initResources();
     backButton->setEnabled(false);
@@ -857,12 +859,9 @@ void TavikWidget::saveCopy()
     QFile::copy(cache.localPath(currentUrl.path(), PathOnly), target);
 }
 
-bool TavikWidget::runCommitDialog(CommitWidget &dialog)
+PageCommits::Page TavikWidget::committedPage() const
 {
-    connect(&dialog, &CommitWidget::askCommit, this, &TavikWidget::startCommit);
-    connect(clientObject, &ClientObject::networkMessage, &dialog, &CommitWidget::networkMessage);
-    dialog.setUserOnServer(userName, serverName(currentUrl));
-    return dialog.exec() == QDialog::Accepted;
+    return PageCommits::Page{currentPath, serverName(currentUrl), userName, loggedIn};
 }
 
 void TavikWidget::saveCurrentFile()
@@ -876,78 +875,52 @@ void TavikWidget::saveCurrentFile()
         gameWidget->saveTemporaryFile();
     else if (mode == pageEditing)
         browser->saveTemporaryFile();
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::saveDialog, loggedIn);
-    dialog.setTargetFile(currentPath);
-    if (!runCommitDialog(dialog))
+    if (!commits->save(committedPage(), level))
         return;
     saveButton->setEnabled(false);
     saved = true;
-    if (level) {
-        levelSaved();
-    } else if (mode == pageEditing) {
+    if (!level && mode == pageEditing) {
         toggleEditMode(false);
         setUrl(currentUrl);
     }
 }
 
-// The cached copy becomes what the server now holds, so that the next save of the
-// level, still open in the editor, is based on the server's current revision.
-void TavikWidget::levelSaved()
-{
-    copyFileAtomically(cache.temporaryFilePath(), cache.localPath(currentPath, CreatePath));
-}
-
 void TavikWidget::renameCurrentPage()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::renameDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(spacesToUnderscores(dialog.targetNameEdit->text())));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->rename(committedPage()));
 }
 
 void TavikWidget::deleteCurrentPage()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::deleteDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(PageNames::trashPrefix + withoutLeadingSlash(currentUrl.path())));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->remove(committedPage()));
 }
 
 void TavikWidget::uploadFile()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::uploadDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(dialog.targetNameEdit->text() + PageNames::metaSuffix));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->upload(committedPage()));
 }
 
 void TavikWidget::revertCurrentPage()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.message.revision = qint16(revertRevision);
-    dialog.setDialogType(CommitWidget::revertDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(currentUrl.path()));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->revert(committedPage(), revertRevision));
 }
 
-void TavikWidget::startCommit(const Message &message)
+// Nothing to show when the dialog was cancelled.
+void TavikWidget::showCommittedPage(const QString &pageName)
 {
-    Message commit = message;
-    if (commit.type == Message::deleteFile || commit.type == Message::renameFile
-        || commit.type == Message::revertFile)
-        commit.fileName = currentPath;
-    if (!commit.fileName.isEmpty())
-        commit.fileName.remove(QLatin1Char(' '));
-    clientObject->addMessageAndConnect(commit, serverName(currentUrl));
+    if (!pageName.isEmpty())
+        pageAsked(pageUrl(pageName));
+}
+
+void TavikWidget::sendAccountMessage(const Message &message)
+{
+    Message account = message;
+    account.fileName.remove(QLatin1Char(' '));
+    clientObject->addMessageAndConnect(account, serverName(currentUrl));
 }
 
 // Users
@@ -959,7 +932,7 @@ void TavikWidget::userLogin()
         return;
     }
     LoginWidget dialog(this);
-    connect(&dialog, &LoginWidget::askCommit, this, &TavikWidget::startCommit);
+    connect(&dialog, &LoginWidget::askCommit, this, &TavikWidget::sendAccountMessage);
     connect(clientObject, &ClientObject::networkMessage, &dialog, &LoginWidget::networkMessage);
     if (!userName.isEmpty())
         dialog.promptUserName(userName);

@@ -2,6 +2,7 @@
 #define TAVIK_TAVIKWIDGET_H
 
 #include "mainwindow/navigationhistory.h"
+#include "mainwindow/pagecommits.h"
 #include "net/message.h"
 #include "store/localstore.h"
 
@@ -14,7 +15,6 @@
 
 class BrowserWidget;
 class ClientObject;
-class CommitWidget;
 class GameWidget;
 class PageLoad;
 class QAction;
@@ -124,6 +124,7 @@ public:
     BrowserWidget *const browser;
     GameWidget *const gameWidget;
     ClientObject *const clientObject;
+    PageCommits *const commits;
     SoundEngine *soundEngine = nullptr;
 
 public Q_SLOTS:
@@ -152,7 +153,6 @@ public Q_SLOTS:
     void deleteCurrentPage();
     void revertCurrentPage();
     void uploadFile();
-    void startCommit(const Message &message);
     void userLogin();
     void userPersonalPage();
     void loadTranslation();
@@ -203,10 +203,11 @@ private:
     QUrl pageUrl(const QString &pageName) const;
     QString homePageAddress() const;
     bool leaveEditModeForAction();
-    bool runCommitDialog(CommitWidget &dialog);
+    PageCommits::Page committedPage() const;
+    void showCommittedPage(const QString &pageName);
+    void sendAccountMessage(const Message &message);
     void logIn(const QString &name, const QString &password, bool creation);
     void logOut();
-    void levelSaved();
 
     int mode = browsing;
     bool editing = false;
