@@ -61,6 +61,13 @@ QPushButton *iconButton(const QString &iconName)
     return button;
 }
 
+template <typename Child>
+Child *named(Child *child, const char *name)
+{
+    child->setObjectName(QLatin1String(name));
+    return child;
+}
+
 QString queryValue(const QUrl &url, const QString &item)
 {
     return QUrlQuery(url).queryItemValue(item, QUrl::FullyDecoded);
@@ -105,25 +112,25 @@ TavikWidget::TavikWidget(QWidget *parent)
 TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
     : QMainWindow(parent),
       cache(dataDirectory, StoreRole::Client),
-      addressBar(new QLineEdit),
-      viewMetaAction(new QAction(this)),
-      saveCopyAction(new QAction(this)),
-      renameAction(new QAction(this)),
-      deleteAction(new QAction(this)),
-      uploadAction(new QAction(this)),
-      backButton(iconButton(QStringLiteral("backwardarrow"))),
-      forwardButton(iconButton(QStringLiteral("forwardarrow"))),
-      toolButton(iconButton(QStringLiteral("tool"))),
-      editButton(iconButton(QStringLiteral("edit"))),
-      saveButton(iconButton(QStringLiteral("save"))),
-      userButton(iconButton(QStringLiteral("anonymous-user"))),
-      refreshButton(iconButton(QStringLiteral("refresh"))),
-      loginAction(new QAction(this)),
-      personalPageAction(new QAction(this)),
-      browser(new BrowserWidget(cache)),
-      gameWidget(new GameWidget(cache)),
-      clientObject(new ClientObject(cache, this)),
-      commits(new PageCommits(cache, *clientObject, this))
+      addressBar(named(new QLineEdit, "addressBar")),
+      viewMetaAction(named(new QAction(this), "viewMetaAction")),
+      saveCopyAction(named(new QAction(this), "saveCopyAction")),
+      renameAction(named(new QAction(this), "renameAction")),
+      deleteAction(named(new QAction(this), "deleteAction")),
+      uploadAction(named(new QAction(this), "uploadAction")),
+      backButton(named(iconButton(QStringLiteral("backwardarrow")), "backButton")),
+      forwardButton(named(iconButton(QStringLiteral("forwardarrow")), "forwardButton")),
+      toolButton(named(iconButton(QStringLiteral("tool")), "toolButton")),
+      editButton(named(iconButton(QStringLiteral("edit")), "editButton")),
+      saveButton(named(iconButton(QStringLiteral("save")), "saveButton")),
+      userButton(named(iconButton(QStringLiteral("anonymous-user")), "userButton")),
+      refreshButton(named(iconButton(QStringLiteral("refresh")), "refreshButton")),
+      loginAction(named(new QAction(this), "loginAction")),
+      personalPageAction(named(new QAction(this), "personalPageAction")),
+      browser(named(new BrowserWidget(cache), "browser")),
+      gameWidget(named(new GameWidget(cache), "gameWidget")),
+      clientObject(named(new ClientObject(cache, this), "clientObject")),
+      commits(named(new PageCommits(cache, *clientObject, this), "commits"))
 {
     initResources();
     backButton->setEnabled(false);
@@ -239,8 +246,8 @@ void TavikWidget::setUpConnections()
 {
     connect(backButton, &QPushButton::clicked, this, &TavikWidget::goToPreviousPage);
     connect(forwardButton, &QPushButton::clicked, this, &TavikWidget::goToNextPage);
-    connect(addressBar, &QLineEdit::returnPressed, this, &TavikWidget::adressBarChanged);
-    connect(addressBar, &QLineEdit::textEdited, this, &TavikWidget::AddressBarTextEdited);
+    connect(addressBar, &QLineEdit::returnPressed, this, &TavikWidget::addressBarChanged);
+    connect(addressBar, &QLineEdit::textEdited, this, &TavikWidget::addressBarTextEdited);
     connect(refreshButton, &QPushButton::clicked, this, &TavikWidget::refreshButtonClicked);
     connect(editButton, &QPushButton::clicked, this, &TavikWidget::editButtonClicked);
     connect(saveButton, &QPushButton::clicked, this, &TavikWidget::saveCurrentFile);
@@ -298,19 +305,19 @@ void TavikWidget::saveShortcutPressed()
 
 void TavikWidget::setUpSound()
 {
-    soundEngine = new SoundEngine(this);
+    soundEngine = named(new SoundEngine(this), "soundEngine");
     gameWidget->soundEngine = soundEngine;
     browser->soundEngine = soundEngine;
 }
 
 // Navigation
 
-void TavikWidget::adressBarChanged()
+void TavikWidget::addressBarChanged()
 {
     pageAsked(QUrl(addressBar->text()));
 }
 
-void TavikWidget::AddressBarTextEdited()
+void TavikWidget::addressBarTextEdited()
 {
     if (!editing)
         refreshButton->setIcon(image(QStringLiteral("forwardarrow")));
@@ -762,7 +769,7 @@ void TavikWidget::refreshButtonClicked()
     case loadingPlay:
     case loadingEdit:
     case browsing:
-        adressBarChanged();
+        addressBarChanged();
         break;
     case levelEditing:
         mode = levelTesting;

@@ -85,7 +85,7 @@ public:
     // Asked before any navigation; false when the current mode may not be left.
     bool leaveCurrentMode();
 
-    int getMode() const { return mode; }
+    Mode getMode() const { return mode; }
     PendingDownload getPendingDownload() const { return pendingDownload; }
     // The download under way, if any; it is dropped when another one starts.
     PageLoad *currentLoad() const { return load; }
@@ -101,11 +101,43 @@ public:
     QTranslator *getTranslator() const { return translator; }
     LocalStore &pageCache() { return cache; }
 
+public Q_SLOTS:
+    void pageAsked(const QUrl &url);
+    void setUrl(const QUrl &url);
+    void saveCurrentFile();
+
+private Q_SLOTS:
+    void addressBarChanged();
+    void addressBarTextEdited();
+    void gamePageAsked(const QString &name);
+    void editButtonClicked();
+    void refreshButtonClicked();
+    void fileChanged();
+    void goToPreviousPage();
+    void goToNextPage();
+    void setPermanentStatusMessage(const QString &text);
+    void setTemporaryStatusMessage(const QString &text);
+    void closeGameTestMode();
+    void viewMeta();
+    void saveCopy();
+    void renameCurrentPage();
+    void deleteCurrentPage();
+    void uploadFile();
+    void userLogin();
+    void userPersonalPage();
+    void focusAddressBar();
+    void saveShortcutPressed();
+    void loadFinished();
+    void commitConnectionFailed();
+    void sendAccountMessage(const Message &message);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     // Before the widgets that read from it.
     LocalStore cache;
-
-public:
+    // The window's children, found by their object names (the same as here).
     QLineEdit *const addressBar;
     QAction *const viewMetaAction;
     QAction *const saveCopyAction;
@@ -123,53 +155,11 @@ public:
     QAction *const personalPageAction;
     BrowserWidget *const browser;
     GameWidget *const gameWidget;
+    // For commits and logins; each download has a client of its own.
     ClientObject *const clientObject;
     PageCommits *const commits;
     SoundEngine *soundEngine = nullptr;
 
-public Q_SLOTS:
-    void adressBarChanged();
-    void pageAsked(const QUrl &url);
-    void gamePageAsked(const QString &name);
-    void setUrl(const QUrl &url);
-    void downloadEnd(const QStringList &failed);
-    void connectionError(Message::errors code);
-    void editButtonClicked();
-    void refreshButtonClicked();
-    void fileChanged();
-    void saveCurrentFile();
-    void setBrowserMode();
-    void goToPreviousPage();
-    void goToNextPage();
-    void AddressBarTextEdited();
-    void setPermanentStatusMessage(const QString &text);
-    void setTemporaryStatusMessage(const QString &text);
-    void previewAsked();
-    void closeGameTestMode();
-    void viewMeta();
-    void createLevelFile();
-    void saveCopy();
-    void renameCurrentPage();
-    void deleteCurrentPage();
-    void revertCurrentPage();
-    void uploadFile();
-    void userLogin();
-    void userPersonalPage();
-    void loadTranslation();
-    void setWidgetInitialStrings();
-    void downloadInitFiles();
-    void finishStartProcess();
-    void readSettings();
-    void writeSettings();
-
-private Q_SLOTS:
-    void focusAddressBar();
-    void saveShortcutPressed();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void setUpMenus();
     void setUpLayout();
     QHBoxLayout *toolBarRow();
@@ -180,8 +170,8 @@ private:
 
     void startLoad(PendingDownload purpose, const QStringList &names, const QString &server);
     void dropLoad();
-    void loadFinished();
-    void commitConnectionFailed();
+    void downloadEnd(const QStringList &failed);
+    void connectionError(Message::errors code);
 
     void pushOnHistory(const QUrl &url);
     void setUrlFromHistory();
@@ -205,11 +195,20 @@ private:
     bool leaveEditModeForAction();
     PageCommits::Page committedPage() const;
     void showCommittedPage(const QString &pageName);
-    void sendAccountMessage(const Message &message);
+    void revertCurrentPage();
+    void createLevelFile();
+    void previewAsked();
+    void setBrowserMode();
+    void loadTranslation();
+    void setWidgetInitialStrings();
+    void downloadInitFiles();
+    void finishStartProcess();
+    void readSettings();
+    void writeSettings();
     void logIn(const QString &name, const QString &password, bool creation);
     void logOut();
 
-    int mode = browsing;
+    Mode mode = browsing;
     bool editing = false;
     bool saved = true;
     bool loggedIn = false;

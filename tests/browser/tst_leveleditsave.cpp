@@ -1,10 +1,10 @@
-#include "mainwindow/tavikwidget.h"
 #include "client/commitwidget.h"
 #include "editor/parameterwidget.h"
 #include "game/editscene.h"
 #include "game/gamewidget.h"
 #include "game/spritebar.h"
 #include "level/level.h"
+#include "mainwindow/tavikwidget.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -93,18 +93,18 @@ void TestLevelEditSave::cleanup()
 
 void TestLevelEditSave::openEditor(const QString &pageName)
 {
-    window->addressBar->setText(session->address(pageName + "?action=edit"));
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(session->address(pageName + "?action=edit"));
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), pageName);
-    QVERIFY(window->gameWidget->getParameterWidget()->isVisible());
+    QVERIFY(window->findChild<GameWidget *>("gameWidget")->getParameterWidget()->isVisible());
 }
 
 // Double-clicks the value cell, replaces its text key by key and commits it with
 // Return; false when no editor opened or it stayed open.
 bool TestLevelEditSave::typeIntoCell(int row, const QString &text)
 {
-    QTableWidget *table = window->gameWidget->getParameterWidget()->table;
+    QTableWidget *table = window->findChild<GameWidget *>("gameWidget")->getParameterWidget()->table;
     QTableWidgetItem *item = table->item(row, 2);
     if (!item)
         return false;
@@ -149,12 +149,12 @@ void TestLevelEditSave::levelSpeedEditKeepsEveryFile()
     QVERIFY(before.data.scrollingSpeed != 1.25);
 
     openEditor(pageName);
-    ParameterWidget *table = window->gameWidget->getParameterWidget();
+    ParameterWidget *table = window->findChild<GameWidget *>("gameWidget")->getParameterWidget();
     QCOMPARE(table->windowTitle(), QString("Level global Parameters"));
     QCOMPARE(table->table->item(1, 0)->text(), QString("Scrolling speed"));
     QVERIFY(typeIntoCell(1, "1.25"));
     QCOMPARE(table->table->item(1, 2)->text(), QString("1.25"));
-    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("saveButton")->isEnabled());
     QVERIFY(saveLevel("faster"));
 
     Level after;
@@ -180,7 +180,7 @@ void TestLevelEditSave::kindEditKeepsEveryFile()
     QVERIFY(before.data.kinds.at(1).pixmapName.contains('/'));
 
     openEditor(pageName);
-    GameWidget *game = window->gameWidget;
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
     SpriteBar *bar = game->getEditScene()->spriteBar();
     QVERIFY(bar);
     QAction *kindButton = bar->actionOf(1);

@@ -71,8 +71,8 @@ void TestTavikWidgetNavigation::cleanup()
 
 void TestTavikWidgetNavigation::go(const QString &address)
 {
-    window->addressBar->setText(address);
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(address);
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
 }
 
 QString TestTavikWidgetNavigation::heldAddress(const QString &pageName) const
@@ -89,7 +89,7 @@ bool TestTavikWidgetNavigation::holdServer(bool held)
 
 void TestTavikWidgetNavigation::newNavigationDropsTheLoadUnderWay()
 {
-    QTextBrowser *viewer = window->browser->viewer;
+    QTextBrowser *viewer = window->findChild<BrowserWidget *>("browser")->viewer;
     bool heldPageShown = false;
     connect(viewer, &QTextBrowser::textChanged, this, [&] {
         if (viewer->toPlainText().contains("held page"))
