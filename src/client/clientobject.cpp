@@ -50,16 +50,16 @@ void ClientObject::addMessageAndConnect(const Message &message, const QString &s
 
 void ClientObject::setUser(const QString &name, const QString &password)
 {
-    userName = name;
-    this->password = password;
-    userIsSet = true;
+    user = name;
+    userPassword = password;
+    userSet = true;
 }
 
 void ClientObject::userLogout()
 {
-    userName.clear();
-    password.clear();
-    userIsSet = false;
+    user.clear();
+    userPassword.clear();
+    userSet = false;
 }
 
 void ClientObject::connectToServer(const QString &serverName)
@@ -146,8 +146,8 @@ void ClientObject::sendQueuedMessage(Connection *connection)
 {
     Message message = messageQueue.takeFirst();
     connection->setProperty(commitProperty, true);
-    if (userIsSet)
-        message.setUser(userName, password);
+    if (userSet)
+        message.setUser(user, userPassword);
     if (message.type == Message::fileData) {
         if (!loadCommitContent(message)) {
             reportVanishedFile(message, connection);
@@ -233,8 +233,8 @@ void ClientObject::storeInCache(const Message &answer)
 
 void ClientObject::send(Message message, Connection *connection)
 {
-    if (userIsSet)
-        message.setUser(userName, password);
+    if (userSet)
+        message.setUser(user, userPassword);
     Q_EMIT permanentStatusMessage(message.statusText());
     connection->sendData(message);
 }

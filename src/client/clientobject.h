@@ -32,9 +32,10 @@ public:
     // Writes a received page into the cache of the current server.
     void storeInCache(const Message &answer);
 
-    bool userIsSet = false;
-    QString userName;
-    QString password;
+    // The user whose name every request carries, once set.
+    bool isUserSet() const { return userSet; }
+    QString userName() const { return user; }
+    QString password() const { return userPassword; }
 
 Q_SIGNALS:
     void downloadEnd(QStringList missing);
@@ -49,16 +50,18 @@ public Q_SLOTS:
     void addMessageAndConnect(const Message &message, const QString &serverName);
     void setUser(const QString &name, const QString &password);
     void userLogout();
-    void connectToServer(const QString &serverName);
-    void processMessage(Message message, Connection *connection);
-    void askFileToServer(const QString &fileName, Connection *connection);
-    void askFileHashToServer(const QStringList &fileNames, Connection *connection);
-    void downloadNextFileWith(Connection *connection);
-    void processError(QAbstractSocket::SocketError socketError);
     // Closes every conversation under way at once; nothing they still carry arrives.
     void dropConversations();
 
+private Q_SLOTS:
+    void processMessage(Message message, Connection *connection);
+    void processError(QAbstractSocket::SocketError socketError);
+
 private:
+    void connectToServer(const QString &serverName);
+    void askFileToServer(const QString &fileName, Connection *connection);
+    void askFileHashToServer(const QStringList &fileNames, Connection *connection);
+    void downloadNextFileWith(Connection *connection);
     void sendQueuedMessage(Connection *connection);
     static bool loadCommitContent(Message &commit);
     void reportVanishedFile(const Message &commit, Connection *connection);
@@ -78,6 +81,9 @@ private:
     QStringList namesToDownload;
     QList<Message> messageQueue;
     QStringList missingNames;
+    bool userSet = false;
+    QString user;
+    QString userPassword;
     LocalStore &cache;
 };
 

@@ -449,8 +449,8 @@ void TavikWidget::startLoad(PendingDownload purpose, const QStringList &names, c
     dropLoad();
     pendingDownload = purpose;
     load = new PageLoad(cache, names, server, this);
-    if (clientObject->userIsSet)
-        load->setUser(clientObject->userName, clientObject->password);
+    if (clientObject->isUserSet())
+        load->setUser(clientObject->userName(), clientObject->password());
     connect(load, &PageLoad::finished, this, &TavikWidget::loadFinished);
     connect(load, &PageLoad::permanentStatusMessage, this, &TavikWidget::setPermanentStatusMessage);
     connect(load, &PageLoad::temporaryStatusMessage, this, &TavikWidget::setTemporaryStatusMessage);

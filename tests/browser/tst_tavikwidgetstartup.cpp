@@ -237,7 +237,7 @@ void TestTavikWidgetStartup::settingsRememberUserAndGeometry()
     QVERIFY(sameIcon(window->findChild<QPushButton *>("userButton")->icon(), ":/images/anonymous-user.png"));
     QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Login..."));
     QVERIFY(!window->findChild<QAction *>("personalPageAction")->isEnabled());
-    QVERIFY(!window->findChild<ClientObject *>("clientObject")->userIsSet);
+    QVERIFY(!window->findChild<ClientObject *>("clientObject")->isUserSet());
 }
 
 void TestTavikWidgetStartup::cancelledRememberedLoginForgetsUser()
