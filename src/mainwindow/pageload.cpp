@@ -31,20 +31,23 @@ void PageLoad::cancel()
 
 void PageLoad::downloadEnded(const QStringList &missingNames)
 {
+    if (done || cancelled)
+        return;
     missing = missingNames;
     finish();
 }
 
 void PageLoad::connectionFailed(Message::errors code)
 {
+    if (done || cancelled)
+        return;
+    reached = false;
     errorCode = code;
     finish();
 }
 
 void PageLoad::finish()
 {
-    if (done || cancelled)
-        return;
     done = true;
     Q_EMIT finished();
 }

@@ -34,7 +34,7 @@ public:
     bool isCancelled() const { return cancelled; }
     // The result, once finished: whether the server could be reached, and if it was,
     // the names it does not have.
-    bool reachedServer() const { return errorCode == Message::unknownError; }
+    bool reachedServer() const { return reached; }
     Message::errors error() const { return errorCode; }
     QStringList missingNames() const { return missing; }
 
@@ -55,6 +55,7 @@ private:
     const QString server;
     QStringList missing;
     Message::errors errorCode = Message::unknownError;
+    bool reached = true;
     bool done = false;
     bool cancelled = false;
 };

@@ -26,10 +26,12 @@ class QPushButton;
 class QTranslator;
 class SoundEngine;
 
-// The client's main window. It turns addresses into downloads, decides from the
-// downloaded files whether a page is shown, a level played or a level edited, keeps the
-// back/forward history, switches between reading, editing and level testing, and runs
-// the commit and login dialogs, whose messages it hands to the server.
+// The client's main window: its layout, and the wiring between the address bar, the
+// browser, the game and the server. It turns addresses into page loads (one at a time:
+// a new navigation drops the load under way), decides from the downloaded files whether
+// a page is shown, a level played or a level edited, moves along the navigation history,
+// switches between reading, editing and level testing, and offers the page commits and
+// the login dialog.
 //
 // At start it reads its settings from "tavikSettings.ini" in ~/.tavikData,
 // downloads the translation and the language names from the default server, installs
