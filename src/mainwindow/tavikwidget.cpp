@@ -9,6 +9,7 @@
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
+#include "mainwindow/clientsettings.h"
 #include "mainwindow/pagecommits.h"
 #include "mainwindow/pageload.h"
 #include "resources/resources.h"
@@ -31,7 +32,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -159,19 +159,12 @@ QString TavikWidget::versionText()
 
 QString TavikWidget::defaultServerHost()
 {
-    const QString fromEnvironment = qEnvironmentVariable("TAVIK_SERVER").trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    const QString fromSettings = settings.value(QStringLiteral("defaultServer")).toString().trimmed();
-    return fromSettings.isEmpty() ? QStringLiteral("localhost") : fromSettings;
+    return ClientSettings::defaultServerHost();
 }
 
-// Beside the page cache in the user's home, so that the settings follow the user and
-// not the folder the client was started from.
 QString TavikWidget::settingsFilePath()
 {
-    return QDir::home().absoluteFilePath(QStringLiteral(".tavikData/tavikSettings.ini"));
+    return ClientSettings::filePath();
 }
 
 QString TavikWidget::serverName(const QUrl &url)
@@ -1026,20 +1019,18 @@ void TavikWidget::finishStartProcess()
 
 void TavikWidget::readSettings()
 {
-    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    userName = settings.value(QStringLiteral("userName")).toString();
-    windowGeometry = settings.value(QStringLiteral("windowGeometry")).toByteArray();
+    const ClientSettings settings = ClientSettings::read();
+    userName = settings.userName;
+    windowGeometry = settings.windowGeometry;
     if (!windowGeometry.isEmpty())
         restoreGeometry(windowGeometry);
 }
 
 void TavikWidget::writeSettings()
 {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("userName"), userName);
     if (mode == browsing)
         rememberBrowserGeometry();
-    settings.setValue(QStringLiteral("windowGeometry"), windowGeometry);
+    ClientSettings{userName, windowGeometry}.write();
 }
 
 void TavikWidget::closeEvent(QCloseEvent *event)

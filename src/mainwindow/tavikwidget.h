@@ -69,9 +69,8 @@ public:
     explicit TavikWidget(const QString &dataDirectory, QWidget *parent = nullptr);
 
     static QString versionText();
-    // The server used at start and for the home page: the environment variable
-    // TAVIK_SERVER when it is set, else the key "defaultServer" of the settings file,
-    // else "localhost". A server on another port is named "host:port".
+    // The server used at start and for the home page (see ClientSettings). A server on
+    // another port is named "host:port".
     static QString defaultServerHost();
     static QString settingsFilePath();
     // The server an address names, with its port when it has one ("host:port").
