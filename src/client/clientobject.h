@@ -15,6 +15,8 @@ class LocalStore;
 // The client's only way to talk to servers. Each download or queued message opens a
 // connection for one short conversation of alternating requests and answers; pages
 // already cached are only fetched again when the server reports another hash.
+// The names to fetch belong to one download at a time: a download started while another
+// runs takes them over, so downloads that may overlap each need a client of their own.
 class ClientObject : public QObject
 {
     Q_OBJECT
