@@ -1,4 +1,4 @@
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "server/serverobject.h"
 #include "server/serverwidget.h"
 #include "store/localstore.h"

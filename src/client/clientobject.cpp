@@ -48,18 +48,18 @@ void ClientObject::addMessageAndConnect(const Message &message, const QString &s
     connectToServer(withoutSpaces(serverName));
 }
 
-void ClientObject::setUser(const QString &userName_init, const QString &password_init)
+void ClientObject::setUser(const QString &name, const QString &password)
 {
-    userName = userName_init;
-    password = password_init;
-    userIsSet = true;
+    user = name;
+    userPassword = password;
+    userSet = true;
 }
 
 void ClientObject::userLogout()
 {
-    userName.clear();
-    password.clear();
-    userIsSet = false;
+    user.clear();
+    userPassword.clear();
+    userSet = false;
 }
 
 void ClientObject::connectToServer(const QString &serverName)
@@ -70,6 +70,15 @@ void ClientObject::connectToServer(const QString &serverName)
     connect(connection, &Connection::error, this, &ClientObject::processError);
     const ServerAddress address = ServerAddress::fromName(serverName);
     connection->connectToHost(address.host, address.port);
+}
+
+void ClientObject::dropConversations()
+{
+    const QList<Connection *> connections = findChildren<Connection *>(QString(), Qt::FindDirectChildrenOnly);
+    for (Connection *connection : connections) {
+        QObject::disconnect(connection, nullptr, this, nullptr);
+        connection->dropConnection();
+    }
 }
 
 void ClientObject::processMessage(Message message, Connection *connection)
@@ -137,8 +146,8 @@ void ClientObject::sendQueuedMessage(Connection *connection)
 {
     Message message = messageQueue.takeFirst();
     connection->setProperty(commitProperty, true);
-    if (userIsSet)
-        message.setUser(userName, password);
+    if (userSet)
+        message.setUser(user, userPassword);
     if (message.type == Message::fileData) {
         if (!loadCommitContent(message)) {
             reportVanishedFile(message, connection);
@@ -224,8 +233,8 @@ void ClientObject::storeInCache(const Message &answer)
 
 void ClientObject::send(Message message, Connection *connection)
 {
-    if (userIsSet)
-        message.setUser(userName, password);
+    if (userSet)
+        message.setUser(user, userPassword);
     Q_EMIT permanentStatusMessage(message.statusText());
     connection->sendData(message);
 }

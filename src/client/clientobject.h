@@ -15,6 +15,8 @@ class LocalStore;
 // The client's only way to talk to servers. Each download or queued message opens a
 // connection for one short conversation of alternating requests and answers; pages
 // already cached are only fetched again when the server reports another hash.
+// The names to fetch belong to one download at a time: a download started while another
+// runs takes them over, so downloads that may overlap each need a client of their own.
 class ClientObject : public QObject
 {
     Q_OBJECT
@@ -32,13 +34,10 @@ public:
     // Writes a received page into the cache of the current server.
     void storeInCache(const Message &answer);
 
-    QStringList namesToCheck;
-    QStringList namesToDownload;
-    QList<Message> messageQueue;
-    QStringList missingNames;
-    bool userIsSet = false;
-    QString userName;
-    QString password;
+    // The user whose name every request carries, once set.
+    bool isUserSet() const { return userSet; }
+    QString userName() const { return user; }
+    QString password() const { return userPassword; }
 
 Q_SIGNALS:
     void downloadEnd(QStringList missing);
@@ -51,16 +50,20 @@ public Q_SLOTS:
     void download(const QString &fileName, const QString &serverName);
     void download(const QStringList &fileNames, const QString &serverName);
     void addMessageAndConnect(const Message &message, const QString &serverName);
-    void setUser(const QString &userName_init, const QString &password_init);
+    void setUser(const QString &name, const QString &password);
     void userLogout();
-    void connectToServer(const QString &serverName);
+    // Closes every conversation under way at once; nothing they still carry arrives.
+    void dropConversations();
+
+private Q_SLOTS:
     void processMessage(Message message, Connection *connection);
-    void askFileToServer(const QString &fileName, Connection *connection);
-    void askFileHashToServer(const QStringList &fileNames, Connection *connection);
-    void downloadNextFileWith(Connection *connection);
     void processError(QAbstractSocket::SocketError socketError);
 
 private:
+    void connectToServer(const QString &serverName);
+    void askFileToServer(const QString &fileName, Connection *connection);
+    void askFileHashToServer(const QStringList &fileNames, Connection *connection);
+    void downloadNextFileWith(Connection *connection);
     void sendQueuedMessage(Connection *connection);
     static bool loadCommitContent(Message &commit);
     void reportVanishedFile(const Message &commit, Connection *connection);
@@ -76,6 +79,13 @@ private:
     // Local paths of names whose hash the server answered as empty (it does not store
     // them), until their content or their absence arrives.
     QSet<QString> unstoredNames;
+    QStringList namesToCheck;
+    QStringList namesToDownload;
+    QList<Message> messageQueue;
+    QStringList missingNames;
+    bool userSet = false;
+    QString user;
+    QString userPassword;
     LocalStore &cache;
 };
 

@@ -247,7 +247,7 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
     client->setUser("Anna", "anna secret");
     QCOMPARE(commit("user/Anna", "as Anna"), qint16(Message::fileReceived));
     client->userLogout();
-    QVERIFY(!client->userIsSet);
+    QVERIFY(!client->isUserSet());
     QCOMPARE(commit("en/Anonymous", "as nobody"), qint16(Message::fileReceived));
 
     const QByteArray recent = recentChanges();

@@ -2,8 +2,8 @@
 // window into the folder given as argument: the home page, a level being played, the
 // game paused, the result screen and the level editor.
 
-#include "browser/tavikwidget.h"
 #include "game/gamewidget.h"
+#include "mainwindow/tavikwidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,13 +110,13 @@ int main(int argc, char *argv[])
         return 1;
 
     // The same game paused, then ended: the result screen.
-    window.gameWidget->togglePause();
+    window.findChild<GameWidget *>("gameWidget")->togglePause();
     runFor(500);
     if (!save(window, folder, QStringLiteral("paused.png")))
         return 1;
-    window.gameWidget->togglePause();
-    window.gameWidget->stopGame();
-    window.gameWidget->displayResult();
+    window.findChild<GameWidget *>("gameWidget")->togglePause();
+    window.findChild<GameWidget *>("gameWidget")->stopGame();
+    window.findChild<GameWidget *>("gameWidget")->displayResult();
     runFor(500);
     if (!save(window, folder, QStringLiteral("result.png")))
         return 1;

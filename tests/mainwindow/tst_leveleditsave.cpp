@@ -1,4 +1,3 @@
-#include "browser/tavikwidget.h"
 #include "client/commitwidget.h"
 #include "editor/editscene.h"
 #include "editor/parameterwidget.h"
@@ -6,6 +5,7 @@
 #include "editor/spritebar.h"
 #include "level/level.h"
 #include "level/levelreader.h"
+#include "mainwindow/tavikwidget.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -94,18 +94,18 @@ void TestLevelEditSave::cleanup()
 
 void TestLevelEditSave::openEditor(const QString &pageName)
 {
-    window->addressBar->setText(session->address(pageName + "?action=edit"));
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(session->address(pageName + "?action=edit"));
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), pageName);
-    QVERIFY(window->gameWidget->getParameterWidget()->isVisible());
+    QVERIFY(window->findChild<GameWidget *>("gameWidget")->getParameterWidget()->isVisible());
 }
 
 // Double-clicks the value cell, replaces its text key by key and commits it with
 // Return; false when no editor opened or it stayed open.
 bool TestLevelEditSave::typeIntoCell(int row, const QString &text)
 {
-    QTableWidget *table = qobject_cast<ParameterWidget *>(window->gameWidget->getParameterWidget())->table;
+    QTableWidget *table = qobject_cast<ParameterWidget *>(window->findChild<GameWidget *>("gameWidget")->getParameterWidget())->table;
     QTableWidgetItem *item = table->item(row, 2);
     if (!item)
         return false;
@@ -150,12 +150,12 @@ void TestLevelEditSave::levelSpeedEditKeepsEveryFile()
     QVERIFY(before.data.scrollingSpeed != 1.25);
 
     openEditor(pageName);
-    auto *table = qobject_cast<ParameterWidget *>(window->gameWidget->getParameterWidget());
+    auto *table = qobject_cast<ParameterWidget *>(window->findChild<GameWidget *>("gameWidget")->getParameterWidget());
     QCOMPARE(table->windowTitle(), QString("Level global Parameters"));
     QCOMPARE(table->table->item(1, 0)->text(), QString("Scrolling speed"));
     QVERIFY(typeIntoCell(1, "1.25"));
     QCOMPARE(table->table->item(1, 2)->text(), QString("1.25"));
-    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("saveButton")->isEnabled());
     QVERIFY(saveLevel("faster"));
 
     Level after;
@@ -181,7 +181,7 @@ void TestLevelEditSave::kindEditKeepsEveryFile()
     QVERIFY(before.data.kinds.at(1).pixmapName.contains('/'));
 
     openEditor(pageName);
-    GameWidget *game = window->gameWidget;
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
     SpriteBar *bar = game->findChild<EditScene *>()->spriteBar();
     QVERIFY(bar);
     QAction *kindButton = bar->actionOf(1);

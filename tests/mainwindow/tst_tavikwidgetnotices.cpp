@@ -1,6 +1,6 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
 #include "client/commitwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -39,8 +39,10 @@ private Q_SLOTS:
 
 private:
     void go(const QString &address, const QString &pageName);
-    QString shownText() const { return window->browser->viewer->toPlainText(); }
-    QLabel *editorNotice() const { return window->browser->editor->noticeLabel(); }
+    QString shownText() const { return window->findChild<BrowserWidget *>("browser")->viewer->toPlainText(); }
+    QLabel *editorNotice() const {
+        return window->findChild<BrowserWidget *>("browser")->editor->noticeLabel();
+    }
 
     std::unique_ptr<TemporaryHome> seederHome;
     std::unique_ptr<ServerProcess> server;
@@ -78,8 +80,8 @@ void TestTavikWidgetNotices::cleanup()
 
 void TestTavikWidgetNotices::go(const QString &address, const QString &pageName)
 {
-    window->addressBar->setText(address);
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(address);
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY2(waitForPage(window, pageName), qPrintable(window->getCurrentPath()));
 }
 
@@ -116,17 +118,17 @@ void TestTavikWidgetNotices::templatePagesSayTheyDoNotExistYet()
         }
     }
 
-    QVERIFY(window->editButton->isEnabled());
-    window->editButton->click();
-    QVERIFY(window->browser->editor->isVisible());
-    QCOMPARE(window->browser->editor->toPlainText(), content + '\n');
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
+    window->findChild<QPushButton *>("editButton")->click();
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->editor->isVisible());
+    QCOMPARE(window->findChild<BrowserWidget *>("browser")->editor->toPlainText(), content + '\n');
     QCOMPARE(editorNotice()->isVisible(), fromTemplate);
     if (fromTemplate)
         QVERIFY(editorNotice()->text().startsWith(notice));
 
     // Leaving the editor shows the page with its notice again.
-    window->editButton->click();
-    QVERIFY(!window->browser->editor->isVisible());
+    window->findChild<QPushButton *>("editButton")->click();
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->editor->isVisible());
     QCOMPARE(shownText().contains(notice), fromTemplate);
 }
 
@@ -137,21 +139,21 @@ void TestTavikWidgetNotices::savingATemplatePageCreatesIt()
     const QString talk = QStringLiteral("en/Article2>talk");
     go(session->address(talk), talk);
     QVERIFY(shownText().contains(notice));
-    window->editButton->click();
-    QTextEdit *editor = window->browser->editor;
+    window->findChild<QPushButton *>("editButton")->click();
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     editor->selectAll();
     QTest::keyClicks(editor, "A first question");
 
     bool answered = false;
     answerNextCommit("new talk", &answered);
-    window->saveButton->click();
+    window->findChild<QPushButton *>("saveButton")->click();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, talk));
     QVERIFY(!window->isEditing());
     QCOMPARE(readWholeFile(serverFile(*server, "en/Article2", "talk")), QByteArray("A first question"));
     QVERIFY(shownText().contains("A first question"));
     QVERIFY(!shownText().contains(notice));
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(!editorNotice()->isVisible());
 }
 

@@ -1,7 +1,7 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
 #include "game/gamewidget.h"
 #include "level/level.h"
+#include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "windowfixture.h"
 
@@ -69,26 +69,27 @@ void TestTavikWidgetDemo::start()
 
 void TestTavikWidgetDemo::go(const QString &pageName)
 {
-    window->addressBar->setText(session->address(pageName));
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(session->address(pageName));
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
 }
 
 void TestTavikWidgetDemo::englishHomePageLeadsToTheFirstLevel()
 {
     start();
     QVERIFY(waitForPage(window, "en/Homepage"));
-    QVERIFY(window->browser->pageExists);
-    QVERIFY(!window->browser->languageNames.isEmpty());
-    QVERIFY(window->browser->viewer->toHtml().contains("Level1.tvk"));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->pageExists);
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->languageNames.isEmpty());
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toHtml().contains("Level1.tvk"));
 
-    emit window->browser->viewer->anchorClicked(QUrl("/en/Level1.tvk"));
+    emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("/en/Level1.tvk"));
     QVERIFY(waitForMode(window, TavikWidget::playing));
-    QCOMPARE(window->gameWidget->getGameState(), int(GameWidget::running));
-    QCOMPARE(window->gameWidget->getLevel()->nextLevelName(), QString("/en/Level2.tvk"));
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->getGameState(), int(GameWidget::running));
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->getLevel()->nextLevelName(),
+             QString("/en/Level2.tvk"));
 
-    window->backButton->click();
+    window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Homepage"));
-    QVERIFY(!window->gameWidget->isVisible());
+    QVERIFY(!window->findChild<GameWidget *>("gameWidget")->isVisible());
 }
 
 void TestTavikWidgetDemo::firstLevelCreditsAndEditor()
@@ -97,16 +98,17 @@ void TestTavikWidgetDemo::firstLevelCreditsAndEditor()
     QVERIFY(waitForPage(window, "en/Homepage"));
     go("en/Level1.tvk?action=credits");
     QVERIFY(waitForPage(window, "en/Level1.tvk"));
-    QVERIFY(window->browser->viewer->toPlainText().contains("Credits of the file used in this level"));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toPlainText().contains(
+        "Credits of the file used in this level"));
 
     go("en/Level1.tvk?action=edit");
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
-    QVERIFY(window->gameWidget->isEditMode());
-    window->refreshButton->click();
+    QVERIFY(window->findChild<GameWidget *>("gameWidget")->isEditMode());
+    window->findChild<QPushButton *>("refreshButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
-    window->refreshButton->click();
+    window->findChild<QPushButton *>("refreshButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(waitForPage(window, "en/Level1.tvk"));
     QVERIFY(!window->isEditing());
 }
@@ -124,8 +126,8 @@ void TestTavikWidgetDemo::frenchStartShowsFrenchHomePage()
     if (!window->pageCache().hasLocalCopy("lang/tavik0.3_fr.qm"))
         QSKIP("The demo was made without the French translation.");
     QVERIFY(waitForPage(window, "fr/Accueil"));
-    QCOMPARE(window->loginAction->text(), QString("Connexion..."));
-    QVERIFY(window->browser->pageExists);
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Connexion..."));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->pageExists);
 }
 
 QTEST_MAIN(TestTavikWidgetDemo)

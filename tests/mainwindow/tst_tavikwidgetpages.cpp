@@ -1,8 +1,8 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
@@ -57,7 +57,7 @@ private:
     void startEditing(const QString &pageName);
     bool saveWithComment(const QString &comment);
     void logInAsAdmin();
-    QString shownText() const { return window->browser->viewer->toPlainText(); }
+    QString shownText() const { return window->findChild<BrowserWidget *>("browser")->viewer->toPlainText(); }
     QByteArray serverPage(const QString &name) const { return readWholeFile(serverFile(*server, name)); }
 
     std::unique_ptr<TemporaryHome> seederHome;
@@ -107,16 +107,16 @@ void TestTavikWidgetPages::cleanup()
 
 void TestTavikWidgetPages::go(const QString &pageName)
 {
-    window->addressBar->setText(session->address(pageName));
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(session->address(pageName));
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY2(waitForPage(window, pageName), qPrintable(window->getCurrentPath()));
 }
 
 void TestTavikWidgetPages::startEditing(const QString &pageName)
 {
     go(pageName);
-    QVERIFY(window->editButton->isEnabled());
-    window->editButton->click();
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
+    window->findChild<QPushButton *>("editButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
     QVERIFY(window->isEditing());
 }
@@ -126,7 +126,7 @@ bool TestTavikWidgetPages::saveWithComment(const QString &comment)
 {
     bool answered = false;
     answerNextCommit(comment, &answered);
-    window->saveButton->click();
+    window->findChild<QPushButton *>("saveButton")->click();
     return answered;
 }
 
@@ -140,7 +140,7 @@ void TestTavikWidgetPages::logInAsAdmin()
             dialog->loginButton->click();
         },
         &answered);
-    window->loginAction->trigger();
+    window->findChild<QAction *>("loginAction")->trigger();
     QVERIFY(answered);
     QVERIFY(window->isLoggedIn());
 }
@@ -148,18 +148,18 @@ void TestTavikWidgetPages::logInAsAdmin()
 void TestTavikWidgetPages::homePageThenClickedLink()
 {
     QVERIFY(shownText().contains("Welcome to the test server."));
-    QVERIFY(window->browser->pageExists);
-    QVERIFY(window->browser->viewer->isVisible());
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->pageExists);
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->isVisible());
 
     // A relative link with a space, as the page view hands it on.
-    emit window->browser->viewer->anchorClicked(QUrl("Second page"));
+    emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("Second page"));
     QVERIFY(waitForPage(window, "en/Second_page"));
     QVERIFY(shownText().contains("Text of Second_page"));
-    QCOMPARE(window->addressBar->text(), session->address("en/Second_page"));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("en/Second_page"));
     QCOMPARE(window->getHistory().size(), 2);
-    QVERIFY(window->backButton->isEnabled());
-    QVERIFY(!window->forwardButton->isEnabled());
-    QVERIFY(window->editButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("backButton")->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("forwardButton")->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
 }
 
 void TestTavikWidgetPages::historyGoesBackAndForthAndDropsForwardEntries()
@@ -173,72 +173,72 @@ void TestTavikWidgetPages::historyGoesBackAndForthAndDropsForwardEntries()
     go("en/Fourth");
     QCOMPARE(window->getHistory(), QList<QUrl>({home, second, third, fourth}));
 
-    window->backButton->click();
+    window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Third"));
     QVERIFY(shownText().contains("Text of Third"));
-    window->backButton->click();
+    window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Second_page"));
     QCOMPARE(window->getHistoryIndex(), 1);
-    QVERIFY(window->forwardButton->isEnabled());
-    window->forwardButton->click();
+    QVERIFY(window->findChild<QPushButton *>("forwardButton")->isEnabled());
+    window->findChild<QPushButton *>("forwardButton")->click();
     QVERIFY(waitForPage(window, "en/Third"));
-    QCOMPARE(window->addressBar->text(), third.toString());
-    window->backButton->click();
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), third.toString());
+    window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Second_page"));
-    window->backButton->click();
+    window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Homepage"));
-    QVERIFY(!window->backButton->isEnabled());
-    window->backButton->click();
+    QVERIFY(!window->findChild<QPushButton *>("backButton")->isEnabled());
+    window->findChild<QPushButton *>("backButton")->click();
     QCOMPARE(window->getHistoryIndex(), 0);
-    window->forwardButton->click();
+    window->findChild<QPushButton *>("forwardButton")->click();
     QVERIFY(waitForPage(window, "en/Second_page"));
     QCOMPARE(window->getHistory().size(), 4);
 
     // A new page from the middle of the history drops the entries after it.
     go("en/Fourth");
     QCOMPARE(window->getHistory(), QList<QUrl>({home, second, fourth}));
-    QVERIFY(!window->forwardButton->isEnabled());
-    window->forwardButton->click();
+    QVERIFY(!window->findChild<QPushButton *>("forwardButton")->isEnabled());
+    window->findChild<QPushButton *>("forwardButton")->click();
     QCOMPARE(window->getHistoryIndex(), 2);
 
     // The same address again, by Enter or by the refresh button, is a new entry.
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(waitForPage(window, "en/Fourth"));
-    window->refreshButton->click();
+    window->findChild<QPushButton *>("refreshButton")->click();
     QVERIFY(waitForPage(window, "en/Fourth"));
     QCOMPARE(window->getHistory(), QList<QUrl>({home, second, fourth, fourth, fourth}));
 
     // Typing in the address bar turns the refresh button into "go".
-    QTest::keyClicks(window->addressBar, "x");
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/forwardarrow.png"));
-    window->addressBar->setText(third.toString());
-    window->refreshButton->click();
+    QTest::keyClicks(window->findChild<QLineEdit *>("addressBar"), "x");
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/forwardarrow.png"));
+    window->findChild<QLineEdit *>("addressBar")->setText(third.toString());
+    window->findChild<QPushButton *>("refreshButton")->click();
     QVERIFY(waitForPage(window, "en/Third"));
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/refresh.png"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/refresh.png"));
 }
 
 void TestTavikWidgetPages::editedPageIsSavedAndShownAgain()
 {
     startEditing("en/Editable");
-    QTextEdit *editor = window->browser->editor;
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     QVERIFY(editor->isVisible());
-    QVERIFY(!window->browser->viewer->isVisible());
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->viewer->isVisible());
     QCOMPARE(editor->toPlainText(), QString("Text of Editable\n"));
-    QVERIFY(!window->saveButton->isEnabled());
-    QVERIFY(sameIcon(window->editButton->icon(), ":/images/exit.png"));
-    QCOMPARE(window->editButton->toolTip(), QString("Stop edition"));
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/preview.png"));
-    QCOMPARE(window->refreshButton->toolTip(), QString("Preview"));
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("editButton")->icon(), ":/images/exit.png"));
+    QCOMPARE(window->findChild<QPushButton *>("editButton")->toolTip(), QString("Stop edition"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/preview.png"));
+    QCOMPARE(window->findChild<QPushButton *>("refreshButton")->toolTip(), QString("Preview"));
 
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, "More text.");
-    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("saveButton")->isEnabled());
     QVERIFY(!window->isSaved());
 
     // The preview shows the edited text above the editor.
-    window->refreshButton->click();
+    window->findChild<QPushButton *>("refreshButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
-    QVERIFY(window->browser->viewer->isVisible());
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->isVisible());
     QVERIFY(editor->isVisible());
     QVERIFY(shownText().contains("More text."));
 
@@ -248,16 +248,16 @@ void TestTavikWidgetPages::editedPageIsSavedAndShownAgain()
     QVERIFY(readWholeFile(serverFile(*server, "en/Editable", "log")).contains("my edit"));
     QVERIFY(!window->isEditing());
     QVERIFY(window->isSaved());
-    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
     QVERIFY(!editor->isVisible());
     QVERIFY(shownText().contains("More text."));
-    QVERIFY(sameIcon(window->editButton->icon(), ":/images/edit.png"));
-    QCOMPARE(window->editButton->toolTip(), QString("Start edition"));
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/refresh.png"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("editButton")->icon(), ":/images/edit.png"));
+    QCOMPARE(window->findChild<QPushButton *>("editButton")->toolTip(), QString("Start edition"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/refresh.png"));
     QCOMPARE(window->getHistory().size(), 2);
 
     // A second edit starts from the saved revision and is accepted too.
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QCOMPARE(editor->toPlainText(), QString("Text of Editable\nMore text."));
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, " Again.");
@@ -269,7 +269,7 @@ void TestTavikWidgetPages::editedPageIsSavedAndShownAgain()
 void TestTavikWidgetPages::unsavedChangesAreConfirmedBeforeLeaving()
 {
     startEditing("en/Guarded");
-    QTextEdit *editor = window->browser->editor;
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     QTest::keyClicks(editor, "Unsaved ");
     const QList<QUrl> history = window->getHistory();
 
@@ -285,7 +285,7 @@ void TestTavikWidgetPages::unsavedChangesAreConfirmedBeforeLeaving()
             buttonWithText(box, "Cancel")->click();
         },
         &answered);
-    emit window->browser->viewer->anchorClicked(QUrl("Second page"));
+    emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("Second page"));
     QVERIFY(answered);
     QCOMPARE(title, QString("Confirmation"));
     QCOMPARE(text, QString("Your changes have not been saved.\nDo you really want to quit the edit mode ?"));
@@ -294,24 +294,24 @@ void TestTavikWidgetPages::unsavedChangesAreConfirmedBeforeLeaving()
     QCOMPARE(window->getCurrentPath(), QString("en/Guarded"));
     QCOMPARE(window->getHistory(), history);
     QCOMPARE(editor->toPlainText(), QString("Unsaved Text of Guarded\n"));
-    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("saveButton")->isEnabled());
 
     // Leaving edit mode by its button asks too; agreeing shows the page as it was.
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
                                  &answered);
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(answered);
     QCOMPARE(window->getMode(), int(TavikWidget::browsing));
     QVERIFY(!window->isEditing());
     QVERIFY(window->isSaved());
-    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
     QVERIFY(!editor->isVisible());
     QVERIFY(shownText().contains("Text of Guarded"));
     QCOMPARE(serverPage("en/Guarded"), QByteArray("Text of Guarded\n"));
 
     // Without changes nothing is asked.
-    window->editButton->click();
-    emit window->browser->viewer->anchorClicked(QUrl("Second page"));
+    window->findChild<QPushButton *>("editButton")->click();
+    emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("Second page"));
     QVERIFY(waitForPage(window, "en/Second_page"));
     QVERIFY(!window->isEditing());
 }
@@ -320,7 +320,7 @@ void TestTavikWidgetPages::missingPagesAreCreated()
 {
     // A missing ".html" page comes with the server's creation template.
     startEditing("en/Brand_new.html");
-    QTextEdit *editor = window->browser->editor;
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     QCOMPARE(editor->toPlainText(), QString("Template text\n"));
     editor->selectAll();
     QTest::keyClicks(editor, "Made from the template");
@@ -331,23 +331,23 @@ void TestTavikWidgetPages::missingPagesAreCreated()
 
     // Any other missing page shows that it does not exist yet, and may be created.
     go("en/Nothing_here");
-    QVERIFY(!window->browser->pageExists);
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->pageExists);
     QVERIFY(shownText().contains("does not exist yet"));
     QVERIFY(shownText().contains("You can create it by starting the edition."));
-    QVERIFY(window->editButton->isEnabled());
-    window->editButton->click();
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(editor->isVisible());
     QVERIFY(editor->toPlainText().isEmpty());
     QTest::keyClicks(editor, "A fresh page");
     QVERIFY(saveWithComment("created"));
     QVERIFY(waitForPage(window, "en/Nothing_here"));
     QCOMPARE(serverPage("en/Nothing_here"), QByteArray("A fresh page"));
-    QVERIFY(window->browser->pageExists);
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->pageExists);
     QVERIFY(shownText().contains("A fresh page"));
 
     // A page that may not be edited cannot be created either.
     go("virtual/Nothing");
-    QVERIFY(!window->editButton->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
     QVERIFY(!shownText().contains("You can create it"));
 }
 
@@ -367,13 +367,13 @@ void TestTavikWidgetPages::uploadLeadsToMetaPage()
             dialog->commitButton->click();
         },
         &answered);
-    window->uploadAction->trigger();
+    window->findChild<QAction *>("uploadAction")->trigger();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/pic.png>meta"));
     QCOMPARE(serverPage("en/pic.png"), picture);
     QCOMPARE(readWholeFile(serverFile(*server, "en/pic.png", "meta")), QByteArray("a red square\n\n#AUTHOR: Anna Artist\n#LICENSE: CC-BY-SA\n"));
     QVERIFY(shownText().contains("Anna Artist"));
-    QVERIFY(!window->viewMetaAction->isVisible());
+    QVERIFY(!window->findChild<QAction *>("viewMetaAction")->isVisible());
 }
 
 void TestTavikWidgetPages::renameThenDeleteToTrash()
@@ -392,7 +392,7 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
             QVERIFY(refused);
         },
         &answered);
-    window->deleteAction->trigger();
+    window->findChild<QAction *>("deleteAction")->trigger();
     QVERIFY(answered);
     QCOMPARE(refusal, QString("File delete failed. You are not logged in."));
     QCOMPARE(window->getCurrentPath(), QString("en/To_rename"));
@@ -406,7 +406,7 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
             dialog->commitButton->click();
         },
         &answered);
-    window->renameAction->trigger();
+    window->findChild<QAction *>("renameAction")->trigger();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/Good_name"));
     QVERIFY(shownText().contains("Page with a bad name"));
@@ -415,13 +415,13 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
     QVERIFY(readWholeFile(serverFile(*server, "en/Good_name", "log")).contains("Admin"));
 
     answerNextCommit("no longer needed", &answered);
-    window->deleteAction->trigger();
+    window->findChild<QAction *>("deleteAction")->trigger();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "trash/en/Good_name"));
     QVERIFY(serverPage("en/Good_name").isEmpty());
     QCOMPARE(serverPage("trash/en/Good_name"), QByteArray("Page with a bad name\n"));
     QVERIFY(shownText().contains("Page with a bad name"));
-    QVERIFY(!window->editButton->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
 }
 
 void TestTavikWidgetPages::revertAddressOpensRevertDialog()
@@ -440,8 +440,8 @@ void TestTavikWidgetPages::revertAddressOpensRevertDialog()
             dialog->reject();
         },
         &answered);
-    window->addressBar->setText(session->address("en/Revisions?revert=3"));
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(session->address("en/Revisions?revert=3"));
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(answered);
     QVERIFY(explanation.contains("reverted to revision 3"));
     QCOMPARE(window->getRevertRevision(), 3);
@@ -450,7 +450,7 @@ void TestTavikWidgetPages::revertAddressOpensRevertDialog()
     QCOMPARE(window->getCurrentUrl(), shown);
 
     answerNextCommit("back to three", &answered);
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/Revisions"));
     QCOMPARE(serverPage("en/Revisions"), QByteArray("version 3\n"));
@@ -462,7 +462,7 @@ void TestTavikWidgetPages::revertAddressOpensRevertDialog()
 void TestTavikWidgetPages::metaPageAndLocalCopy()
 {
     go("en/Second_page");
-    QVERIFY(window->viewMetaAction->isVisible());
+    QVERIFY(window->findChild<QAction *>("viewMetaAction")->isVisible());
     const QString copy = QDir::homePath() + "/copy.txt";
     QVERIFY(writeWholeFile(copy, "an older file"));
     bool answered = false;
@@ -473,27 +473,27 @@ void TestTavikWidgetPages::metaPageAndLocalCopy()
             static_cast<QDialog *>(dialog)->accept();
         },
         &answered);
-    window->saveCopyAction->trigger();
+    window->findChild<QAction *>("saveCopyAction")->trigger();
     QVERIFY(answered);
     QCOMPARE(readWholeFile(copy), QByteArray("Text of Second_page\n"));
 
-    window->viewMetaAction->trigger();
+    window->findChild<QAction *>("viewMetaAction")->trigger();
     QVERIFY(waitForPage(window, "en/Second_page>meta"));
-    QVERIFY(!window->viewMetaAction->isVisible());
+    QVERIFY(!window->findChild<QAction *>("viewMetaAction")->isVisible());
     go("en/Second_page>log");
-    QVERIFY(!window->viewMetaAction->isVisible());
-    QVERIFY(!window->editButton->isEnabled());
+    QVERIFY(!window->findChild<QAction *>("viewMetaAction")->isVisible());
+    QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
 }
 
 void TestTavikWidgetPages::personalPage()
 {
-    QVERIFY(!window->personalPageAction->isEnabled());
+    QVERIFY(!window->findChild<QAction *>("personalPageAction")->isEnabled());
     logInAsAdmin();
-    QVERIFY(window->personalPageAction->isEnabled());
-    window->personalPageAction->trigger();
+    QVERIFY(window->findChild<QAction *>("personalPageAction")->isEnabled());
+    window->findChild<QAction *>("personalPageAction")->trigger();
     QVERIFY(waitForPage(window, "user/Admin"));
     QVERIFY(shownText().contains("does not exist yet"));
-    QVERIFY(window->editButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
 }
 
 void TestTavikWidgetPages::unreachableServerKeepsEdits()
@@ -502,11 +502,11 @@ void TestTavikWidgetPages::unreachableServerKeepsEdits()
     QVERIFY2(other->start(), qPrintable(other->output()));
     QVERIFY(ServerSeeder(other->port()).commit("en/Elsewhere", "Text elsewhere\n"));
     const QString address = QString("tvk://127.0.0.1:%1/en/Elsewhere").arg(other->port());
-    window->addressBar->setText(address);
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(address);
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(waitForPage(window, "en/Elsewhere"));
-    window->editButton->click();
-    QTextEdit *editor = window->browser->editor;
+    window->findChild<QPushButton *>("editButton")->click();
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     QTest::keyClicks(editor, "Precious ");
     other.reset();
     window->statusBar()->clearMessage();
@@ -530,14 +530,14 @@ void TestTavikWidgetPages::unreachableServerKeepsEdits()
             QVERIFY(stillOpen);
         },
         &answered);
-    window->saveButton->click();
+    window->findChild<QPushButton *>("saveButton")->click();
     QVERIFY(answered);
     QCOMPARE(status, QString("The server could not be reached."));
     QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
     QVERIFY(window->isEditing());
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->toPlainText(), QString("Precious Text elsewhere\n"));
-    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("saveButton")->isEnabled());
 }
 
 void TestTavikWidgetPages::onlyTextPagesAreEditedAsText_data()
@@ -559,20 +559,21 @@ void TestTavikWidgetPages::onlyTextPagesAreEditedAsText()
     QFETCH(QString, page);
     QFETCH(bool, editable);
     go(page);
-    QCOMPARE(window->editButton->isEnabled(), editable);
+    QCOMPARE(window->findChild<QPushButton *>("editButton")->isEnabled(), editable);
 }
 
 void TestTavikWidgetPages::closingWithUnsavedChangesAsks()
 {
     startEditing("en/Guarded");
-    QTest::keyClicks(window->browser->editor, "Unsaved ");
+    QTest::keyClicks(window->findChild<BrowserWidget *>("browser")->editor, "Unsaved ");
     bool answered = false;
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
     QVERIFY(!window->close());
     QVERIFY(answered);
     QVERIFY(window->isVisible());
     QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
-    QCOMPARE(window->browser->editor->toPlainText(), QString("Unsaved Text of Guarded\n"));
+    QCOMPARE(window->findChild<BrowserWidget *>("browser")->editor->toPlainText(),
+             QString("Unsaved Text of Guarded\n"));
 
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
                                  &answered);
@@ -584,7 +585,7 @@ void TestTavikWidgetPages::closingWithUnsavedChangesAsks()
 void TestTavikWidgetPages::addressBarShowsPageNamesAsTyped()
 {
     go("en/Homepage>talk");
-    const QString shown = window->addressBar->text();
+    const QString shown = window->findChild<QLineEdit *>("addressBar")->text();
     QCOMPARE(shown, session->address("en/Homepage>talk"));
     QCOMPARE(QUrl(shown), window->getCurrentUrl());
 
@@ -592,8 +593,9 @@ void TestTavikWidgetPages::addressBarShowsPageNamesAsTyped()
     QUrl odd(session->address("en/Hundred%25_sure"));
     odd.setQuery("action=edit");
     window->setUrl(odd);
-    QCOMPARE(window->addressBar->text(), session->address("en/Hundred%25_sure?action=edit"));
-    QCOMPARE(QUrl(window->addressBar->text()), odd);
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(),
+             session->address("en/Hundred%25_sure?action=edit"));
+    QCOMPARE(QUrl(window->findChild<QLineEdit *>("addressBar")->text()), odd);
     QTRY_COMPARE(window->getPendingDownload(), int(TavikWidget::noDownload));
 }
 
@@ -611,16 +613,17 @@ void TestTavikWidgetPages::keyboardShortcuts()
     QVERIFY(waitForPage(window, "en/Third"));
     QCOMPARE(window->getHistory().size(), visited + 1);
 
-    window->browser->viewer->setFocus();
+    window->findChild<BrowserWidget *>("browser")->viewer->setFocus();
     QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-    QVERIFY(window->addressBar->hasFocus());
-    QCOMPARE(window->addressBar->selectedText(), window->addressBar->text());
+    QVERIFY(window->findChild<QLineEdit *>("addressBar")->hasFocus());
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->selectedText(),
+             window->findChild<QLineEdit *>("addressBar")->text());
 
     startEditing("en/Shortcuts");
-    QTest::keyClicks(window->browser->editor, "Shortcut ");
+    QTest::keyClicks(window->findChild<BrowserWidget *>("browser")->editor, "Shortcut ");
     bool answered = false;
     answerNextCommit("saved by Ctrl+S", &answered);
-    QTest::keyClick(window->browser->editor, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window->findChild<BrowserWidget *>("browser")->editor, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/Shortcuts"));
     QCOMPARE(serverPage("en/Shortcuts"), QByteArray("Shortcut Text of Shortcuts\n"));
@@ -629,13 +632,13 @@ void TestTavikWidgetPages::keyboardShortcuts()
 void TestTavikWidgetPages::backRestoresScrollPosition()
 {
     go("en/Long");
-    QScrollBar *scroll = window->browser->viewer->verticalScrollBar();
+    QScrollBar *scroll = window->findChild<BrowserWidget *>("browser")->viewer->verticalScrollBar();
     QTRY_VERIFY(scroll->maximum() > 1000);
     scroll->setValue(scroll->maximum() * 2 / 3);
     const int position = scroll->value();
     go("en/Third");
     QCOMPARE(scroll->value(), 0);
-    window->backButton->click();
+    window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Long"));
     QCOMPARE(scroll->value(), position);
     // A page asked anew starts at its top.

@@ -1,8 +1,8 @@
 #ifndef TAVIK_WINDOWFIXTURE_H
 #define TAVIK_WINDOWFIXTURE_H
 
-#include "browser/tavikwidget.h"
 #include "client/commitwidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "serverprocess.h"
 #include "temporaryhome.h"
 

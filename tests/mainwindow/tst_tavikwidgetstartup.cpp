@@ -1,8 +1,8 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
 #include "client/clientobject.h"
 #include "client/loginwidget.h"
 #include "game/gamewidget.h"
+#include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
@@ -117,21 +117,23 @@ void TestTavikWidgetStartup::englishStartFetchesLanguageNamesOnly()
     QVERIFY(window->pageCache().hasLocalCopy("lang/languageNames"));
     QVERIFY(!window->pageCache().hasLocalCopy(frenchTranslationPage()));
     QVERIFY(!window->getTranslator());
-    QCOMPARE(window->browser->languageNames.keys(), QStringList({"en", "fr"}));
-    QCOMPARE(window->browser->languageNames.value("fr").trimmed(), QString("Français"));
-    QVERIFY(window->browser->viewer->toPlainText().contains("Welcome to the test server."));
-    QCOMPARE(window->addressBar->text(), session.address("en/Homepage"));
+    QCOMPARE(window->findChild<BrowserWidget *>("browser")->languageNames.keys(), QStringList({"en", "fr"}));
+    QCOMPARE(window->findChild<BrowserWidget *>("browser")->languageNames.value("fr").trimmed(),
+             QString("Français"));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toPlainText().contains(
+        "Welcome to the test server."));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session.address("en/Homepage"));
     QCOMPARE(window->getHistory(), QList<QUrl>({QUrl(session.address("en/Homepage"))}));
-    QVERIFY(!window->backButton->isEnabled());
-    QVERIFY(!window->forwardButton->isEnabled());
-    QVERIFY(!window->saveButton->isEnabled());
-    QVERIFY(window->editButton->isEnabled());
-    QVERIFY(window->gameWidget->isHidden());
-    QCOMPARE(window->loginAction->text(), QString("Login..."));
-    QCOMPARE(window->refreshButton->toolTip(), QString("Refresh"));
-    QCOMPARE(window->toolButton->toolTip(), QString("Tool functions"));
-    QVERIFY(sameIcon(window->userButton->icon(), ":/images/anonymous-user.png"));
-    QVERIFY(!window->personalPageAction->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("backButton")->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("forwardButton")->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
+    QVERIFY(window->findChild<GameWidget *>("gameWidget")->isHidden());
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Login..."));
+    QCOMPARE(window->findChild<QPushButton *>("refreshButton")->toolTip(), QString("Refresh"));
+    QCOMPARE(window->findChild<QPushButton *>("toolButton")->toolTip(), QString("Tool functions"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("userButton")->icon(), ":/images/anonymous-user.png"));
+    QVERIFY(!window->findChild<QAction *>("personalPageAction")->isEnabled());
 }
 
 void TestTavikWidgetStartup::frenchStartInstallsTranslation()
@@ -141,7 +143,7 @@ void TestTavikWidgetStartup::frenchStartInstallsTranslation()
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     WindowSession session(server->port());
     TavikWidget *window = session.start();
-    QCOMPARE(window->loginAction->text(), QString("Login..."));
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Login..."));
     // The translation points the start at the French home page.
     QVERIFY(waitForPage(window, "fr/Accueil"));
 
@@ -149,10 +151,11 @@ void TestTavikWidgetStartup::frenchStartInstallsTranslation()
     QVERIFY(window->pageCache().hasLocalCopy("lang/languageNames"));
     QVERIFY(window->getTranslator());
     QVERIFY(!window->getTranslator()->isEmpty());
-    QCOMPARE(window->loginAction->text(), QString("Connexion..."));
-    QCOMPARE(window->uploadAction->text(), QString("Envoyer un fichier..."));
-    QCOMPARE(window->editButton->toolTip(), QString("Passer en mode édition"));
-    QVERIFY(window->browser->viewer->toPlainText().contains("Bienvenue sur le serveur de test."));
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Connexion..."));
+    QCOMPARE(window->findChild<QAction *>("uploadAction")->text(), QString("Envoyer un fichier..."));
+    QCOMPARE(window->findChild<QPushButton *>("editButton")->toolTip(), QString("Passer en mode édition"));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toPlainText().contains(
+        "Bienvenue sur le serveur de test."));
 
     // The translation belongs to the window and leaves the application with it.
     session.destroyWindow();
@@ -169,11 +172,12 @@ void TestTavikWidgetStartup::startGoesOnWithoutServer()
     WindowSession session(closedPort);
     TavikWidget *window = session.start();
     QVERIFY(waitForPage(window, "en/Homepage"));
-    QVERIFY(!window->browser->pageExists);
-    QVERIFY(window->browser->viewer->toPlainText().contains("refused the connection"));
-    QVERIFY(!window->editButton->isEnabled());
-    QCOMPARE(window->loginAction->text(), QString("Login..."));
-    QVERIFY(window->browser->languageNames.isEmpty());
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->pageExists);
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toPlainText().contains(
+        "refused the connection"));
+    QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Login..."));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->languageNames.isEmpty());
 }
 
 void TestTavikWidgetStartup::settingsRememberUserAndGeometry()
@@ -191,7 +195,7 @@ void TestTavikWidgetStartup::settingsRememberUserAndGeometry()
                 dialog->loginButton->click();
             },
             &answered);
-        window->loginAction->trigger();
+        window->findChild<QAction *>("loginAction")->trigger();
         QVERIFY(answered);
         QVERIFY(window->isLoggedIn());
         window->resize(720, 540);
@@ -222,18 +226,18 @@ void TestTavikWidgetStartup::settingsRememberUserAndGeometry()
     QVERIFY(window->isLoggedIn());
     QCOMPARE(window->getUserName(), QString("Anna"));
     QCOMPARE(window->windowTitle(), QString("Tavik 0.3  -  Logged as user: Anna"));
-    QVERIFY(sameIcon(window->userButton->icon(), ":/images/identified-user.png"));
-    QCOMPARE(window->loginAction->text(), QString("Logout"));
-    QVERIFY(window->personalPageAction->isEnabled());
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("userButton")->icon(), ":/images/identified-user.png"));
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Logout"));
+    QVERIFY(window->findChild<QAction *>("personalPageAction")->isEnabled());
 
-    window->loginAction->trigger();
+    window->findChild<QAction *>("loginAction")->trigger();
     QVERIFY(!window->isLoggedIn());
     QVERIFY(window->getUserName().isEmpty());
     QCOMPARE(window->windowTitle(), QString("Tavik 0.3"));
-    QVERIFY(sameIcon(window->userButton->icon(), ":/images/anonymous-user.png"));
-    QCOMPARE(window->loginAction->text(), QString("Login..."));
-    QVERIFY(!window->personalPageAction->isEnabled());
-    QVERIFY(!window->clientObject->userIsSet);
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("userButton")->icon(), ":/images/anonymous-user.png"));
+    QCOMPARE(window->findChild<QAction *>("loginAction")->text(), QString("Login..."));
+    QVERIFY(!window->findChild<QAction *>("personalPageAction")->isEnabled());
+    QVERIFY(!window->findChild<ClientObject *>("clientObject")->isUserSet());
 }
 
 void TestTavikWidgetStartup::cancelledRememberedLoginForgetsUser()

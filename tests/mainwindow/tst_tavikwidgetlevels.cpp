@@ -1,5 +1,4 @@
 #include "browser/browserwidget.h"
-#include "browser/tavikwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "editor/editscene.h"
@@ -10,6 +9,8 @@
 #include "level/level.h"
 #include "level/levelreader.h"
 #include "level/levelwriter.h"
+#include "mainwindow/pageload.h"
+#include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
@@ -158,8 +159,8 @@ void TestTavikWidgetLevels::cleanup()
 
 void TestTavikWidgetLevels::go(const QString &address)
 {
-    window->addressBar->setText(session->address(address));
-    QTest::keyClick(window->addressBar, Qt::Key_Return);
+    window->findChild<QLineEdit *>("addressBar")->setText(session->address(address));
+    QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
 }
 
 void TestTavikWidgetLevels::openEditor(const QString &pageName)
@@ -172,7 +173,7 @@ void TestTavikWidgetLevels::openEditor(const QString &pageName)
 // Adds a sprite of the enemy kind where the view is clicked, as the user does.
 void TestTavikWidgetLevels::addEnemyInEditor()
 {
-    GameWidget *game = window->gameWidget;
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
     game->findChild<EditScene *>()->spriteBarClicked(1);
     QTest::mouseClick(game->viewport(), Qt::LeftButton, Qt::NoModifier, game->viewport()->rect().center());
     game->findChild<EditScene *>()->spriteBarClicked(-1);
@@ -183,19 +184,19 @@ bool TestTavikWidgetLevels::saveLevel(const QString &comment)
     bool answered = false;
     bool accepted = false;
     answerNextCommit(comment, &answered, &accepted);
-    window->saveButton->click();
+    window->findChild<QPushButton *>("saveButton")->click();
     return answered && accepted;
 }
 
 void TestTavikWidgetLevels::levelIsPlayedToItsEndThenTheNextOne()
 {
-    GameWidget *game = window->gameWidget;
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
     go("en/Level1.tvk");
     QVERIFY(waitForMode(window, TavikWidget::playing));
     QCOMPARE(window->getCurrentPath(), QString("en/Level1.tvk"));
     QVERIFY(game->isVisible());
-    QVERIFY(!window->browser->isVisible());
-    QVERIFY(!window->editButton->isEnabled());
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->isVisible());
+    QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
     QVERIFY(window->pageCache().hasLocalCopy("en/ship.png"));
     QVERIFY(window->pageCache().hasLocalCopy("en/enemy.png"));
     QVERIFY(!window->pageCache().hasLocalCopy("en/ship.png>meta"));
@@ -208,7 +209,7 @@ void TestTavikWidgetLevels::levelIsPlayedToItsEndThenTheNextOne()
     next->click();
     QVERIFY(waitForMode(window, TavikWidget::playing));
     QCOMPARE(window->getCurrentPath(), QString("en/Level2.tvk"));
-    QCOMPARE(window->addressBar->text(), session->address("en/Level2.tvk"));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("en/Level2.tvk"));
     QCOMPARE(window->getHistory().size(), visited + 1);
     QCOMPARE(game->getLevel()->instances.size(), size_t(3));
 
@@ -218,9 +219,10 @@ void TestTavikWidgetLevels::levelIsPlayedToItsEndThenTheNextOne()
     game->getResultScene()->quitButton()->click();
     QVERIFY(waitForPage(window, "en/Homepage"));
     QVERIFY(!game->isVisible());
-    QVERIFY(window->browser->isVisible());
-    QVERIFY(window->editButton->isEnabled());
-    QVERIFY(window->browser->viewer->toPlainText().contains("Welcome to the levels."));
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->isVisible());
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toPlainText().contains(
+        "Welcome to the levels."));
 }
 
 void TestTavikWidgetLevels::navigationWaitsWhileALevelLoads()
@@ -230,14 +232,14 @@ void TestTavikWidgetLevels::navigationWaitsWhileALevelLoads()
     int modeWhileLoading = -1;
     int historyWhileLoading = -1;
     const int visited = window->getHistory().size();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(window->clientObject, &ClientObject::downloadEnd, this, [&, connection] {
-        disconnect(*connection);
+    go("en/Level1.tvk");
+    PageLoad *levelPageLoad = window->currentLoad();
+    QVERIFY(levelPageLoad);
+    connect(levelPageLoad, &PageLoad::finished, this, [&] {
         modeWhileLoading = window->getMode();
         window->pageAsked(QUrl(session->address("en/Homepage")));
         historyWhileLoading = window->getHistory().size();
     });
-    go("en/Level1.tvk");
     QVERIFY(waitForMode(window, TavikWidget::playing));
     QCOMPARE(modeWhileLoading, int(TavikWidget::loadingPlay));
     QCOMPARE(historyWhileLoading, visited + 1);
@@ -246,7 +248,7 @@ void TestTavikWidgetLevels::navigationWaitsWhileALevelLoads()
     // While playing, navigation stops the game.
     go("en/Homepage");
     QVERIFY(waitForPage(window, "en/Homepage"));
-    QVERIFY(!window->gameWidget->isVisible());
+    QVERIFY(!window->findChild<GameWidget *>("gameWidget")->isVisible());
 }
 
 void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
@@ -255,11 +257,11 @@ void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
     QVERIFY(waitForPage(window, "en/Level1.tvk"));
     QVERIFY(window->pageCache().hasLocalCopy("en/ship.png>meta"));
     QVERIFY(window->pageCache().hasLocalCopy("en/enemy.png>meta"));
-    const QString shown = window->browser->viewer->toPlainText();
+    const QString shown = window->findChild<BrowserWidget *>("browser")->viewer->toPlainText();
     QVERIFY(shown.contains("Credits of the file used in this level"));
     QVERIFY(shown.contains("Ship Maker"));
     QVERIFY(shown.contains("Enemy Maker"));
-    QVERIFY(!window->gameWidget->isVisible());
+    QVERIFY(!window->findChild<GameWidget *>("gameWidget")->isVisible());
 
     // Editing a level from its credits page asks for a template first.
     QString proposed;
@@ -270,8 +272,8 @@ void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
             dialog->reject();
         },
         &answered);
-    QVERIFY(window->editButton->isEnabled());
-    window->editButton->click();
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(answered);
     QCOMPARE(proposed, QString("template.tvk"));
     QCOMPARE(window->getMode(), int(TavikWidget::browsing));
@@ -279,42 +281,42 @@ void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
 
 void TestTavikWidgetLevels::levelIsEditedTestedAndSavedTwice()
 {
-    GameWidget *game = window->gameWidget;
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
     openEditor("en/Edited.tvk");
     QVERIFY(window->isEditing());
     QVERIFY(game->isEditMode());
     QVERIFY(game->isVisible());
     QVERIFY(game->getParameterWidget()->isVisible());
-    QVERIFY(!window->browser->isVisible());
-    QVERIFY(!window->saveButton->isEnabled());
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/run.png"));
-    QCOMPARE(window->refreshButton->toolTip(), QString("Test the level"));
-    QVERIFY(sameIcon(window->editButton->icon(), ":/images/exit.png"));
+    QVERIFY(!window->findChild<BrowserWidget *>("browser")->isVisible());
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/run.png"));
+    QCOMPARE(window->findChild<QPushButton *>("refreshButton")->toolTip(), QString("Test the level"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("editButton")->icon(), ":/images/exit.png"));
 
     // The refresh button starts a test and ends it.
-    window->refreshButton->click();
+    window->findChild<QPushButton *>("refreshButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/stop.png"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/stop.png"));
     QVERIFY(game->isTestMode());
-    window->refreshButton->click();
+    window->findChild<QPushButton *>("refreshButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/run.png"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/run.png"));
     QVERIFY(!game->isTestMode());
     QVERIFY(game->isEditMode());
 
     // A test that reaches the end of the level returns to the editor by itself.
-    window->refreshButton->click();
+    window->findChild<QPushButton *>("refreshButton")->click();
     QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
-    QVERIFY(sameIcon(window->refreshButton->icon(), ":/images/run.png"));
+    QVERIFY(sameIcon(window->findChild<QPushButton *>("refreshButton")->icon(), ":/images/run.png"));
     QVERIFY(game->isEditMode());
     QVERIFY(window->isSaved());
 
     addEnemyInEditor();
-    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(window->findChild<QPushButton *>("saveButton")->isEnabled());
     QVERIFY(saveLevel("one more enemy"));
     QCOMPARE(instanceCount(serverPage("en/Edited.tvk")), 3);
-    QVERIFY(!window->saveButton->isEnabled());
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
 
     // Still in the editor: a second change is saved on top of the first one.
@@ -323,12 +325,12 @@ void TestTavikWidgetLevels::levelIsEditedTestedAndSavedTwice()
     QCOMPARE(instanceCount(serverPage("en/Edited.tvk")), 4);
 
     // Leaving the saved editor asks nothing and goes back one page.
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(waitForPage(window, "en/Homepage"));
     QVERIFY(!window->isEditing());
     QVERIFY(!game->isVisible());
     QVERIFY(!game->getParameterWidget()->isVisible());
-    QVERIFY(window->browser->isVisible());
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->isVisible());
 }
 
 void TestTavikWidgetLevels::unsavedLevelChangesAreConfirmed()
@@ -338,11 +340,11 @@ void TestTavikWidgetLevels::unsavedLevelChangesAreConfirmed()
     QVERIFY(!window->isSaved());
     bool answered = false;
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(answered);
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
     QVERIFY(window->isEditing());
-    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 3);
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->findChild<EditScene *>()->sprites().size(), 3);
 
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Cancel")->click(); }, &answered);
     go("en/Homepage");
@@ -351,7 +353,7 @@ void TestTavikWidgetLevels::unsavedLevelChangesAreConfirmed()
 
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
                                  &answered);
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(answered);
     QVERIFY(waitForPage(window, "en/Homepage"));
     QVERIFY(window->isSaved());
@@ -363,8 +365,9 @@ void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
     // No creation template answers for "de/": the level does not exist.
     go("de/New_level.tvk");
     QVERIFY(waitForPage(window, "de/New_level.tvk"));
-    QVERIFY(window->browser->viewer->toPlainText().contains("does not exist yet"));
-    QVERIFY(window->editButton->isEnabled());
+    QVERIFY(window->findChild<BrowserWidget *>("browser")->viewer->toPlainText().contains(
+        "does not exist yet"));
+    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
 
     QString title;
     bool answered = false;
@@ -375,13 +378,13 @@ void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
             dialog->accept();
         },
         &answered);
-    window->editButton->click();
+    window->findChild<QPushButton *>("editButton")->click();
     QVERIFY(answered);
     QCOMPARE(title, QString("Create a new level from a template"));
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("de/New_level.tvk"));
-    QCOMPARE(window->addressBar->text(), session->address("de/New_level.tvk?createFrom=template.tvk"));
-    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("de/New_level.tvk?createFrom=template.tvk"));
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->findChild<EditScene *>()->sprites().size(), 4);
 
     addEnemyInEditor();
     QVERIFY(saveLevel("a new level"));
@@ -398,7 +401,7 @@ void TestTavikWidgetLevels::templateIsFetchedWhenThePageCameFromACreationTemplat
     QVERIFY(waitForMode(window, TavikWidget::levelEditing));
     QCOMPARE(window->getCurrentPath(), QString("en/Fresh.tvk"));
     QVERIFY(window->pageCache().hasLocalCopy("template.tvk"));
-    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->findChild<EditScene *>()->sprites().size(), 4);
 
     addEnemyInEditor();
     QVERIFY(saveLevel("from the template"));
@@ -432,7 +435,7 @@ void TestTavikWidgetLevels::levelEditorSavesWithCtrlSAndGuardsClosing()
     addEnemyInEditor();
     bool answered = false;
     answerNextCommit("saved by Ctrl+S", &answered);
-    QTest::keyClick(window->gameWidget, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window->findChild<GameWidget *>("gameWidget"), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(answered);
     QTRY_VERIFY(window->isSaved());
     QCOMPARE(instanceCount(serverPage("en/Shortcuts.tvk")), 3);
@@ -444,7 +447,7 @@ void TestTavikWidgetLevels::levelEditorSavesWithCtrlSAndGuardsClosing()
     QVERIFY(answered);
     QVERIFY(window->isVisible());
     QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
-    QCOMPARE(window->gameWidget->findChild<EditScene *>()->sprites().size(), 4);
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->findChild<EditScene *>()->sprites().size(), 4);
     answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
                                  &answered);
     QVERIFY(window->close());
@@ -472,7 +475,7 @@ void TestTavikWidgetLevels::browsingSizeComesBackAfterAResizedGame()
     QVERIFY(QTest::qWaitFor([this, browsingSize] { return window->size() == browsingSize; }, 5000));
     if (inEditor) {
         openEditor("en/Edited.tvk");
-        window->refreshButton->click();
+        window->findChild<QPushButton *>("refreshButton")->click();
         QCOMPARE(window->getMode(), int(TavikWidget::levelTesting));
     } else {
         go("en/Level2.tvk");
@@ -488,9 +491,9 @@ void TestTavikWidgetLevels::browsingSizeComesBackAfterAResizedGame()
     }
 
     if (inEditor) {
-        window->editButton->click();
+        window->findChild<QPushButton *>("editButton")->click();
     } else {
-        GameWidget *game = window->gameWidget;
+        GameWidget *game = window->findChild<GameWidget *>("gameWidget");
         QVERIFY(QTest::qWaitFor([game] { return game->getGameState() == GameWidget::levelCompleted; }, 20000));
         game->getResultScene()->quitButton()->click();
     }

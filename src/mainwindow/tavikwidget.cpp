@@ -1,4 +1,4 @@
-#include "browser/tavikwidget.h"
+#include "mainwindow/tavikwidget.h"
 
 #include "audio/soundengine.h"
 #include "browser/browserwidget.h"
@@ -10,6 +10,9 @@
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
+#include "mainwindow/clientsettings.h"
+#include "mainwindow/pagecommits.h"
+#include "mainwindow/pageload.h"
 #include "resources/resources.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -30,7 +33,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -58,6 +60,13 @@ QPushButton *iconButton(const QString &iconName)
     auto *button = new QPushButton;
     button->setIcon(image(iconName));
     return button;
+}
+
+template <typename Child>
+Child *named(Child *child, const char *name)
+{
+    child->setObjectName(QLatin1String(name));
+    return child;
 }
 
 QString queryValue(const QUrl &url, const QString &item)
@@ -104,24 +113,25 @@ TavikWidget::TavikWidget(QWidget *parent)
 TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
     : QMainWindow(parent),
       cache(dataDirectory, StoreRole::Client),
-      addressBar(new QLineEdit),
-      viewMetaAction(new QAction(this)),
-      saveCopyAction(new QAction(this)),
-      renameAction(new QAction(this)),
-      deleteAction(new QAction(this)),
-      uploadAction(new QAction(this)),
-      backButton(iconButton(QStringLiteral("backwardarrow"))),
-      forwardButton(iconButton(QStringLiteral("forwardarrow"))),
-      toolButton(iconButton(QStringLiteral("tool"))),
-      editButton(iconButton(QStringLiteral("edit"))),
-      saveButton(iconButton(QStringLiteral("save"))),
-      userButton(iconButton(QStringLiteral("anonymous-user"))),
-      refreshButton(iconButton(QStringLiteral("refresh"))),
-      loginAction(new QAction(this)),
-      personalPageAction(new QAction(this)),
-      browser(new BrowserWidget(cache)),
-      gameWidget(new GameWidget(cache)),
-      clientObject(new ClientObject(cache, this))
+      addressBar(named(new QLineEdit, "addressBar")),
+      viewMetaAction(named(new QAction(this), "viewMetaAction")),
+      saveCopyAction(named(new QAction(this), "saveCopyAction")),
+      renameAction(named(new QAction(this), "renameAction")),
+      deleteAction(named(new QAction(this), "deleteAction")),
+      uploadAction(named(new QAction(this), "uploadAction")),
+      backButton(named(iconButton(QStringLiteral("backwardarrow")), "backButton")),
+      forwardButton(named(iconButton(QStringLiteral("forwardarrow")), "forwardButton")),
+      toolButton(named(iconButton(QStringLiteral("tool")), "toolButton")),
+      editButton(named(iconButton(QStringLiteral("edit")), "editButton")),
+      saveButton(named(iconButton(QStringLiteral("save")), "saveButton")),
+      userButton(named(iconButton(QStringLiteral("anonymous-user")), "userButton")),
+      refreshButton(named(iconButton(QStringLiteral("refresh")), "refreshButton")),
+      loginAction(named(new QAction(this), "loginAction")),
+      personalPageAction(named(new QAction(this), "personalPageAction")),
+      browser(named(new BrowserWidget(cache), "browser")),
+      gameWidget(named(new GameWidget(cache), "gameWidget")),
+      clientObject(named(new ClientObject(cache, this), "clientObject")),
+      commits(named(new PageCommits(cache, *clientObject, this), "commits"))
 {
     initResources();
     gameWidget->setEditor(std::make_unique<EditScene>(gameWidget->getLevel(), gameWidget));
@@ -151,19 +161,12 @@ QString TavikWidget::versionText()
 
 QString TavikWidget::defaultServerHost()
 {
-    const QString fromEnvironment = qEnvironmentVariable("TAVIK_SERVER").trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    const QString fromSettings = settings.value(QStringLiteral("defaultServer")).toString().trimmed();
-    return fromSettings.isEmpty() ? QStringLiteral("localhost") : fromSettings;
+    return ClientSettings::defaultServerHost();
 }
 
-// Beside the page cache in the user's home, so that the settings follow the user and
-// not the folder the client was started from.
 QString TavikWidget::settingsFilePath()
 {
-    return QDir::home().absoluteFilePath(QStringLiteral(".tavikData/tavikSettings.ini"));
+    return ClientSettings::filePath();
 }
 
 QString TavikWidget::serverName(const QUrl &url)
@@ -238,8 +241,8 @@ void TavikWidget::setUpConnections()
 {
     connect(backButton, &QPushButton::clicked, this, &TavikWidget::goToPreviousPage);
     connect(forwardButton, &QPushButton::clicked, this, &TavikWidget::goToNextPage);
-    connect(addressBar, &QLineEdit::returnPressed, this, &TavikWidget::adressBarChanged);
-    connect(addressBar, &QLineEdit::textEdited, this, &TavikWidget::AddressBarTextEdited);
+    connect(addressBar, &QLineEdit::returnPressed, this, &TavikWidget::addressBarChanged);
+    connect(addressBar, &QLineEdit::textEdited, this, &TavikWidget::addressBarTextEdited);
     connect(refreshButton, &QPushButton::clicked, this, &TavikWidget::refreshButtonClicked);
     connect(editButton, &QPushButton::clicked, this, &TavikWidget::editButtonClicked);
     connect(saveButton, &QPushButton::clicked, this, &TavikWidget::saveCurrentFile);
@@ -258,8 +261,7 @@ void TavikWidget::setUpConnections()
     connect(gameWidget, &GameWidget::askPage, this, &TavikWidget::gamePageAsked);
     connect(gameWidget, &GameWidget::gameTestFinished, this, &TavikWidget::closeGameTestMode);
 
-    connect(clientObject, &ClientObject::downloadEnd, this, &TavikWidget::downloadEnd);
-    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::connectionError);
+    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::commitConnectionFailed);
     connect(clientObject, &ClientObject::permanentStatusMessage, this,
             &TavikWidget::setPermanentStatusMessage);
     connect(clientObject, &ClientObject::temporaryStatusMessage, this,
@@ -298,19 +300,19 @@ void TavikWidget::saveShortcutPressed()
 
 void TavikWidget::setUpSound()
 {
-    soundEngine = new SoundEngine(this);
+    soundEngine = named(new SoundEngine(this), "soundEngine");
     gameWidget->soundEngine = soundEngine;
     browser->soundEngine = soundEngine;
 }
 
 // Navigation
 
-void TavikWidget::adressBarChanged()
+void TavikWidget::addressBarChanged()
 {
     pageAsked(QUrl(addressBar->text()));
 }
 
-void TavikWidget::AddressBarTextEdited()
+void TavikWidget::addressBarTextEdited()
 {
     if (!editing)
         refreshButton->setIcon(image(QStringLiteral("forwardarrow")));
@@ -343,52 +345,47 @@ void TavikWidget::pushOnHistory(const QUrl &url)
 {
     rememberScrollPosition();
     scrollPositionToRestore = -1;
-    forwardButton->setEnabled(false);
-    historyIndex += 1;
-    while (history.size() > historyIndex)
-        history.removeLast();
-    history.append(url);
-    historyScrollPositions.resize(history.size());
-    historyScrollPositions[historyIndex] = 0;
-    if (historyIndex > 0)
-        backButton->setEnabled(true);
+    history.push(url);
+    updateHistoryButtons();
 }
 
 void TavikWidget::goToPreviousPage()
 {
-    if (historyIndex <= 0 || !leaveCurrentMode())
+    if (!history.canGoBack() || !leaveCurrentMode())
         return;
     rememberScrollPosition();
-    historyIndex -= 1;
-    if (historyIndex == 0)
-        backButton->setEnabled(false);
-    forwardButton->setEnabled(true);
+    history.goBack();
+    updateHistoryButtons();
     setUrlFromHistory();
 }
 
 void TavikWidget::goToNextPage()
 {
-    if (historyIndex + 1 >= history.size() || !leaveCurrentMode())
+    if (!history.canGoForward() || !leaveCurrentMode())
         return;
     rememberScrollPosition();
-    historyIndex += 1;
-    if (historyIndex + 1 == history.size())
-        forwardButton->setEnabled(false);
-    backButton->setEnabled(true);
+    history.goForward();
+    updateHistoryButtons();
     setUrlFromHistory();
+}
+
+void TavikWidget::updateHistoryButtons()
+{
+    backButton->setEnabled(history.canGoBack());
+    forwardButton->setEnabled(history.canGoForward());
 }
 
 void TavikWidget::setUrlFromHistory()
 {
-    scrollPositionToRestore = historyScrollPositions.value(historyIndex, -1);
-    setUrl(history.at(historyIndex));
+    scrollPositionToRestore = history.scrollPosition();
+    setUrl(history.current());
 }
 
 // Where the page of the current history entry was scrolled to, for going back to it.
 void TavikWidget::rememberScrollPosition()
 {
-    if (mode == browsing && historyIndex >= 0 && historyIndex < historyScrollPositions.size())
-        historyScrollPositions[historyIndex] = browser->viewer->verticalScrollBar()->value();
+    if (mode == browsing)
+        history.setScrollPosition(browser->viewer->verticalScrollBar()->value());
 }
 
 void TavikWidget::restoreScrollPosition()
@@ -424,11 +421,10 @@ void TavikWidget::setUrl(const QUrl &url)
     soundEngine->enableSound(false);
     addressBar->setText(displayedAddress(url));
     cache.setCurrentServer(serverName(url));
-    pendingDownload = pageFiles;
     currentUrl = url;
     currentPath = withoutLeadingSlash(url.path());
     viewMetaAction->setVisible(!hasNoMetaPage(currentPath));
-    clientObject->download(url.path(), serverName(url));
+    startLoad(pageFiles, {url.path()}, serverName(url));
 }
 
 QUrl TavikWidget::pageUrl(const QString &pageName) const
@@ -441,6 +437,43 @@ QUrl TavikWidget::pageUrl(const QString &pageName) const
 }
 
 // Downloads
+
+// Whatever was still being fetched is dropped: only the newest load may change the window.
+void TavikWidget::startLoad(PendingDownload purpose, const QStringList &names, const QString &server)
+{
+    dropLoad();
+    pendingDownload = purpose;
+    load = new PageLoad(cache, names, server, this);
+    if (clientObject->isUserSet())
+        load->setUser(clientObject->userName(), clientObject->password());
+    connect(load, &PageLoad::finished, this, &TavikWidget::loadFinished);
+    connect(load, &PageLoad::permanentStatusMessage, this, &TavikWidget::setPermanentStatusMessage);
+    connect(load, &PageLoad::temporaryStatusMessage, this, &TavikWidget::setTemporaryStatusMessage);
+    load->start();
+}
+
+void TavikWidget::dropLoad()
+{
+    if (!load)
+        return;
+    QObject::disconnect(load, nullptr, this, nullptr);
+    load->cancel();
+    load->deleteLater();
+    load = nullptr;
+}
+
+void TavikWidget::loadFinished()
+{
+    PageLoad *const finished = load;
+    if (!finished || sender() != finished)
+        return;
+    load = nullptr;
+    finished->deleteLater();
+    if (finished->reachedServer())
+        downloadEnd(finished->missingNames());
+    else
+        connectionError(finished->error());
+}
 
 void TavikWidget::downloadEnd(const QStringList &failed)
 {
@@ -485,8 +518,7 @@ void TavikWidget::levelPageArrived()
     // came (a creation template of the server, or a page that exists after all), the
     // template still has to be fetched before it can be read.
     if (fromTemplate && pendingDownload == pageFiles) {
-        pendingDownload = templateFile;
-        clientObject->download(queryValue(currentUrl, createFromItem), serverName(currentUrl));
+        startLoad(templateFile, {queryValue(currentUrl, createFromItem)}, serverName(currentUrl));
         return;
     }
     gameWidget->openLevel(fromTemplate ? queryValue(currentUrl, createFromItem) : currentPath);
@@ -497,12 +529,11 @@ void TavikWidget::levelPageArrived()
         mode = loadingCredits;
     else
         mode = loadingPlay;
-    pendingDownload = levelResources;
     const bool withMeta = mode == loadingCredits;
     const QStringList files = gameWidget->getLevelFiles(withMeta);
     if (withMeta)
         browser->setLevelFiles(files);
-    clientObject->download(files, serverName(currentUrl));
+    startLoad(levelResources, files, serverName(currentUrl));
 }
 
 // Pictures and sounds are replaced by an upload, never edited as text.
@@ -520,16 +551,14 @@ void TavikWidget::pageArrived()
         showPageFromCurrentUrl();
         return;
     }
-    pendingDownload = pageImages;
-    clientObject->download(files, serverName(currentUrl));
+    startLoad(pageImages, files, serverName(currentUrl));
 }
 
 void TavikWidget::pageFilesMissing()
 {
     const bool fromTemplate = currentPath.endsWith(levelSuffix) && hasQueryItem(currentUrl, createFromItem);
     if (pendingDownload == pageFiles && fromTemplate) {
-        pendingDownload = templateFile;
-        clientObject->download(queryValue(currentUrl, createFromItem), serverName(currentUrl));
+        startLoad(templateFile, {queryValue(currentUrl, createFromItem)}, serverName(currentUrl));
         return;
     }
     connectionError(Message::pageNotFound);
@@ -590,17 +619,18 @@ void TavikWidget::connectionError(Message::errors code)
         finishStartProcess();
         return;
     }
-    if (pendingDownload == noDownload) {
-        // No download is under way: the failed conversation carried a commit or a
-        // login, whose dialog is still open. What is shown or edited stays as it is.
-        setTemporaryStatusMessage(tr("The server could not be reached."));
-        return;
-    }
     const bool editable = code == Message::pageNotFound && mayBeEditedAsText(currentPath);
     editButton->setEnabled(editable);
     setBrowserMode();
     pendingDownload = noDownload;
     browser->connectionError(code, currentUrl, editable);
+}
+
+// The failed conversation carried a commit or a login, whose dialog is still open.
+// What is shown or edited stays as it is.
+void TavikWidget::commitConnectionFailed()
+{
+    setTemporaryStatusMessage(tr("The server could not be reached."));
 }
 
 // Modes
@@ -734,7 +764,7 @@ void TavikWidget::refreshButtonClicked()
     case loadingPlay:
     case loadingEdit:
     case browsing:
-        adressBarChanged();
+        addressBarChanged();
         break;
     case levelEditing:
         mode = levelTesting;
@@ -831,12 +861,9 @@ void TavikWidget::saveCopy()
     QFile::copy(cache.localPath(currentUrl.path(), PathOnly), target);
 }
 
-bool TavikWidget::runCommitDialog(CommitWidget &dialog)
+PageCommits::Page TavikWidget::committedPage() const
 {
-    connect(&dialog, &CommitWidget::askCommit, this, &TavikWidget::startCommit);
-    connect(clientObject, &ClientObject::networkMessage, &dialog, &CommitWidget::networkMessage);
-    dialog.setUserOnServer(userName, serverName(currentUrl));
-    return dialog.exec() == QDialog::Accepted;
+    return PageCommits::Page{currentPath, serverName(currentUrl), userName, loggedIn};
 }
 
 void TavikWidget::saveCurrentFile()
@@ -850,78 +877,52 @@ void TavikWidget::saveCurrentFile()
         gameWidget->saveTemporaryFile();
     else if (mode == pageEditing)
         browser->saveTemporaryFile();
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::saveDialog, loggedIn);
-    dialog.setTargetFile(currentPath);
-    if (!runCommitDialog(dialog))
+    if (!commits->save(committedPage(), level))
         return;
     saveButton->setEnabled(false);
     saved = true;
-    if (level) {
-        levelSaved();
-    } else if (mode == pageEditing) {
+    if (!level && mode == pageEditing) {
         toggleEditMode(false);
         setUrl(currentUrl);
     }
 }
 
-// The cached copy becomes what the server now holds, so that the next save of the
-// level, still open in the editor, is based on the server's current revision.
-void TavikWidget::levelSaved()
-{
-    copyFileAtomically(cache.temporaryFilePath(), cache.localPath(currentPath, CreatePath));
-}
-
 void TavikWidget::renameCurrentPage()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::renameDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(spacesToUnderscores(dialog.targetNameEdit->text())));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->rename(committedPage()));
 }
 
 void TavikWidget::deleteCurrentPage()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::deleteDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(PageNames::trashPrefix + withoutLeadingSlash(currentUrl.path())));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->remove(committedPage()));
 }
 
 void TavikWidget::uploadFile()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.setDialogType(CommitWidget::uploadDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(dialog.targetNameEdit->text() + PageNames::metaSuffix));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->upload(committedPage()));
 }
 
 void TavikWidget::revertCurrentPage()
 {
-    if (!leaveEditModeForAction())
-        return;
-    CommitWidget dialog(cache, this);
-    dialog.message.revision = qint16(revertRevision);
-    dialog.setDialogType(CommitWidget::revertDialog, loggedIn);
-    if (runCommitDialog(dialog))
-        pageAsked(pageUrl(currentUrl.path()));
+    if (leaveEditModeForAction())
+        showCommittedPage(commits->revert(committedPage(), revertRevision));
 }
 
-void TavikWidget::startCommit(const Message &message)
+// Nothing to show when the dialog was cancelled.
+void TavikWidget::showCommittedPage(const QString &pageName)
 {
-    Message commit = message;
-    if (commit.type == Message::deleteFile || commit.type == Message::renameFile
-        || commit.type == Message::revertFile)
-        commit.fileName = currentPath;
-    if (!commit.fileName.isEmpty())
-        commit.fileName.remove(QLatin1Char(' '));
-    clientObject->addMessageAndConnect(commit, serverName(currentUrl));
+    if (!pageName.isEmpty())
+        pageAsked(pageUrl(pageName));
+}
+
+void TavikWidget::sendAccountMessage(const Message &message)
+{
+    Message account = message;
+    account.fileName.remove(QLatin1Char(' '));
+    clientObject->addMessageAndConnect(account, serverName(currentUrl));
 }
 
 // Users
@@ -933,7 +934,7 @@ void TavikWidget::userLogin()
         return;
     }
     LoginWidget dialog(this);
-    connect(&dialog, &LoginWidget::askCommit, this, &TavikWidget::startCommit);
+    connect(&dialog, &LoginWidget::askCommit, this, &TavikWidget::sendAccountMessage);
     connect(clientObject, &ClientObject::networkMessage, &dialog, &LoginWidget::networkMessage);
     if (!userName.isEmpty())
         dialog.promptUserName(userName);
@@ -1005,8 +1006,7 @@ void TavikWidget::downloadInitFiles()
     if (systemLanguage() != englishLanguage)
         files << translationPageName();
     files << languageNamesPageName();
-    pendingDownload = startFiles;
-    clientObject->download(files, serverName(start));
+    startLoad(startFiles, files, serverName(start));
 }
 
 void TavikWidget::finishStartProcess()
@@ -1021,20 +1021,18 @@ void TavikWidget::finishStartProcess()
 
 void TavikWidget::readSettings()
 {
-    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    userName = settings.value(QStringLiteral("userName")).toString();
-    windowGeometry = settings.value(QStringLiteral("windowGeometry")).toByteArray();
+    const ClientSettings settings = ClientSettings::read();
+    userName = settings.userName;
+    windowGeometry = settings.windowGeometry;
     if (!windowGeometry.isEmpty())
         restoreGeometry(windowGeometry);
 }
 
 void TavikWidget::writeSettings()
 {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("userName"), userName);
     if (mode == browsing)
         rememberBrowserGeometry();
-    settings.setValue(QStringLiteral("windowGeometry"), windowGeometry);
+    ClientSettings{userName, windowGeometry}.write();
 }
 
 void TavikWidget::closeEvent(QCloseEvent *event)

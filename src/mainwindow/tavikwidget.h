@@ -1,6 +1,8 @@
 #ifndef TAVIK_TAVIKWIDGET_H
 #define TAVIK_TAVIKWIDGET_H
 
+#include "mainwindow/navigationhistory.h"
+#include "mainwindow/pagecommits.h"
 #include "net/message.h"
 #include "store/localstore.h"
 
@@ -13,8 +15,8 @@
 
 class BrowserWidget;
 class ClientObject;
-class CommitWidget;
 class GameWidget;
+class PageLoad;
 class QAction;
 class QCloseEvent;
 class QHBoxLayout;
@@ -24,10 +26,12 @@ class QPushButton;
 class QTranslator;
 class SoundEngine;
 
-// The client's main window. It turns addresses into downloads, decides from the
-// downloaded files whether a page is shown, a level played or a level edited, keeps the
-// back/forward history, switches between reading, editing and level testing, and runs
-// the commit and login dialogs, whose messages it hands to the server.
+// The client's main window: its layout, and the wiring between the address bar, the
+// browser, the game and the server. It turns addresses into page loads (one at a time:
+// a new navigation drops the load under way), decides from the downloaded files whether
+// a page is shown, a level played or a level edited, moves along the navigation history,
+// switches between reading, editing and level testing, and offers the page commits and
+// the login dialog.
 //
 // At start it reads its settings from "tavikSettings.ini" in ~/.tavikData,
 // downloads the translation and the language names from the default server, installs
@@ -65,9 +69,8 @@ public:
     explicit TavikWidget(const QString &dataDirectory, QWidget *parent = nullptr);
 
     static QString versionText();
-    // The server used at start and for the home page: the environment variable
-    // TAVIK_SERVER when it is set, else the key "defaultServer" of the settings file,
-    // else "localhost". A server on another port is named "host:port".
+    // The server used at start and for the home page (see ClientSettings). A server on
+    // another port is named "host:port".
     static QString defaultServerHost();
     static QString settingsFilePath();
     // The server an address names, with its port when it has one ("host:port").
@@ -83,25 +86,59 @@ public:
     // Asked before any navigation; false when the current mode may not be left.
     bool leaveCurrentMode();
 
-    int getMode() const { return mode; }
-    int getPendingDownload() const { return pendingDownload; }
+    Mode getMode() const { return mode; }
+    PendingDownload getPendingDownload() const { return pendingDownload; }
+    // The download under way, if any; it is dropped when another one starts.
+    PageLoad *currentLoad() const { return load; }
     bool isEditing() const { return editing; }
     bool isSaved() const { return saved; }
     bool isLoggedIn() const { return loggedIn; }
     QString getCurrentPath() const { return currentPath; }
     QUrl getCurrentUrl() const { return currentUrl; }
     int getRevertRevision() const { return revertRevision; }
-    QList<QUrl> getHistory() const { return history; }
-    int getHistoryIndex() const { return historyIndex; }
+    QList<QUrl> getHistory() const { return history.urls(); }
+    int getHistoryIndex() const { return history.currentIndex(); }
     QString getUserName() const { return userName; }
     QTranslator *getTranslator() const { return translator; }
     LocalStore &pageCache() { return cache; }
 
+public Q_SLOTS:
+    void pageAsked(const QUrl &url);
+    void setUrl(const QUrl &url);
+    void saveCurrentFile();
+
+private Q_SLOTS:
+    void addressBarChanged();
+    void addressBarTextEdited();
+    void gamePageAsked(const QString &name);
+    void editButtonClicked();
+    void refreshButtonClicked();
+    void fileChanged();
+    void goToPreviousPage();
+    void goToNextPage();
+    void setPermanentStatusMessage(const QString &text);
+    void setTemporaryStatusMessage(const QString &text);
+    void closeGameTestMode();
+    void viewMeta();
+    void saveCopy();
+    void renameCurrentPage();
+    void deleteCurrentPage();
+    void uploadFile();
+    void userLogin();
+    void userPersonalPage();
+    void focusAddressBar();
+    void saveShortcutPressed();
+    void loadFinished();
+    void commitConnectionFailed();
+    void sendAccountMessage(const Message &message);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     // Before the widgets that read from it.
     LocalStore cache;
-
-public:
+    // The window's children, found by their object names (the same as here).
     QLineEdit *const addressBar;
     QAction *const viewMetaAction;
     QAction *const saveCopyAction;
@@ -119,53 +156,11 @@ public:
     QAction *const personalPageAction;
     BrowserWidget *const browser;
     GameWidget *const gameWidget;
+    // For commits and logins; each download has a client of its own.
     ClientObject *const clientObject;
+    PageCommits *const commits;
     SoundEngine *soundEngine = nullptr;
 
-public Q_SLOTS:
-    void adressBarChanged();
-    void pageAsked(const QUrl &url);
-    void gamePageAsked(const QString &name);
-    void setUrl(const QUrl &url);
-    void downloadEnd(const QStringList &failed);
-    void connectionError(Message::errors code);
-    void editButtonClicked();
-    void refreshButtonClicked();
-    void fileChanged();
-    void saveCurrentFile();
-    void setBrowserMode();
-    void goToPreviousPage();
-    void goToNextPage();
-    void AddressBarTextEdited();
-    void setPermanentStatusMessage(const QString &text);
-    void setTemporaryStatusMessage(const QString &text);
-    void previewAsked();
-    void closeGameTestMode();
-    void viewMeta();
-    void createLevelFile();
-    void saveCopy();
-    void renameCurrentPage();
-    void deleteCurrentPage();
-    void revertCurrentPage();
-    void uploadFile();
-    void startCommit(const Message &message);
-    void userLogin();
-    void userPersonalPage();
-    void loadTranslation();
-    void setWidgetInitialStrings();
-    void downloadInitFiles();
-    void finishStartProcess();
-    void readSettings();
-    void writeSettings();
-
-private Q_SLOTS:
-    void focusAddressBar();
-    void saveShortcutPressed();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void setUpMenus();
     void setUpLayout();
     QHBoxLayout *toolBarRow();
@@ -174,8 +169,14 @@ private:
     void addShortcut(const QKeySequence &keys, void (TavikWidget::*slot)());
     void setUpSound();
 
+    void startLoad(PendingDownload purpose, const QStringList &names, const QString &server);
+    void dropLoad();
+    void downloadEnd(const QStringList &failed);
+    void connectionError(Message::errors code);
+
     void pushOnHistory(const QUrl &url);
     void setUrlFromHistory();
+    void updateHistoryButtons();
     void rememberScrollPosition();
     void restoreScrollPosition();
     static bool mayBeEditedAsText(const QString &path);
@@ -193,25 +194,33 @@ private:
     QUrl pageUrl(const QString &pageName) const;
     QString homePageAddress() const;
     bool leaveEditModeForAction();
-    bool runCommitDialog(CommitWidget &dialog);
+    PageCommits::Page committedPage() const;
+    void showCommittedPage(const QString &pageName);
+    void revertCurrentPage();
+    void createLevelFile();
+    void previewAsked();
+    void setBrowserMode();
+    void loadTranslation();
+    void setWidgetInitialStrings();
+    void downloadInitFiles();
+    void finishStartProcess();
+    void readSettings();
+    void writeSettings();
     void logIn(const QString &name, const QString &password, bool creation);
     void logOut();
-    void levelSaved();
 
-    int mode = browsing;
+    Mode mode = browsing;
     bool editing = false;
     bool saved = true;
     bool loggedIn = false;
     QTranslator *translator = nullptr;
-    int pendingDownload = noDownload;
+    PendingDownload pendingDownload = noDownload;
+    PageLoad *load = nullptr;
     QString currentPath;
     QUrl currentUrl;
     int revertRevision = 0;
-    QList<QUrl> history;
-    // The viewer's scroll position on each history entry's page.
-    QList<int> historyScrollPositions;
+    NavigationHistory history;
     int scrollPositionToRestore = -1;
-    int historyIndex = -1;
     QString userName;
     int browserWidth = -1;
     int browserHeight = -1;
