@@ -7,10 +7,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
-#include <QTime>
 
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -73,13 +70,6 @@ void printInvalidParameter()
     });
 }
 
-// Seeds the generator with the seconds since midnight, local time; this seed is the one
-// in force while the program runs.
-void seedWithTimeOfDay()
-{
-    std::srand(unsigned(QTime(0, 0).secsTo(QTime::currentTime())));
-}
-
 void runConsoleServer(int argc, char *argv[], bool master)
 {
     // Qt's own event loop costs fewer system calls per connection than GLib's, and a
@@ -87,7 +77,6 @@ void runConsoleServer(int argc, char *argv[], bool master)
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
-    seedWithTimeOfDay();
     auto *server = new ServerObject(master, LocalStore::homeDataDirectory(StoreRole::Server));
     server->activateCommandLineDisplay();
     server->launchServer();
@@ -97,7 +86,6 @@ void runConsoleServer(int argc, char *argv[], bool master)
 void runWindowServer(int argc, char *argv[], bool master)
 {
     QApplication application(argc, argv);
-    seedWithTimeOfDay();
     auto *window = new ServerWidget(master);
     window->show();
     window->exec();
@@ -106,7 +94,6 @@ void runWindowServer(int argc, char *argv[], bool master)
 void runClient(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    seedWithTimeOfDay();
     auto *window = new TavikWidget;
     window->show();
     application.exec();
@@ -116,7 +103,6 @@ void runClient(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    std::srand(unsigned(std::time(nullptr)));
     const StartChoice choice = chooseMode(argc, argv);
     switch (choice.mode) {
     case Mode::Client:
