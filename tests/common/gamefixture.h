@@ -7,6 +7,8 @@
 #include "store/localstore.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QColor>
 #include <QDataStream>
 #include <QFile>
@@ -83,6 +85,21 @@ inline SpriteParameter parameter(int shapeIndex, double x, double y, int collisi
     result.collisionPolicy = collisionPolicy;
     result.lifePoints = lifePoints;
     return result;
+}
+
+// An instance of the kind at (x, y), with the kind's other defaults.
+inline SpriteParameter instance(const Level &level, int kind, double x, double y)
+{
+    SpriteParameter result = level.getSpriteDefaultParameters(kind);
+    result.x = x;
+    result.y = y;
+    return result;
+}
+
+// Sprites and scenes that went with deleteLater are gone after this.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace GameFixture

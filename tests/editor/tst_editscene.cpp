@@ -69,19 +69,6 @@ Level editLevel()
     return level;
 }
 
-SpriteParameter instance(const Level &level, int kind, double x, double y)
-{
-    SpriteParameter result = level.getSpriteDefaultParameters(kind);
-    result.x = x;
-    result.y = y;
-    return result;
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Records compared without their instance numbers, in a fixed order.
 QList<SpriteParameter> normalised(QList<SpriteParameter> records)
 {

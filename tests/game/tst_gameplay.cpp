@@ -44,19 +44,6 @@ Level smallLevel()
     return level;
 }
 
-SpriteParameter instance(const Level &level, int kind, double x, double y)
-{
-    SpriteParameter result = level.getSpriteDefaultParameters(kind);
-    result.x = x;
-    result.y = y;
-    return result;
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 // The rules of a game played through the play alone: no view, no timer, no widget.

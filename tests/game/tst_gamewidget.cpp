@@ -62,19 +62,6 @@ Level baseLevel()
     return level;
 }
 
-SpriteParameter instance(const Level &level, int kind, double x, double y)
-{
-    SpriteParameter result = level.getSpriteDefaultParameters(kind);
-    result.x = x;
-    result.y = y;
-    return result;
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 class TestGameWidget : public QObject
