@@ -1,6 +1,13 @@
 #include "editor/editscene.h"
 
+#include "editor/addkindcommand.h"
+#include "editor/addspritecommand.h"
 #include "editor/addspritetool.h"
+#include "editor/editkindcommand.h"
+#include "editor/editlevelcommand.h"
+#include "editor/editspritecommand.h"
+#include "editor/movespritecommand.h"
+#include "editor/removespritecommand.h"
 #include "editor/parameteredittool.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
@@ -11,11 +18,13 @@
 #include "game/windowrect.h"
 #include "level/level.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSignalMapper>
+#include <QKeySequence>
 #include <QtGlobal>
 
 namespace {
@@ -31,12 +40,18 @@ QString translated(const char *text)
 EditScene::EditScene(Level *level, GameWidget *view)
     : QGraphicsScene(windowRect, view), level(level), view(view),
       parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table()),
-      adding(std::make_unique<AddSpriteTool>(*level, editRect, *view))
+      adding(std::make_unique<AddSpriteTool>(*level, editRect, *view)),
+      undoButton(new QAction(this)), redoButton(new QAction(this))
 {
+    createUndoActions();
     connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
     connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
-    connect(parameters, &ParameterEditTool::edited, this, &EditScene::sceneChanged);
+    connect(parameters, &ParameterEditTool::spriteEditAsked, this, &EditScene::pushSpriteEdit);
+    connect(parameters, &ParameterEditTool::levelEditAsked, this, &EditScene::pushLevelEdit);
+    connect(parameters, &ParameterEditTool::kindEditAsked, this, &EditScene::pushKindEdit);
+    connect(&edits, &QUndoStack::indexChanged, this, &EditScene::undoStackChanged);
+    connect(&edits, &QUndoStack::cleanChanged, view, &GameWidget::editsCleanChanged);
     connect(parameters, &ParameterEditTool::backgroundColorChanged, this,
             &EditScene::backgroundColorChanged);
     connect(parameters, &ParameterEditTool::levelLengthChanged, this, &EditScene::updateEditRect);
@@ -44,10 +59,12 @@ EditScene::EditScene(Level *level, GameWidget *view)
 }
 
 // The sprites go while this object is still whole: removing a selected sprite signals
-// a selection change.
+// a selection change. The commands go first, with the sprites out of the scene they keep.
 EditScene::~EditScene()
 {
     disconnect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
+    edits.disconnect();
+    edits.clear();
     clear();
     delete parameters;
 }
@@ -77,8 +94,46 @@ void EditScene::showSprites(bool returningFromTest)
     clearCurrentSprite();
 }
 
+void EditScene::createUndoActions()
+{
+    undoButton->setObjectName(QStringLiteral("undoAction"));
+    undoButton->setIcon(iconImage(QStringLiteral(":/images/backwardarrow.png"), *level));
+    undoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoButton->setObjectName(QStringLiteral("redoAction"));
+    redoButton->setIcon(iconImage(QStringLiteral(":/images/forwardarrow.png"), *level));
+    redoButton->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(undoButton, &QAction::triggered, &edits, &QUndoStack::undo);
+    connect(redoButton, &QAction::triggered, &edits, &QUndoStack::redo);
+    connect(&edits, &QUndoStack::canUndoChanged, this, &EditScene::updateUndoActions);
+    connect(&edits, &QUndoStack::canRedoChanged, this, &EditScene::updateUndoActions);
+    connect(&edits, &QUndoStack::undoTextChanged, this, &EditScene::updateUndoActions);
+    connect(&edits, &QUndoStack::redoTextChanged, this, &EditScene::updateUndoActions);
+    updateUndoActions();
+}
+
+// A test game neither enters the stack nor undoes it.
+void EditScene::updateUndoActions()
+{
+    undoButton->setEnabled(edits.canUndo() && !testing);
+    redoButton->setEnabled(edits.canRedo() && !testing);
+    const QString undoText = translated("Undo %1").arg(edits.undoText());
+    const QString redoText = translated("Redo %1").arg(edits.redoText());
+    undoButton->setText(undoText.trimmed());
+    undoButton->setToolTip(undoText.trimmed());
+    redoButton->setText(redoText.trimmed());
+    redoButton->setToolTip(redoText.trimmed());
+}
+
+void EditScene::undoStackChanged()
+{
+    if (!edits.isClean())
+        emit sceneChanged();
+}
+
 void EditScene::rebuildFromLevel()
 {
+    edits.clear();
     discardSprites();
     for (const auto &instance : level->instances)
         addSpriteToEditScene(instance.second);
@@ -105,6 +160,8 @@ void EditScene::close()
 
 void EditScene::beginTest()
 {
+    testing = true;
+    updateUndoActions();
     adding->setActive(false);
     if (bar)
         bar->hide();
@@ -114,6 +171,8 @@ void EditScene::beginTest()
 
 void EditScene::endTest()
 {
+    testing = false;
+    updateUndoActions();
     if (table)
         table->setEnabled(true);
     level->setInstancesFromItems(spriteRecords());
@@ -153,6 +212,8 @@ void EditScene::buildSpriteToolBar()
     bar = new SpriteBar(view);
     bar->setObjectName(QStringLiteral("spriteBar"));
     connect(bar->mapper(), &QSignalMapper::mappedInt, this, &EditScene::spriteBarClicked);
+    bar->addAction(undoButton);
+    bar->addAction(redoButton);
 
     addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
                        selectAndMove, true);
@@ -204,8 +265,12 @@ void EditScene::addSpriteAt(const QPointF &scenePosition)
     const std::optional<SpriteParameter> parameter = adding->spriteAt(selectedKind, scenePosition);
     if (!parameter)
         return;
-    addSpriteToEditScene(*parameter);
-    emit sceneChanged();
+    edits.push(new AddSpriteCommand(*this, *parameter));
+}
+
+void EditScene::markSaved()
+{
+    edits.setClean();
 }
 
 void EditScene::restoreAddCursor()
@@ -221,7 +286,93 @@ void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
 void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
 {
     showSprite(sprite, parameter);
-    emit sceneChanged();
+    edits.push(new MoveSpriteCommand(*this, sprite, dragStart, parameter, dragNumber));
+}
+
+Sprite *EditScene::createSprite(const SpriteParameter &parameter)
+{
+    auto *sprite = new Sprite(level);
+    sprite->setSelectable(true);
+    sprite->setMovable(true);
+    sprite->setParameter(parameter);
+    connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
+    connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);
+    return sprite;
+}
+
+void EditScene::insertSprite(Sprite *sprite, Sprite *follower)
+{
+    addItem(sprite);
+    if (follower && follower->scene() == this)
+        sprite->stackBefore(follower);
+}
+
+// The sprite above it of equal stacking value: the order among those is the order of
+// insertion, which the level is written in.
+Sprite *EditScene::takeSprite(Sprite *sprite)
+{
+    const QList<Sprite *> all = sprites();
+    Sprite *follower = nullptr;
+    for (qsizetype index = all.indexOf(sprite) + 1; index < all.size() && !follower; ++index) {
+        if (all.at(index)->zValue() == sprite->zValue())
+            follower = all.at(index);
+    }
+    if (parameters->shownSprite() == sprite)
+        parameters->forgetSprite();
+    removeItem(sprite);
+    return follower;
+}
+
+void EditScene::setSpriteValues(Sprite *sprite, const SpriteParameter &parameter)
+{
+    parameters->setSpriteValues(sprite, parameter);
+}
+
+void EditScene::setLevelValues(const LevelData &values)
+{
+    parameters->setLevelValues(values);
+}
+
+void EditScene::setKindValues(int index, const SpriteKind &kind)
+{
+    parameters->setKindValues(index, kind);
+}
+
+void EditScene::appendKindCopy(int baseIndex)
+{
+    const int index = level->addSpriteKindCopy(baseIndex);
+    const QString name = level->getSpriteKindPixmapName(index);
+    addSpriteBarAction(name, QStringLiteral("Add: %1").arg(name), index, false);
+    if (bar)
+        bar->resize(bar->sizeHint());
+}
+
+// The commands after the kind's are undone: no sprite is of that kind any more.
+void EditScene::removeLastKind()
+{
+    const int index = kindCount() - 1;
+    if (index < 1)
+        return;
+    if (selectedKind == index && bar)
+        bar->actionOf(selectAndMove)->trigger();
+    level->data.kinds.removeLast();
+    if (bar)
+        bar->removeSpriteBarAction(index);
+}
+
+QUndoStack *EditScene::undoStack()
+{
+    return &edits;
+}
+
+QAction *EditScene::undoAction() const
+{
+    return undoButton;
+}
+
+QAction *EditScene::redoAction() const
+{
+    return redoButton;
 }
 
 ParameterWidget *EditScene::parameterTable() const
@@ -294,12 +445,11 @@ bool EditScene::addKindFromDialog()
     const int base = askBaseKind();
     if (!isKindIndex(base))
         return false;
-    const int index = level->addSpriteKindCopy(base);
+    edits.push(new AddKindCommand(*this, base));
+    const int index = kindCount() - 1;
     const QString name = level->getSpriteKindPixmapName(index);
-    addSpriteBarAction(name, QStringLiteral("Add: %1").arg(name), index, true);
     if (bar)
-        bar->resize(bar->sizeHint());
-    emit sceneChanged();
+        bar->actionOf(index)->trigger();
     confirmNewKind();
     adding->setCursorImage(name);
     return true;
@@ -331,18 +481,31 @@ void EditScene::confirmNewKind() const
 
 void EditScene::addSpriteToEditScene(SpriteParameter parameter)
 {
-    auto *sprite = new Sprite(level);
-    sprite->setSelectable(true);
-    sprite->setMovable(true);
-    sprite->setParameter(parameter);
-    connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
-    connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);
-    addItem(sprite);
+    addItem(createSprite(parameter));
 }
 
+// A press on a sprite begins a drag.
 void EditScene::spriteSelected(SpriteParameter parameter)
 {
+    ++dragNumber;
+    dragStart = parameter;
     showSprite(qobject_cast<Sprite *>(sender()), parameter);
+}
+
+void EditScene::pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
+                               const SpriteParameter &after)
+{
+    edits.push(new EditSpriteCommand(*this, sprite, before, after));
+}
+
+void EditScene::pushLevelEdit(const LevelData &before, const LevelData &after)
+{
+    edits.push(new EditLevelCommand(*this, before, after));
+}
+
+void EditScene::pushKindEdit(int index, const SpriteKind &before, const SpriteKind &after)
+{
+    edits.push(new EditKindCommand(*this, index, before, after));
 }
 
 void EditScene::spriteMoved(SpriteParameter parameter)
@@ -373,9 +536,7 @@ void EditScene::removeCurrentSprite()
     Sprite *sprite = parameters->shownSprite();
     if (!sprite || sprite->getShapeIndex() == 0)
         return;
-    parameters->forgetSprite();
-    discardSprite(sprite);
-    emit sceneChanged();
+    edits.push(new RemoveSpriteCommand(*this, sprite));
 }
 
 // An empty selection also forgets the current sprite, so that Delete never removes a

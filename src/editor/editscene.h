@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -19,6 +20,7 @@ class AddSpriteTool;
 class GameWidget;
 class Level;
 class ParameterWidget;
+class QAction;
 class Sprite;
 class SpriteBar;
 struct SpriteKind;
@@ -28,6 +30,9 @@ struct SpriteKind;
 // and the parameter editing (ParameterEditTool), and adds sprites where the view is
 // clicked in adding mode. The level keeps the kinds and the global values at all times;
 // the sprites' own values live here until the level is rebuilt from them.
+//
+// Every edit is a command on the undo stack; the stack is emptied whenever the sprites are
+// rebuilt from the level, and its clean state is the saved one.
 //
 // It belongs to the view it is made for: a child of it, which owns it once it is given as
 // the view's editor.
@@ -62,6 +67,7 @@ public:
     bool isAddingMode() const override;
     void addSpriteAt(const QPointF &scenePosition) override;
     void restoreAddCursor() override;
+    void markSaved() override;
 
     // Replaces every sprite by those of the level's instances.
     void rebuildFromLevel();
@@ -79,6 +85,20 @@ public:
     void showSprite(Sprite *sprite, const SpriteParameter &parameter);
     void showMovedSprite(Sprite *sprite, const SpriteParameter &parameter);
 
+    // What the undo commands change. A taken sprite is the caller's; it returns the
+    // sprite stacked right above it, before which insertSprite() puts it back.
+    Sprite *createSprite(const SpriteParameter &parameter);
+    void insertSprite(Sprite *sprite, Sprite *follower);
+    Sprite *takeSprite(Sprite *sprite);
+    void setSpriteValues(Sprite *sprite, const SpriteParameter &parameter);
+    void setLevelValues(const LevelData &values);
+    void setKindValues(int index, const SpriteKind &kind);
+    void appendKindCopy(int baseIndex);
+    void removeLastKind();
+
+    QUndoStack *undoStack();
+    QAction *undoAction() const;
+    QAction *redoAction() const;
     ParameterWidget *parameterTable() const;
     SpriteBar *spriteBar() const;
     int getSelectedKind() const;
@@ -100,8 +120,15 @@ private Q_SLOTS:
     void spriteMoved(SpriteParameter parameter);
     void updateKindImage(int index, const SpriteKind &kind);
     void editSelectionChanged();
+    void pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
+                        const SpriteParameter &after);
+    void pushLevelEdit(const LevelData &before, const LevelData &after);
+    void pushKindEdit(int index, const SpriteKind &before, const SpriteKind &after);
+    void undoStackChanged();
+    void updateUndoActions();
 
 private:
+    void createUndoActions();
     void selectMoveMode();
     void selectKind(int index);
     bool addKindFromDialog();
@@ -121,6 +148,13 @@ private:
     const std::unique_ptr<AddSpriteTool> adding;
     QPointer<SpriteBar> bar;
     int selectedKind = selectAndMove;
+    QUndoStack edits;
+    QAction *const undoButton;
+    QAction *const redoButton;
+    bool testing = false;
+    // Counts the presses on sprites: the moves of one press are one drag.
+    int dragNumber = 0;
+    SpriteParameter dragStart;
 };
 
 #endif

@@ -39,6 +39,15 @@ void SpriteBar::updateSpriteBarIcon(const QPixmap &icon, int id)
     }
 }
 
+void SpriteBar::removeSpriteBarAction(int id)
+{
+    QAction *action = actionOf(id);
+    if (!action)
+        return;
+    signalMapper->removeMappings(action);
+    delete action;
+}
+
 QActionGroup *SpriteBar::actionGroup() const
 {
     return group;

@@ -22,6 +22,7 @@ public:
     // A checked button is triggered at once.
     void addSpriteBarAction(const QPixmap &icon, const QString &text, int id, bool checked);
     void updateSpriteBarIcon(const QPixmap &icon, int id);
+    void removeSpriteBarAction(int id);
 
     QActionGroup *actionGroup() const;
     QSignalMapper *mapper() const;
