@@ -35,6 +35,21 @@ QString translated(const char *text)
     return QCoreApplication::translate("GameWidget", text);
 }
 
+const int lastKindWithKey = 9;
+
+// S selects and moves, N adds a kind, a digit chooses the kind of that index.
+QKeySequence modeKey(int id)
+{
+    switch (id) {
+    case EditScene::selectAndMove:
+        return QKeySequence(Qt::Key_S);
+    case EditScene::addNewKind:
+        return QKeySequence(Qt::Key_N);
+    default:
+        return id >= 0 && id <= lastKindWithKey ? QKeySequence(Qt::Key_0 + id) : QKeySequence();
+    }
+}
+
 }
 
 EditScene::EditScene(Level *level, GameWidget *view)
@@ -232,8 +247,12 @@ void EditScene::buildSpriteToolBar()
 void EditScene::addSpriteBarAction(const QString &iconName, const QString &text, int id,
                                    bool checked)
 {
-    if (bar)
-        bar->addSpriteBarAction(iconImage(iconName, *level), text, id, checked);
+    if (!bar)
+        return;
+    bar->addSpriteBarAction(iconImage(iconName, *level), text, id, checked);
+    const QKeySequence key = modeKey(id);
+    if (!key.isEmpty())
+        bar->setShortcut(id, key);
 }
 
 void EditScene::updateSpriteBarIcon(const QString &pixmapName, int id)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
+#include <QKeySequence>
 #include <QSignalMapper>
 
 SpriteBar::SpriteBar(QWidget *parent)
@@ -46,6 +47,16 @@ void SpriteBar::removeSpriteBarAction(int id)
         return;
     signalMapper->removeMappings(action);
     delete action;
+}
+
+void SpriteBar::setShortcut(int id, const QKeySequence &key)
+{
+    QAction *action = actionOf(id);
+    if (!action)
+        return;
+    action->setShortcut(key);
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(),
+                                                     key.toString(QKeySequence::NativeText)));
 }
 
 QActionGroup *SpriteBar::actionGroup() const

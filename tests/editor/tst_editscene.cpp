@@ -162,6 +162,9 @@ private Q_SLOTS:
     void undoButtonsNameTheCommand();
     void testGameStaysOutOfTheStack();
     void reopeningEmptiesTheStack();
+    void keysChooseTheToolModes_data();
+    void keysChooseTheToolModes();
+    void modeKeysRestDuringATestGame();
 
 private:
     void openAndEdit(const Level &level);
@@ -1229,6 +1232,57 @@ void TestEditScene::reopeningEmptiesTheStack()
     QCOMPARE(edit()->undoStack()->count(), 0);
     QVERIFY(edit()->undoStack()->isClean());
     QCOMPARE(sprites().first()->getParameter().x, -100.0);
+}
+
+void TestEditScene::keysChooseTheToolModes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("select and move") << int(Qt::Key_S) << int(EditScene::selectAndMove)
+                                     << "Select and Move (S)" << false;
+    QTest::newRow("player") << int(Qt::Key_0) << int(playerKind) << "Player sprite (0)" << true;
+    QTest::newRow("enemy") << int(Qt::Key_1) << int(enemyKind) << "Add: enemy.png (1)" << true;
+    QTest::newRow("shot") << int(Qt::Key_3) << int(shotKind) << "Add: shot.png (3)" << true;
+}
+
+void TestEditScene::keysChooseTheToolModes()
+{
+    QFETCH(int, key);
+    QFETCH(int, id);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, adding);
+    openAndEdit(editLevel());
+    activate();
+    clickBar(rockKind);
+    if (id == rockKind)
+        clickBar(EditScene::selectAndMove);
+    QCOMPARE(barAction(id)->toolTip(), toolTip);
+    QCOMPARE(barAction(EditScene::addNewKind)->toolTip(),
+             QString("Add a new kind of sprite... (N)"));
+
+    QTest::keyClick(widget.get(), Qt::Key(key));
+    QCOMPARE(edit()->getSelectedKind(), id);
+    QVERIFY(barAction(id)->isChecked());
+    QCOMPARE(edit()->isAddingMode(), adding);
+}
+
+void TestEditScene::modeKeysRestDuringATestGame()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    openAndEdit(level);
+    activate();
+    widget->toggleTestPlay();
+    widget->getTimer()->stop();
+    QTest::keyClick(widget.get(), Qt::Key_2);
+    QCOMPARE(edit()->getSelectedKind(), int(EditScene::selectAndMove));
+    QVERIFY(!edit()->isAddingMode());
+    widget->toggleTestPlay();
+    QVERIFY(widget->isEditMode());
+    QTest::keyClick(widget.get(), Qt::Key_2);
+    QCOMPARE(edit()->getSelectedKind(), int(rockKind));
 }
 
 QTEST_MAIN(TestEditScene)
