@@ -21,6 +21,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QPen>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSignalMapper>
@@ -36,6 +39,15 @@ QString translated(const char *text)
 }
 
 const int lastKindWithKey = 9;
+const qreal bandZ = 1e6;
+const Qt::KeyboardModifiers selectionModifiers = Qt::ControlModifier | Qt::ShiftModifier;
+
+// The items toggle their selection with Ctrl only.
+void shiftAsControl(QGraphicsSceneMouseEvent *event)
+{
+    if (event->modifiers() & Qt::ShiftModifier)
+        event->setModifiers((event->modifiers() & ~Qt::ShiftModifier) | Qt::ControlModifier);
+}
 
 // S selects and moves, N adds a kind, a digit chooses the kind of that index.
 QKeySequence modeKey(int id)
@@ -302,10 +314,26 @@ void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
     parameters->showSprite(sprite, parameter);
 }
 
+// The companions keep their places relative to the pressed sprite, each inside the edges.
 void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
 {
     showSprite(sprite, parameter);
-    edits.push(new MoveSpriteCommand(*this, sprite, dragStart, parameter, dragNumber));
+    QList<MoveSpriteCommand::Move> moves{{sprite, dragStart, parameter}};
+    const double shiftX = parameter.x - dragStart.x;
+    const double shiftY = parameter.y - dragStart.y;
+    for (MoveSpriteCommand::Move &companion : dragCompanions) {
+        if (!companion.sprite)
+            continue;
+        SpriteParameter moved = companion.before;
+        moved.x += shiftX;
+        moved.y += shiftY;
+        editRect.clamp(moved, level->getSpriteKindWidth(moved.shapeIndex),
+                       level->getSpriteKindHeight(moved.shapeIndex));
+        companion.after = moved;
+        companion.sprite->setParameter(moved);
+        moves.append(companion);
+    }
+    edits.push(new MoveSpriteCommand(*this, moves, dragNumber));
 }
 
 Sprite *EditScene::createSprite(const SpriteParameter &parameter)
@@ -503,12 +531,113 @@ void EditScene::addSpriteToEditScene(SpriteParameter parameter)
     addItem(createSprite(parameter));
 }
 
-// A press on a sprite begins a drag.
+// A press on a sprite begins a drag; a sprite that was selected before the press carries
+// the rest of the selection along.
 void EditScene::spriteSelected(SpriteParameter parameter)
 {
+    auto *pressed = qobject_cast<Sprite *>(sender());
     ++dragNumber;
     dragStart = parameter;
-    showSprite(qobject_cast<Sprite *>(sender()), parameter);
+    dragCompanions.clear();
+    if (pressed && pressed->isSelected()) {
+        const QList<Sprite *> selection = selectedSprites();
+        for (Sprite *sprite : selection) {
+            if (sprite != pressed)
+                dragCompanions.append({sprite, sprite->getParameter(), sprite->getParameter()});
+        }
+    }
+    showSprite(pressed, parameter);
+}
+
+QList<Sprite *> EditScene::selectedSprites() const
+{
+    QList<Sprite *> result;
+    const QList<Sprite *> all = sprites();
+    for (Sprite *sprite : all) {
+        if (sprite->isSelected())
+            result.append(sprite);
+    }
+    return result;
+}
+
+// The selection without the player, or else the sprite the table shows.
+QList<Sprite *> EditScene::spritesToRemove() const
+{
+    QList<Sprite *> result;
+    QList<Sprite *> candidates = selectedSprites();
+    if (candidates.isEmpty() && parameters->shownSprite())
+        candidates.append(parameters->shownSprite());
+    for (Sprite *sprite : std::as_const(candidates)) {
+        if (sprite->getShapeIndex() != 0)
+            result.append(sprite);
+    }
+    return result;
+}
+
+Sprite *EditScene::spriteAt(const QPointF &scenePosition) const
+{
+    const QList<QGraphicsItem *> under = items(scenePosition);
+    for (QGraphicsItem *item : under) {
+        if (auto *sprite = dynamic_cast<Sprite *>(item))
+            return sprite;
+    }
+    return nullptr;
+}
+
+void EditScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    const bool extending = event->modifiers() & selectionModifiers;
+    if (extending && event->button() == Qt::LeftButton && !spriteAt(event->scenePos())) {
+        startBand(event->scenePos());
+        event->accept();
+        return;
+    }
+    shiftAsControl(event);
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void EditScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (band) {
+        band->setRect(QRectF(bandOrigin, event->scenePos()).normalized());
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void EditScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (band) {
+        band->setRect(QRectF(bandOrigin, event->scenePos()).normalized());
+        selectBand();
+        event->accept();
+        return;
+    }
+    shiftAsControl(event);
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void EditScene::startBand(const QPointF &scenePosition)
+{
+    bandOrigin = scenePosition;
+    band = new QGraphicsRectItem(QRectF(scenePosition, scenePosition));
+    band->setPen(QPen(Qt::white, 0, Qt::DashLine));
+    band->setZValue(bandZ);
+    addItem(band);
+}
+
+void EditScene::selectBand()
+{
+    const QRectF area = band->rect();
+    removeItem(band);
+    delete band;
+    band = nullptr;
+    const QList<QGraphicsItem *> touched = items(area, Qt::IntersectsItemShape);
+    for (QGraphicsItem *item : touched) {
+        if (dynamic_cast<Sprite *>(item))
+            item->setSelected(true);
+    }
 }
 
 void EditScene::pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
@@ -552,10 +681,17 @@ void EditScene::updateKindImage(int index, const SpriteKind &kind)
 // Taken out of the scene at once, so that a save or a test right after never sees it.
 void EditScene::removeCurrentSprite()
 {
-    Sprite *sprite = parameters->shownSprite();
-    if (!sprite || sprite->getShapeIndex() == 0)
+    const QList<Sprite *> removed = spritesToRemove();
+    if (removed.isEmpty())
         return;
-    edits.push(new RemoveSpriteCommand(*this, sprite));
+    if (removed.size() == 1) {
+        edits.push(new RemoveSpriteCommand(*this, removed.first()));
+        return;
+    }
+    edits.beginMacro(translated("remove sprites"));
+    for (Sprite *sprite : removed)
+        edits.push(new RemoveSpriteCommand(*this, sprite));
+    edits.endMacro();
 }
 
 // An empty selection also forgets the current sprite, so that Delete never removes a

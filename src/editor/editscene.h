@@ -2,6 +2,7 @@
 #define TAVIK_EDITSCENE_H
 
 #include "editor/editrect.h"
+#include "editor/movespritecommand.h"
 #include "editor/parameteredittool.h"
 #include "game/leveleditor.h"
 #include "level/spriteparameter.h"
@@ -21,6 +22,8 @@ class GameWidget;
 class Level;
 class ParameterWidget;
 class QAction;
+class QGraphicsRectItem;
+class QGraphicsSceneMouseEvent;
 class Sprite;
 class SpriteBar;
 struct SpriteKind;
@@ -30,6 +33,11 @@ struct SpriteKind;
 // and the parameter editing (ParameterEditTool), and adds sprites where the view is
 // clicked in adding mode. The level keeps the kinds and the global values at all times;
 // the sprites' own values live here until the level is rebuilt from them.
+//
+// Ctrl or Shift with a click adds a sprite to the selection or takes it out, with a drag on
+// empty space a rubber band adds the sprites it touches (a plain drag there scrolls the
+// view). Dragging a selected sprite moves the whole selection; Delete removes it, except
+// the player.
 //
 // Every edit is a command on the undo stack; the stack is emptied whenever the sprites are
 // rebuilt from the level, and its clean state is the saved one.
@@ -106,6 +114,11 @@ public:
     Sprite *getCurrentSprite() const;
     QString getAddCursorPixmapName() const;
 
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
 Q_SIGNALS:
     void sceneChanged();
     void backgroundColorChanged(const QString &colorName);
@@ -129,6 +142,11 @@ private Q_SLOTS:
 
 private:
     void createUndoActions();
+    QList<Sprite *> selectedSprites() const;
+    QList<Sprite *> spritesToRemove() const;
+    Sprite *spriteAt(const QPointF &scenePosition) const;
+    void startBand(const QPointF &scenePosition);
+    void selectBand();
     void selectMoveMode();
     void selectKind(int index);
     bool addKindFromDialog();
@@ -155,6 +173,10 @@ private:
     // Counts the presses on sprites: the moves of one press are one drag.
     int dragNumber = 0;
     SpriteParameter dragStart;
+    // The other selected sprites a drag carries along.
+    QList<MoveSpriteCommand::Move> dragCompanions;
+    QGraphicsRectItem *band = nullptr;
+    QPointF bandOrigin;
 };
 
 #endif

@@ -11,24 +11,29 @@ const int moveCommandId = 1;
 
 }
 
-MoveSpriteCommand::MoveSpriteCommand(EditScene &editScene, Sprite *moved,
-                                     const SpriteParameter &from, const SpriteParameter &to,
+MoveSpriteCommand::MoveSpriteCommand(EditScene &editScene, const QList<Move> &spriteMoves,
                                      int dragNumber)
     : QUndoCommand(QCoreApplication::translate("GameWidget", "move a sprite")),
-      scene(editScene), sprite(moved), before(from), after(to), drag(dragNumber)
+      scene(editScene), moves(spriteMoves), drag(dragNumber)
 {
+    if (moves.size() > 1)
+        setText(QCoreApplication::translate("GameWidget", "move sprites"));
 }
 
 void MoveSpriteCommand::redo()
 {
-    if (sprite)
-        scene.setSpriteValues(sprite, after);
+    for (const Move &move : std::as_const(moves)) {
+        if (move.sprite)
+            scene.setSpriteValues(move.sprite, move.after);
+    }
 }
 
 void MoveSpriteCommand::undo()
 {
-    if (sprite)
-        scene.setSpriteValues(sprite, before);
+    for (const Move &move : std::as_const(moves)) {
+        if (move.sprite)
+            scene.setSpriteValues(move.sprite, move.before);
+    }
 }
 
 int MoveSpriteCommand::id() const
@@ -36,11 +41,13 @@ int MoveSpriteCommand::id() const
     return moveCommandId;
 }
 
+// The moves of one drag are of the same sprites.
 bool MoveSpriteCommand::mergeWith(const QUndoCommand *other)
 {
-    const auto *move = static_cast<const MoveSpriteCommand *>(other);
-    if (move->drag != drag || move->sprite != sprite)
+    const auto *later = static_cast<const MoveSpriteCommand *>(other);
+    if (later->drag != drag || later->moves.size() != moves.size())
         return false;
-    after = move->after;
+    for (qsizetype index = 0; index < moves.size(); ++index)
+        moves[index].after = later->moves.at(index).after;
     return true;
 }

@@ -3,19 +3,26 @@
 
 #include "level/spriteparameter.h"
 
+#include <QList>
 #include <QPointer>
 #include <QUndoCommand>
 
 class EditScene;
 class Sprite;
 
-// A sprite dragged to another place. The moves of one drag (one press) merge into one
-// command: from where the press found the sprite to where the last move left it.
+// Sprites dragged to other places: the pressed one and the selection it belonged to. The
+// moves of one drag (one press) merge into one command: from where the press found the
+// sprites to where the last move left them.
 class MoveSpriteCommand : public QUndoCommand
 {
 public:
-    MoveSpriteCommand(EditScene &scene, Sprite *sprite, const SpriteParameter &before,
-                      const SpriteParameter &after, int drag);
+    struct Move {
+        QPointer<Sprite> sprite;
+        SpriteParameter before;
+        SpriteParameter after;
+    };
+
+    MoveSpriteCommand(EditScene &scene, const QList<Move> &moves, int drag);
 
     void redo() override;
     void undo() override;
@@ -24,9 +31,7 @@ public:
 
 private:
     EditScene &scene;
-    QPointer<Sprite> sprite;
-    const SpriteParameter before;
-    SpriteParameter after;
+    QList<Move> moves;
     const int drag;
 };
 

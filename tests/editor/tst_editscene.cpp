@@ -165,6 +165,8 @@ private Q_SLOTS:
     void keysChooseTheToolModes_data();
     void keysChooseTheToolModes();
     void modeKeysRestDuringATestGame();
+    void modifierClicksBuildASelectionThatMovesTogether();
+    void bandSelectsAndDeleteKeepsThePlayer();
 
 private:
     void openAndEdit(const Level &level);
@@ -1283,6 +1285,71 @@ void TestEditScene::modeKeysRestDuringATestGame()
     QVERIFY(widget->isEditMode());
     QTest::keyClick(widget.get(), Qt::Key_2);
     QCOMPARE(edit()->getSelectedKind(), int(rockKind));
+}
+
+void TestEditScene::modifierClicksBuildASelectionThatMovesTogether()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    level.addSprite(instance(level, rockKind, 50, -220));
+    level.addSprite(instance(level, rockKind, 150, -100));
+    openAndEdit(level);
+    Sprite *enemy = spritesOfKind(enemyKind).first();
+    Sprite *rock = nullptr;
+    Sprite *other = nullptr;
+    for (Sprite *sprite : spritesOfKind(rockKind))
+        (sprite->getParameter().x == 50 ? rock : other) = sprite;
+    QVERIFY(rock && other);
+
+    clickSprite(enemy);
+    click(QPointF(55, -215), Qt::ShiftModifier);
+    QVERIFY(enemy->isSelected() && rock->isSelected());
+    click(QPointF(55, -215), Qt::ControlModifier);
+    QVERIFY(!rock->isSelected());
+    click(QPointF(55, -215), Qt::ControlModifier);
+    QVERIFY(enemy->isSelected() && rock->isSelected() && !other->isSelected());
+
+    widget->centerOn(QPointF(-40, -200));
+    drag(QPointF(-95, -195), {QPoint(5, 5), QPoint(10, 20)});
+    QCOMPARE(enemy->getParameter().x, -90.0);
+    QCOMPARE(enemy->getParameter().y, -180.0);
+    QCOMPARE(rock->getParameter().x, 60.0);
+    QCOMPARE(rock->getParameter().y, -200.0);
+    QCOMPARE(other->getParameter().x, 150.0);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    edit()->undoStack()->undo();
+    QCOMPARE(enemy->getParameter().x, -100.0);
+    QCOMPARE(rock->getParameter().x, 50.0);
+    QCOMPARE(rock->getParameter().y, -220.0);
+}
+
+// A drag with Ctrl on empty space selects what the band touches; Delete takes the
+// selection but the player away, in one step.
+void TestEditScene::bandSelectsAndDeleteKeepsThePlayer()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, enemyKind, -100, 200));
+    level.addSprite(instance(level, enemyKind, 100, 200));
+    level.addSprite(instance(level, rockKind, 100, -300));
+    openAndEdit(level);
+    const QByteArray original = savedBytes();
+    widget->centerOn(QPointF(0, 150));
+    const QPoint from = viewPoint(QPointF(-200, 150));
+    const QPoint to = viewPoint(QPointF(200, 295));
+    QTest::mousePress(widget->viewport(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(widget->viewport(), (from + to) / 2);
+    QTest::mouseMove(widget->viewport(), to);
+    QTest::mouseRelease(widget->viewport(), Qt::LeftButton, Qt::ControlModifier, to);
+    QCOMPARE(edit()->selectedItems().size(), 3);
+    QVERIFY(!spritesOfKind(rockKind).first()->isSelected());
+
+    QTest::keyClick(widget.get(), Qt::Key_Delete);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 0);
+    QCOMPARE(sprites().size(), 2);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    edit()->undoStack()->undo();
+    QCOMPARE(savedBytes(), original);
 }
 
 QTEST_MAIN(TestEditScene)
