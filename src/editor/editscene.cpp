@@ -1,6 +1,13 @@
 #include "editor/editscene.h"
 
+#include "editor/addkindcommand.h"
+#include "editor/addspritecommand.h"
 #include "editor/addspritetool.h"
+#include "editor/editkindcommand.h"
+#include "editor/editlevelcommand.h"
+#include "editor/editspritecommand.h"
+#include "editor/movespritecommand.h"
+#include "editor/removespritecommand.h"
 #include "editor/parameteredittool.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
@@ -11,11 +18,16 @@
 #include "game/windowrect.h"
 #include "level/level.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QPen>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSignalMapper>
+#include <QKeySequence>
 #include <QtGlobal>
 
 namespace {
@@ -26,17 +38,47 @@ QString translated(const char *text)
     return QCoreApplication::translate("GameWidget", text);
 }
 
+const int lastKindWithKey = 9;
+const qreal bandZ = 1e6;
+const Qt::KeyboardModifiers selectionModifiers = Qt::ControlModifier | Qt::ShiftModifier;
+
+// The items toggle their selection with Ctrl only.
+void shiftAsControl(QGraphicsSceneMouseEvent *event)
+{
+    if (event->modifiers() & Qt::ShiftModifier)
+        event->setModifiers((event->modifiers() & ~Qt::ShiftModifier) | Qt::ControlModifier);
+}
+
+// S selects and moves, N adds a kind, a digit chooses the kind of that index.
+QKeySequence modeKey(int id)
+{
+    switch (id) {
+    case EditScene::selectAndMove:
+        return QKeySequence(Qt::Key_S);
+    case EditScene::addNewKind:
+        return QKeySequence(Qt::Key_N);
+    default:
+        return id >= 0 && id <= lastKindWithKey ? QKeySequence(Qt::Key_0 + id) : QKeySequence();
+    }
+}
+
 }
 
 EditScene::EditScene(Level *level, GameWidget *view)
     : QGraphicsScene(windowRect, view), level(level), view(view),
       parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table()),
-      adding(std::make_unique<AddSpriteTool>(*level, editRect, *view))
+      adding(std::make_unique<AddSpriteTool>(*level, editRect, *view)),
+      undoButton(new QAction(this)), redoButton(new QAction(this))
 {
+    createUndoActions();
     connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
     connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
-    connect(parameters, &ParameterEditTool::edited, this, &EditScene::sceneChanged);
+    connect(parameters, &ParameterEditTool::spriteEditAsked, this, &EditScene::pushSpriteEdit);
+    connect(parameters, &ParameterEditTool::levelEditAsked, this, &EditScene::pushLevelEdit);
+    connect(parameters, &ParameterEditTool::kindEditAsked, this, &EditScene::pushKindEdit);
+    connect(&edits, &QUndoStack::indexChanged, this, &EditScene::undoStackChanged);
+    connect(&edits, &QUndoStack::cleanChanged, view, &GameWidget::editsCleanChanged);
     connect(parameters, &ParameterEditTool::backgroundColorChanged, this,
             &EditScene::backgroundColorChanged);
     connect(parameters, &ParameterEditTool::levelLengthChanged, this, &EditScene::updateEditRect);
@@ -44,10 +86,12 @@ EditScene::EditScene(Level *level, GameWidget *view)
 }
 
 // The sprites go while this object is still whole: removing a selected sprite signals
-// a selection change.
+// a selection change. The commands go first, with the sprites out of the scene they keep.
 EditScene::~EditScene()
 {
     disconnect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
+    edits.disconnect();
+    edits.clear();
     clear();
     delete parameters;
 }
@@ -77,8 +121,46 @@ void EditScene::showSprites(bool returningFromTest)
     clearCurrentSprite();
 }
 
+void EditScene::createUndoActions()
+{
+    undoButton->setObjectName(QStringLiteral("undoAction"));
+    undoButton->setIcon(iconImage(QStringLiteral(":/images/backwardarrow.png"), *level));
+    undoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoButton->setObjectName(QStringLiteral("redoAction"));
+    redoButton->setIcon(iconImage(QStringLiteral(":/images/forwardarrow.png"), *level));
+    redoButton->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(undoButton, &QAction::triggered, &edits, &QUndoStack::undo);
+    connect(redoButton, &QAction::triggered, &edits, &QUndoStack::redo);
+    connect(&edits, &QUndoStack::canUndoChanged, this, &EditScene::updateUndoActions);
+    connect(&edits, &QUndoStack::canRedoChanged, this, &EditScene::updateUndoActions);
+    connect(&edits, &QUndoStack::undoTextChanged, this, &EditScene::updateUndoActions);
+    connect(&edits, &QUndoStack::redoTextChanged, this, &EditScene::updateUndoActions);
+    updateUndoActions();
+}
+
+// A test game neither enters the stack nor undoes it.
+void EditScene::updateUndoActions()
+{
+    undoButton->setEnabled(edits.canUndo() && !testing);
+    redoButton->setEnabled(edits.canRedo() && !testing);
+    const QString undoText = translated("Undo %1").arg(edits.undoText());
+    const QString redoText = translated("Redo %1").arg(edits.redoText());
+    undoButton->setText(undoText.trimmed());
+    undoButton->setToolTip(undoText.trimmed());
+    redoButton->setText(redoText.trimmed());
+    redoButton->setToolTip(redoText.trimmed());
+}
+
+void EditScene::undoStackChanged()
+{
+    if (!edits.isClean())
+        emit sceneChanged();
+}
+
 void EditScene::rebuildFromLevel()
 {
+    edits.clear();
     discardSprites();
     for (const auto &instance : level->instances)
         addSpriteToEditScene(instance.second);
@@ -105,6 +187,8 @@ void EditScene::close()
 
 void EditScene::beginTest()
 {
+    testing = true;
+    updateUndoActions();
     adding->setActive(false);
     if (bar)
         bar->hide();
@@ -114,6 +198,8 @@ void EditScene::beginTest()
 
 void EditScene::endTest()
 {
+    testing = false;
+    updateUndoActions();
     if (table)
         table->setEnabled(true);
     level->setInstancesFromItems(spriteRecords());
@@ -153,6 +239,8 @@ void EditScene::buildSpriteToolBar()
     bar = new SpriteBar(view);
     bar->setObjectName(QStringLiteral("spriteBar"));
     connect(bar->mapper(), &QSignalMapper::mappedInt, this, &EditScene::spriteBarClicked);
+    bar->addAction(undoButton);
+    bar->addAction(redoButton);
 
     addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
                        selectAndMove, true);
@@ -171,8 +259,12 @@ void EditScene::buildSpriteToolBar()
 void EditScene::addSpriteBarAction(const QString &iconName, const QString &text, int id,
                                    bool checked)
 {
-    if (bar)
-        bar->addSpriteBarAction(iconImage(iconName, *level), text, id, checked);
+    if (!bar)
+        return;
+    bar->addSpriteBarAction(iconImage(iconName, *level), text, id, checked);
+    const QKeySequence key = modeKey(id);
+    if (!key.isEmpty())
+        bar->setShortcut(id, key);
 }
 
 void EditScene::updateSpriteBarIcon(const QString &pixmapName, int id)
@@ -204,8 +296,12 @@ void EditScene::addSpriteAt(const QPointF &scenePosition)
     const std::optional<SpriteParameter> parameter = adding->spriteAt(selectedKind, scenePosition);
     if (!parameter)
         return;
-    addSpriteToEditScene(*parameter);
-    emit sceneChanged();
+    edits.push(new AddSpriteCommand(*this, *parameter));
+}
+
+void EditScene::markSaved()
+{
+    edits.setClean();
 }
 
 void EditScene::restoreAddCursor()
@@ -218,10 +314,112 @@ void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
     parameters->showSprite(sprite, parameter);
 }
 
+// The companions keep their places relative to the pressed sprite, each inside the edges.
 void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
 {
     showSprite(sprite, parameter);
-    emit sceneChanged();
+    QList<MoveSpriteCommand::Move> moves{{sprite, dragStart, parameter}};
+    const double shiftX = parameter.x - dragStart.x;
+    const double shiftY = parameter.y - dragStart.y;
+    for (MoveSpriteCommand::Move &companion : dragCompanions) {
+        if (!companion.sprite)
+            continue;
+        SpriteParameter moved = companion.before;
+        moved.x += shiftX;
+        moved.y += shiftY;
+        editRect.clamp(moved, level->getSpriteKindWidth(moved.shapeIndex),
+                       level->getSpriteKindHeight(moved.shapeIndex));
+        companion.after = moved;
+        companion.sprite->setParameter(moved);
+        moves.append(companion);
+    }
+    edits.push(new MoveSpriteCommand(*this, moves, dragNumber));
+}
+
+Sprite *EditScene::createSprite(const SpriteParameter &parameter)
+{
+    auto *sprite = new Sprite(level);
+    sprite->setSelectable(true);
+    sprite->setMovable(true);
+    sprite->setParameter(parameter);
+    connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
+    connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);
+    return sprite;
+}
+
+void EditScene::insertSprite(Sprite *sprite, Sprite *follower)
+{
+    addItem(sprite);
+    if (follower && follower->scene() == this)
+        sprite->stackBefore(follower);
+}
+
+// The sprite above it of equal stacking value: the order among those is the order of
+// insertion, which the level is written in.
+Sprite *EditScene::takeSprite(Sprite *sprite)
+{
+    const QList<Sprite *> all = sprites();
+    Sprite *follower = nullptr;
+    for (qsizetype index = all.indexOf(sprite) + 1; index < all.size() && !follower; ++index) {
+        if (all.at(index)->zValue() == sprite->zValue())
+            follower = all.at(index);
+    }
+    if (parameters->shownSprite() == sprite)
+        parameters->forgetSprite();
+    removeItem(sprite);
+    return follower;
+}
+
+void EditScene::setSpriteValues(Sprite *sprite, const SpriteParameter &parameter)
+{
+    parameters->setSpriteValues(sprite, parameter);
+}
+
+void EditScene::setLevelValues(const LevelData &values)
+{
+    parameters->setLevelValues(values);
+}
+
+void EditScene::setKindValues(int index, const SpriteKind &kind)
+{
+    parameters->setKindValues(index, kind);
+}
+
+void EditScene::appendKindCopy(int baseIndex)
+{
+    const int index = level->addSpriteKindCopy(baseIndex);
+    const QString name = level->getSpriteKindPixmapName(index);
+    addSpriteBarAction(name, QStringLiteral("Add: %1").arg(name), index, false);
+    if (bar)
+        bar->resize(bar->sizeHint());
+}
+
+// The commands after the kind's are undone: no sprite is of that kind any more.
+void EditScene::removeLastKind()
+{
+    const int index = kindCount() - 1;
+    if (index < 1)
+        return;
+    if (selectedKind == index && bar)
+        bar->actionOf(selectAndMove)->trigger();
+    level->data.kinds.removeLast();
+    if (bar)
+        bar->removeSpriteBarAction(index);
+}
+
+QUndoStack *EditScene::undoStack()
+{
+    return &edits;
+}
+
+QAction *EditScene::undoAction() const
+{
+    return undoButton;
+}
+
+QAction *EditScene::redoAction() const
+{
+    return redoButton;
 }
 
 ParameterWidget *EditScene::parameterTable() const
@@ -294,12 +492,11 @@ bool EditScene::addKindFromDialog()
     const int base = askBaseKind();
     if (!isKindIndex(base))
         return false;
-    const int index = level->addSpriteKindCopy(base);
+    edits.push(new AddKindCommand(*this, base));
+    const int index = kindCount() - 1;
     const QString name = level->getSpriteKindPixmapName(index);
-    addSpriteBarAction(name, QStringLiteral("Add: %1").arg(name), index, true);
     if (bar)
-        bar->resize(bar->sizeHint());
-    emit sceneChanged();
+        bar->actionOf(index)->trigger();
     confirmNewKind();
     adding->setCursorImage(name);
     return true;
@@ -331,18 +528,132 @@ void EditScene::confirmNewKind() const
 
 void EditScene::addSpriteToEditScene(SpriteParameter parameter)
 {
-    auto *sprite = new Sprite(level);
-    sprite->setSelectable(true);
-    sprite->setMovable(true);
-    sprite->setParameter(parameter);
-    connect(sprite, &Sprite::spriteSelected, this, &EditScene::spriteSelected);
-    connect(sprite, &Sprite::spriteMoved, this, &EditScene::spriteMoved);
-    addItem(sprite);
+    addItem(createSprite(parameter));
 }
 
+// A press on a sprite begins a drag; a sprite that was selected before the press carries
+// the rest of the selection along.
 void EditScene::spriteSelected(SpriteParameter parameter)
 {
-    showSprite(qobject_cast<Sprite *>(sender()), parameter);
+    auto *pressed = qobject_cast<Sprite *>(sender());
+    ++dragNumber;
+    dragStart = parameter;
+    dragCompanions.clear();
+    if (pressed && pressed->isSelected()) {
+        const QList<Sprite *> selection = selectedSprites();
+        for (Sprite *sprite : selection) {
+            if (sprite != pressed)
+                dragCompanions.append({sprite, sprite->getParameter(), sprite->getParameter()});
+        }
+    }
+    showSprite(pressed, parameter);
+}
+
+QList<Sprite *> EditScene::selectedSprites() const
+{
+    QList<Sprite *> result;
+    const QList<Sprite *> all = sprites();
+    for (Sprite *sprite : all) {
+        if (sprite->isSelected())
+            result.append(sprite);
+    }
+    return result;
+}
+
+// The selection without the player, or else the sprite the table shows.
+QList<Sprite *> EditScene::spritesToRemove() const
+{
+    QList<Sprite *> result;
+    QList<Sprite *> candidates = selectedSprites();
+    if (candidates.isEmpty() && parameters->shownSprite())
+        candidates.append(parameters->shownSprite());
+    for (Sprite *sprite : std::as_const(candidates)) {
+        if (sprite->getShapeIndex() != 0)
+            result.append(sprite);
+    }
+    return result;
+}
+
+Sprite *EditScene::spriteAt(const QPointF &scenePosition) const
+{
+    const QList<QGraphicsItem *> under = items(scenePosition);
+    for (QGraphicsItem *item : under) {
+        if (auto *sprite = dynamic_cast<Sprite *>(item))
+            return sprite;
+    }
+    return nullptr;
+}
+
+void EditScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    const bool extending = event->modifiers() & selectionModifiers;
+    if (extending && event->button() == Qt::LeftButton && !spriteAt(event->scenePos())) {
+        startBand(event->scenePos());
+        event->accept();
+        return;
+    }
+    shiftAsControl(event);
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void EditScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (band) {
+        band->setRect(QRectF(bandOrigin, event->scenePos()).normalized());
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void EditScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (band) {
+        band->setRect(QRectF(bandOrigin, event->scenePos()).normalized());
+        selectBand();
+        event->accept();
+        return;
+    }
+    shiftAsControl(event);
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void EditScene::startBand(const QPointF &scenePosition)
+{
+    bandOrigin = scenePosition;
+    band = new QGraphicsRectItem(QRectF(scenePosition, scenePosition));
+    band->setPen(QPen(Qt::white, 0, Qt::DashLine));
+    band->setZValue(bandZ);
+    addItem(band);
+}
+
+void EditScene::selectBand()
+{
+    const QRectF area = band->rect();
+    removeItem(band);
+    delete band;
+    band = nullptr;
+    const QList<QGraphicsItem *> touched = items(area, Qt::IntersectsItemShape);
+    for (QGraphicsItem *item : touched) {
+        if (dynamic_cast<Sprite *>(item))
+            item->setSelected(true);
+    }
+}
+
+void EditScene::pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
+                               const SpriteParameter &after)
+{
+    edits.push(new EditSpriteCommand(*this, sprite, before, after));
+}
+
+void EditScene::pushLevelEdit(const LevelData &before, const LevelData &after)
+{
+    edits.push(new EditLevelCommand(*this, before, after));
+}
+
+void EditScene::pushKindEdit(int index, const SpriteKind &before, const SpriteKind &after)
+{
+    edits.push(new EditKindCommand(*this, index, before, after));
 }
 
 void EditScene::spriteMoved(SpriteParameter parameter)
@@ -370,12 +681,17 @@ void EditScene::updateKindImage(int index, const SpriteKind &kind)
 // Taken out of the scene at once, so that a save or a test right after never sees it.
 void EditScene::removeCurrentSprite()
 {
-    Sprite *sprite = parameters->shownSprite();
-    if (!sprite || sprite->getShapeIndex() == 0)
+    const QList<Sprite *> removed = spritesToRemove();
+    if (removed.isEmpty())
         return;
-    parameters->forgetSprite();
-    discardSprite(sprite);
-    emit sceneChanged();
+    if (removed.size() == 1) {
+        edits.push(new RemoveSpriteCommand(*this, removed.first()));
+        return;
+    }
+    edits.beginMacro(translated("remove sprites"));
+    for (Sprite *sprite : removed)
+        edits.push(new RemoveSpriteCommand(*this, sprite));
+    edits.endMacro();
 }
 
 // An empty selection also forgets the current sprite, so that Delete never removes a

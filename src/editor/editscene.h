@@ -2,6 +2,7 @@
 #define TAVIK_EDITSCENE_H
 
 #include "editor/editrect.h"
+#include "editor/movespritecommand.h"
 #include "editor/parameteredittool.h"
 #include "game/leveleditor.h"
 #include "level/spriteparameter.h"
@@ -12,6 +13,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -19,6 +21,9 @@ class AddSpriteTool;
 class GameWidget;
 class Level;
 class ParameterWidget;
+class QAction;
+class QGraphicsRectItem;
+class QGraphicsSceneMouseEvent;
 class Sprite;
 class SpriteBar;
 struct SpriteKind;
@@ -28,6 +33,14 @@ struct SpriteKind;
 // and the parameter editing (ParameterEditTool), and adds sprites where the view is
 // clicked in adding mode. The level keeps the kinds and the global values at all times;
 // the sprites' own values live here until the level is rebuilt from them.
+//
+// Ctrl or Shift with a click adds a sprite to the selection or takes it out, with a drag on
+// empty space a rubber band adds the sprites it touches (a plain drag there scrolls the
+// view). Dragging a selected sprite moves the whole selection; Delete removes it, except
+// the player.
+//
+// Every edit is a command on the undo stack; the stack is emptied whenever the sprites are
+// rebuilt from the level, and its clean state is the saved one.
 //
 // It belongs to the view it is made for: a child of it, which owns it once it is given as
 // the view's editor.
@@ -62,6 +75,7 @@ public:
     bool isAddingMode() const override;
     void addSpriteAt(const QPointF &scenePosition) override;
     void restoreAddCursor() override;
+    void markSaved() override;
 
     // Replaces every sprite by those of the level's instances.
     void rebuildFromLevel();
@@ -79,12 +93,31 @@ public:
     void showSprite(Sprite *sprite, const SpriteParameter &parameter);
     void showMovedSprite(Sprite *sprite, const SpriteParameter &parameter);
 
+    // What the undo commands change. A taken sprite is the caller's; it returns the
+    // sprite stacked right above it, before which insertSprite() puts it back.
+    Sprite *createSprite(const SpriteParameter &parameter);
+    void insertSprite(Sprite *sprite, Sprite *follower);
+    Sprite *takeSprite(Sprite *sprite);
+    void setSpriteValues(Sprite *sprite, const SpriteParameter &parameter);
+    void setLevelValues(const LevelData &values);
+    void setKindValues(int index, const SpriteKind &kind);
+    void appendKindCopy(int baseIndex);
+    void removeLastKind();
+
+    QUndoStack *undoStack();
+    QAction *undoAction() const;
+    QAction *redoAction() const;
     ParameterWidget *parameterTable() const;
     SpriteBar *spriteBar() const;
     int getSelectedKind() const;
     int getParameterMode() const;
     Sprite *getCurrentSprite() const;
     QString getAddCursorPixmapName() const;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 Q_SIGNALS:
     void sceneChanged();
@@ -100,8 +133,20 @@ private Q_SLOTS:
     void spriteMoved(SpriteParameter parameter);
     void updateKindImage(int index, const SpriteKind &kind);
     void editSelectionChanged();
+    void pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
+                        const SpriteParameter &after);
+    void pushLevelEdit(const LevelData &before, const LevelData &after);
+    void pushKindEdit(int index, const SpriteKind &before, const SpriteKind &after);
+    void undoStackChanged();
+    void updateUndoActions();
 
 private:
+    void createUndoActions();
+    QList<Sprite *> selectedSprites() const;
+    QList<Sprite *> spritesToRemove() const;
+    Sprite *spriteAt(const QPointF &scenePosition) const;
+    void startBand(const QPointF &scenePosition);
+    void selectBand();
     void selectMoveMode();
     void selectKind(int index);
     bool addKindFromDialog();
@@ -121,6 +166,17 @@ private:
     const std::unique_ptr<AddSpriteTool> adding;
     QPointer<SpriteBar> bar;
     int selectedKind = selectAndMove;
+    QUndoStack edits;
+    QAction *const undoButton;
+    QAction *const redoButton;
+    bool testing = false;
+    // Counts the presses on sprites: the moves of one press are one drag.
+    int dragNumber = 0;
+    SpriteParameter dragStart;
+    // The other selected sprites a drag carries along.
+    QList<MoveSpriteCommand::Move> dragCompanions;
+    QGraphicsRectItem *band = nullptr;
+    QPointF bandOrigin;
 };
 
 #endif

@@ -101,9 +101,39 @@ void ParameterEditTool::showKind(int index, const SpriteKind &kind)
     show(kind.toText());
 }
 
+void ParameterEditTool::setSpriteValues(Sprite *edited, const SpriteParameter &parameter)
+{
+    edited->setParameter(parameter);
+    if (edited == sprite && parameterMode == spriteParameters)
+        show(parameter.toText());
+}
+
+void ParameterEditTool::setLevelValues(const LevelData &values)
+{
+    LevelData &data = level->data;
+    LevelData stored = values;
+    stored.kinds = data.kinds;
+    stored.nextInstanceId = data.nextInstanceId;
+    data = stored;
+    emit backgroundColorChanged(QString::fromLatin1(data.backgroundColor));
+    if (parameterMode == levelParameters)
+        show(data.toText());
+    if (data.levelLength != bounds.top)
+        emit levelLengthChanged();
+}
+
+void ParameterEditTool::setKindValues(int index, const SpriteKind &kind)
+{
+    const QString oldName = level->getSpriteKindPixmapName(index);
+    level->setSpriteKindParameter(index, kind);
+    if (index == shownKind && parameterMode == kindParameters)
+        show(kind.toText());
+    if (QString::fromLatin1(kind.pixmapName) != oldName)
+        emit kindImageChanged(index, kind);
+}
+
 void ParameterEditTool::apply(const QByteArray &text)
 {
-    emit edited();
     switch (parameterMode) {
     case spriteParameters:
         editSprite(text);
@@ -133,7 +163,7 @@ void ParameterEditTool::editSprite(const QByteArray &text)
     bounds.clamp(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
                  level->getSpriteKindHeight(parameter.shapeIndex));
     if (sprite)
-        sprite->setParameter(parameter);
+        emit spriteEditAsked(sprite, sprite->getParameter(), parameter);
     else
         qWarning("Error : GameWidget::parameterChanged called without any selected sprite");
     show(parameter.toText());
@@ -141,13 +171,11 @@ void ParameterEditTool::editSprite(const QByteArray &text)
 
 void ParameterEditTool::editLevelData(const QByteArray &text)
 {
-    LevelData &data = level->data;
+    LevelData data = level->data;
     data.fromText(text);
     data.validate();
-    emit backgroundColorChanged(QString::fromLatin1(data.backgroundColor));
-    show(data.toText());
-    if (data.levelLength != bounds.top)
-        emit levelLengthChanged();
+    emit levelEditAsked(level->data, data);
+    show(level->data.toText());
 }
 
 // Stored at the kind the table shows, which is the selected kind unless an add-kind
@@ -157,10 +185,7 @@ void ParameterEditTool::editKind(const QByteArray &text)
     SpriteKind kind;
     kind.fromText(text);
     kind.loadPixmapSize(level->pagePath(QString::fromLatin1(kind.pixmapName)));
-    const QString oldName = level->getSpriteKindPixmapName(shownKind);
     kind.validate();
-    level->setSpriteKindParameter(shownKind, kind);
+    emit kindEditAsked(shownKind, level->getSpriteKindParameter(shownKind), kind);
     show(kind.toText());
-    if (QString::fromLatin1(kind.pixmapName) != oldName)
-        emit kindImageChanged(shownKind, kind);
 }

@@ -1,6 +1,7 @@
 #ifndef TAVIK_PARAMETEREDITTOOL_H
 #define TAVIK_PARAMETEREDITTOOL_H
 
+#include "level/leveldata.h"
 #include "level/spritekind.h"
 #include "level/spriteparameter.h"
 
@@ -16,7 +17,8 @@ struct EditRect;
 
 // The editor's parameter table and what it edits: the values of the sprite it shows, the
 // level's global values, or the defaults of a kind. A change typed into the table is
-// validated, stored and shown back as stored.
+// validated and asked for with the values before and after it; whoever stores it (the
+// editor's undo commands) calls the matching set...Values(), which shows it back.
 class ParameterEditTool : public QObject
 {
     Q_OBJECT
@@ -41,8 +43,17 @@ public:
     // Typed changes go to the kind at index, until another one is shown.
     void showKind(int index, const SpriteKind &kind);
 
+    // Store values and show them when the table shows their owner.
+    void setSpriteValues(Sprite *edited, const SpriteParameter &parameter);
+    // The kinds and the instance counter stay as the level has them.
+    void setLevelValues(const LevelData &values);
+    void setKindValues(int index, const SpriteKind &kind);
+
 Q_SIGNALS:
-    void edited();
+    void spriteEditAsked(Sprite *sprite, const SpriteParameter &before,
+                         const SpriteParameter &after);
+    void levelEditAsked(const LevelData &before, const LevelData &after);
+    void kindEditAsked(int index, const SpriteKind &before, const SpriteKind &after);
     void backgroundColorChanged(const QString &colorName);
     void levelLengthChanged();
     // The kind's image is another one: the sprites of the kind take it.

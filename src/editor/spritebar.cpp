@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
+#include <QKeySequence>
 #include <QSignalMapper>
 
 SpriteBar::SpriteBar(QWidget *parent)
@@ -37,6 +38,25 @@ void SpriteBar::updateSpriteBarIcon(const QPixmap &icon, int id)
         if (action->data() == QVariant(id))
             action->setIcon(QIcon(icon));
     }
+}
+
+void SpriteBar::removeSpriteBarAction(int id)
+{
+    QAction *action = actionOf(id);
+    if (!action)
+        return;
+    signalMapper->removeMappings(action);
+    delete action;
+}
+
+void SpriteBar::setShortcut(int id, const QKeySequence &key)
+{
+    QAction *action = actionOf(id);
+    if (!action)
+        return;
+    action->setShortcut(key);
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(),
+                                                     key.toString(QKeySequence::NativeText)));
 }
 
 QActionGroup *SpriteBar::actionGroup() const

@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 class QAction;
+class QKeySequence;
 class QActionGroup;
 class QSignalMapper;
 
@@ -22,6 +23,9 @@ public:
     // A checked button is triggered at once.
     void addSpriteBarAction(const QPixmap &icon, const QString &text, int id, bool checked);
     void updateSpriteBarIcon(const QPixmap &icon, int id);
+    void removeSpriteBarAction(int id);
+    // The key selects the button; its tool tip shows the key after the text.
+    void setShortcut(int id, const QKeySequence &key);
 
     QActionGroup *actionGroup() const;
     QSignalMapper *mapper() const;

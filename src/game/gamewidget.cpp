@@ -280,6 +280,12 @@ bool GameWidget::saveTemporaryFile()
     return LevelWriter(cache.temporaryFilePath()).write(*level);
 }
 
+void GameWidget::markLevelSaved()
+{
+    if (editor)
+        editor->markSaved();
+}
+
 void GameWidget::playSound(int index)
 {
     if (soundEngine)

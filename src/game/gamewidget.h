@@ -92,6 +92,9 @@ public:
 
 Q_SIGNALS:
     void sceneChanged();
+    // The edited level is (true) or is no longer (false) the saved one; the editor's
+    // undo and redo can lead back to it.
+    void editsCleanChanged(bool clean);
     // The next level's page, or an empty name when the player quits.
     void askPage(const QString &pageName);
     void gameTestFinished();
@@ -108,6 +111,8 @@ public Q_SLOTS:
     void closeEditMode();
     // Writes the edited level to the store's temporary file; false if it failed.
     bool saveTemporaryFile();
+    // After a successful save: the editor's present state is the saved one.
+    void markLevelSaved();
     // The result screen of the game that ended (or of none: "Game over").
     void displayResult();
     void updateResultText();

@@ -41,6 +41,8 @@ public:
     virtual void addSpriteAt(const QPointF &scenePosition) = 0;
     virtual void restoreAddCursor() = 0;
     virtual void removeCurrentSprite() = 0;
+    // The level as edited now is the saved one.
+    virtual void markSaved() = 0;
 };
 
 #endif

@@ -258,6 +258,7 @@ void TavikWidget::setUpConnections()
     connect(browser, &BrowserWidget::textChanged, this, &TavikWidget::fileChanged);
     connect(browser, &BrowserWidget::statusMessage, this, &TavikWidget::setPermanentStatusMessage);
     connect(gameWidget, &GameWidget::sceneChanged, this, &TavikWidget::fileChanged);
+    connect(gameWidget, &GameWidget::editsCleanChanged, this, &TavikWidget::levelCleanChanged);
     connect(gameWidget, &GameWidget::askPage, this, &TavikWidget::gamePageAsked);
     connect(gameWidget, &GameWidget::gameTestFinished, this, &TavikWidget::closeGameTestMode);
 
@@ -806,6 +807,15 @@ void TavikWidget::fileChanged()
     }
 }
 
+// Undoing the edits back to the saved level leaves nothing to save.
+void TavikWidget::levelCleanChanged(bool clean)
+{
+    if (!editing || (mode != levelEditing && mode != levelTesting))
+        return;
+    saved = clean;
+    saveButton->setEnabled(!clean);
+}
+
 // Status bar
 
 void TavikWidget::setPermanentStatusMessage(const QString &text)
@@ -881,6 +891,8 @@ void TavikWidget::saveCurrentFile()
         return;
     saveButton->setEnabled(false);
     saved = true;
+    if (level)
+        gameWidget->markLevelSaved();
     if (!level && mode == pageEditing) {
         toggleEditMode(false);
         setUrl(currentUrl);

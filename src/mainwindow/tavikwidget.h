@@ -114,6 +114,7 @@ private Q_SLOTS:
     void editButtonClicked();
     void refreshButtonClicked();
     void fileChanged();
+    void levelCleanChanged(bool clean);
     void goToPreviousPage();
     void goToNextPage();
     void setPermanentStatusMessage(const QString &text);

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <algorithm>
@@ -139,6 +140,20 @@ private Q_SLOTS:
     void saveDuringATestKeepsTheTestRunning();
     void saveTemporaryFileReadsBack();
     void closeAndReopen();
+    void undoAndRedoLeadBackToTheSameBytes_data();
+    void undoAndRedoLeadBackToTheSameBytes();
+    void removedSpriteComesBackInItsPlace();
+    void oneDragIsOneUndoStep();
+    void twoDragsAreTwoUndoSteps();
+    void cleanStateFollowsTheSave();
+    void undoButtonsNameTheCommand();
+    void testGameStaysOutOfTheStack();
+    void reopeningEmptiesTheStack();
+    void keysChooseTheToolModes_data();
+    void keysChooseTheToolModes();
+    void modeKeysRestDuringATestGame();
+    void modifierClicksBuildASelectionThatMovesTogether();
+    void bandSelectsAndDeleteKeepsThePlayer();
 
 private:
     void openAndEdit(const Level &level);
@@ -156,6 +171,10 @@ private:
     QStringList barTexts() const;
     double viewTop() const;
     void frame();
+    QByteArray savedBytes();
+    void activate();
+    void drag(const QPointF &from, const QList<QPoint> &moves);
+    void addKindCopyOf(const QString &base);
 
     LocalStore &cache() { return **store; }
 
@@ -914,6 +933,410 @@ void TestEditScene::closeAndReopen()
     flushDeletes();
     QCOMPARE(normalised(edit()->spriteRecords()), instanceRecords(level));
     QCOMPARE(barTexts().size(), 6);
+}
+
+QByteArray TestEditScene::savedBytes()
+{
+    if (!widget->saveTemporaryFile())
+        return QByteArray();
+    return readWholeFile(cache().temporaryFilePath());
+}
+
+// Shortcuts reach only the active window.
+void TestEditScene::activate()
+{
+    widget->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+}
+
+// A press at from, the moves by view offsets, the release after the last one.
+void TestEditScene::drag(const QPointF &from, const QList<QPoint> &moves)
+{
+    widget->centerOn(from);
+    const QPoint start = viewPoint(from);
+    QTest::mousePress(widget->viewport(), Qt::LeftButton, {}, start);
+    for (const QPoint &move : moves)
+        QTest::mouseMove(widget->viewport(), start + move);
+    QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, start + moves.last());
+}
+
+void TestEditScene::addKindCopyOf(const QString &base)
+{
+    answerModal([base](QWidget *modal) {
+        auto *dialog = qobject_cast<SimpleDialogWidget *>(modal);
+        QVERIFY(dialog);
+        dialog->setText(base);
+        answerModal([](QWidget *box) { box->close(); });
+        dialog->accept();
+    });
+    clickBar(EditScene::addNewKind);
+}
+
+void TestEditScene::undoAndRedoLeadBackToTheSameBytes_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("add a sprite") << 0 << "add a sprite";
+    QTest::newRow("remove a sprite") << 1 << "remove a sprite";
+    QTest::newRow("move a sprite") << 2 << "move a sprite";
+    QTest::newRow("change a sprite") << 3 << "change a sprite's values";
+    QTest::newRow("change the level") << 4 << "change the level's values";
+    QTest::newRow("change a kind") << 5 << "change a kind's values";
+    QTest::newRow("add a kind") << 6 << "add a kind of sprite";
+}
+
+// Each edit made with the mouse or the table, undone with Ctrl+Z and redone with
+// Ctrl+Shift+Z and Ctrl+Y: the level is written byte for byte as before and after it.
+void TestEditScene::undoAndRedoLeadBackToTheSameBytes()
+{
+    QFETCH(int, edit);
+    const int steps = edit == 4 ? 2 : 1;
+    QFETCH(QString, command);
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    level.addSprite(instance(level, enemyKind, 50, -200));
+    level.addSprite(instance(level, rockKind, 100, -600));
+    openAndEdit(level);
+    EditScene *scene = this->edit();
+    activate();
+    const QByteArray original = readWholeFile(cache().localPath(levelName));
+    QCOMPARE(savedBytes(), original);
+
+    switch (edit) {
+    case 0:
+        clickBar(shotKind);
+        click(QPointF(20, -300));
+        break;
+    case 1:
+        clickSprite(spritesOfKind(enemyKind).first());
+        QTest::keyClick(widget.get(), Qt::Key_Delete);
+        break;
+    case 2:
+        drag(QPointF(105, -595), {QPoint(10, 10), QPoint(20, 30)});
+        break;
+    case 3:
+        clickSprite(spritesOfKind(enemyKind).last());
+        setCell(xRow, "-20");
+        break;
+    case 4:
+        clickBar(EditScene::selectAndMove);
+        setCell(lengthRow, "-1500");
+        setCell(colorRow, "white");
+        break;
+    case 5:
+        clickBar(rockKind);
+        setCell(kindXSpeedRow, "2");
+        break;
+    case 6:
+        addKindCopyOf("2");
+        QCOMPARE(widget->getLevel()->data.kinds.size(), 5);
+        activate();   // the dialogs were the active windows
+        break;
+    }
+    QCOMPARE(scene->undoStack()->count(), steps);
+    QCOMPARE(scene->undoStack()->undoText(), command);
+    const QByteArray edited = savedBytes();
+    QVERIFY(edited != original);
+
+    for (int step = steps; step > 0; --step)
+        QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    flushDeletes();
+    QCOMPARE(savedBytes(), original);
+    QCOMPARE(widget->getLevel()->data.kinds.size(), 4);
+    QCOMPARE(barTexts().size(), 6);
+    if (edit == 4)
+        QCOMPARE(scene->sceneRect().top(), -1000.0);
+
+    for (int step = steps; step > 0; --step)
+        QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(savedBytes(), edited);
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(widget.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(savedBytes(), edited);
+}
+
+// Among sprites of equal stacking value the order is the order of insertion: the undone
+// removal puts the sprite back between its neighbours.
+void TestEditScene::removedSpriteComesBackInItsPlace()
+{
+    Level level = editLevel();
+    for (int x = -200; x <= 200; x += 100)
+        level.addSprite(instance(level, enemyKind, x, -200));
+    openAndEdit(level);
+    const QList<SpriteParameter> before = edit()->spriteRecords();
+    Sprite *middle = sprites().at(2);
+    clickSprite(middle);
+    QTest::keyClick(widget.get(), Qt::Key_Delete);
+    QCOMPARE(sprites().size(), 4);
+    edit()->undoStack()->undo();
+    QCOMPARE(sprites().at(2), middle);
+    QCOMPARE(edit()->spriteRecords(), before);
+}
+
+void TestEditScene::oneDragIsOneUndoStep()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    Sprite *enemy = sprites().first();
+    QSignalSpy changed(widget.get(), &GameWidget::sceneChanged);
+    drag(QPointF(-95, -195), {QPoint(5, 0), QPoint(10, 10), QPoint(20, 30), QPoint(30, 40)});
+    QCOMPARE(enemy->getParameter().x, -70.0);
+    QCOMPARE(enemy->getParameter().y, -160.0);
+    QVERIFY(changed.size() >= 1);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    edit()->undoStack()->undo();
+    QCOMPARE(enemy->getParameter().x, -100.0);
+    QCOMPARE(enemy->getParameter().y, -200.0);
+    // The table shows where the sprite is now.
+    QCOMPARE(cell(xRow), QString("-100"));
+    edit()->undoStack()->redo();
+    QCOMPARE(enemy->getParameter().x, -70.0);
+    QCOMPARE(enemy->getParameter().y, -160.0);
+}
+
+void TestEditScene::twoDragsAreTwoUndoSteps()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    Sprite *enemy = sprites().first();
+    drag(QPointF(-95, -195), {QPoint(10, 10)});
+    drag(QPointF(-85, -185), {QPoint(10, 10)});
+    QCOMPARE(enemy->getParameter().x, -80.0);
+    QCOMPARE(edit()->undoStack()->count(), 2);
+    edit()->undoStack()->undo();
+    QCOMPARE(enemy->getParameter().x, -90.0);
+    QCOMPARE(enemy->getParameter().y, -190.0);
+}
+
+// Undoing back to the saved state leaves nothing to save; a save makes the present
+// state the saved one.
+void TestEditScene::cleanStateFollowsTheSave()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    QUndoStack *stack = edit()->undoStack();
+    QVERIFY(stack->isClean());
+    QSignalSpy clean(widget.get(), &GameWidget::editsCleanChanged);
+    QSignalSpy changed(widget.get(), &GameWidget::sceneChanged);
+
+    clickSprite(sprites().first());
+    setCell(xRow, "0");
+    QCOMPARE(clean.size(), 1);
+    QCOMPARE(clean.last().first().toBool(), false);
+    QCOMPARE(changed.size(), 1);
+    stack->undo();
+    QCOMPARE(clean.size(), 2);
+    QCOMPARE(clean.last().first().toBool(), true);
+    QCOMPARE(changed.size(), 1);
+    stack->redo();
+    QCOMPARE(clean.last().first().toBool(), false);
+
+    widget->markLevelSaved();
+    QVERIFY(stack->isClean());
+    QCOMPARE(clean.last().first().toBool(), true);
+    setCell(xRow, "10");
+    QVERIFY(!stack->isClean());
+    stack->undo();
+    QVERIFY(stack->isClean());
+    QCOMPARE(sprites().first()->getParameter().x, 0.0);
+    stack->undo();
+    QVERIFY(!stack->isClean());
+    QCOMPARE(clean.last().first().toBool(), false);
+}
+
+void TestEditScene::undoButtonsNameTheCommand()
+{
+    Level level = editLevel();
+    openAndEdit(level);
+    QAction *undo = edit()->undoAction();
+    QAction *redo = edit()->redoAction();
+    QVERIFY(edit()->spriteBar()->widgetForAction(undo));
+    QVERIFY(edit()->spriteBar()->widgetForAction(redo));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QVERIFY(undo->shortcuts().contains(QKeySequence("Ctrl+Z")));
+    QVERIFY(redo->shortcuts().contains(QKeySequence("Ctrl+Shift+Z")));
+    QVERIFY(redo->shortcuts().contains(QKeySequence("Ctrl+Y")));
+
+    clickBar(enemyKind);
+    click(QPointF(0, -500));
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->toolTip(), QString("Undo add a sprite"));
+    QTest::mouseClick(edit()->spriteBar()->widgetForAction(undo), Qt::LeftButton);
+    QVERIFY(sprites().isEmpty());
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(redo->toolTip(), QString("Redo add a sprite"));
+    QTest::mouseClick(edit()->spriteBar()->widgetForAction(redo), Qt::LeftButton);
+    QCOMPARE(sprites().size(), 1);
+}
+
+// A test game changes the level's instances for the play; none of it is an edit, and
+// the stack cannot be undone while the test runs.
+void TestEditScene::testGameStaysOutOfTheStack()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    openAndEdit(level);
+    activate();
+    clickBar(enemyKind);
+    click(QPointF(0, -500));
+    QCOMPARE(edit()->undoStack()->count(), 1);
+
+    widget->toggleTestPlay();
+    widget->getTimer()->stop();
+    QVERIFY(widget->isTestMode());
+    QVERIFY(!edit()->undoAction()->isEnabled());
+    frame();
+    edit()->undoAction()->trigger();
+    QCOMPARE(edit()->undoStack()->index(), 1);
+    widget->toggleTestPlay();
+    flushDeletes();
+
+    QVERIFY(widget->isEditMode());
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    QCOMPARE(edit()->undoStack()->index(), 1);
+    QVERIFY(edit()->undoAction()->isEnabled());
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 0);
+    QCOMPARE(sprites().size(), 1);
+}
+
+void TestEditScene::reopeningEmptiesTheStack()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    clickSprite(sprites().first());
+    setCell(xRow, "0");
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    widget->closeEditMode();
+    widget->openLevel(levelName);
+    widget->startEdit();
+    flushDeletes();
+    QCOMPARE(edit()->undoStack()->count(), 0);
+    QVERIFY(edit()->undoStack()->isClean());
+    QCOMPARE(sprites().first()->getParameter().x, -100.0);
+}
+
+void TestEditScene::keysChooseTheToolModes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("select and move") << int(Qt::Key_S) << int(EditScene::selectAndMove)
+                                     << "Select and Move (S)" << false;
+    QTest::newRow("player") << int(Qt::Key_0) << int(playerKind) << "Player sprite (0)" << true;
+    QTest::newRow("enemy") << int(Qt::Key_1) << int(enemyKind) << "Add: enemy.png (1)" << true;
+    QTest::newRow("shot") << int(Qt::Key_3) << int(shotKind) << "Add: shot.png (3)" << true;
+}
+
+void TestEditScene::keysChooseTheToolModes()
+{
+    QFETCH(int, key);
+    QFETCH(int, id);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, adding);
+    openAndEdit(editLevel());
+    activate();
+    clickBar(rockKind);
+    if (id == rockKind)
+        clickBar(EditScene::selectAndMove);
+    QCOMPARE(barAction(id)->toolTip(), toolTip);
+    QCOMPARE(barAction(EditScene::addNewKind)->toolTip(),
+             QString("Add a new kind of sprite... (N)"));
+
+    QTest::keyClick(widget.get(), Qt::Key(key));
+    QCOMPARE(edit()->getSelectedKind(), id);
+    QVERIFY(barAction(id)->isChecked());
+    QCOMPARE(edit()->isAddingMode(), adding);
+}
+
+void TestEditScene::modeKeysRestDuringATestGame()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    openAndEdit(level);
+    activate();
+    widget->toggleTestPlay();
+    widget->getTimer()->stop();
+    QTest::keyClick(widget.get(), Qt::Key_2);
+    QCOMPARE(edit()->getSelectedKind(), int(EditScene::selectAndMove));
+    QVERIFY(!edit()->isAddingMode());
+    widget->toggleTestPlay();
+    QVERIFY(widget->isEditMode());
+    QTest::keyClick(widget.get(), Qt::Key_2);
+    QCOMPARE(edit()->getSelectedKind(), int(rockKind));
+}
+
+void TestEditScene::modifierClicksBuildASelectionThatMovesTogether()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    level.addSprite(instance(level, rockKind, 50, -220));
+    level.addSprite(instance(level, rockKind, 150, -100));
+    openAndEdit(level);
+    Sprite *enemy = spritesOfKind(enemyKind).first();
+    Sprite *rock = nullptr;
+    Sprite *other = nullptr;
+    for (Sprite *sprite : spritesOfKind(rockKind))
+        (sprite->getParameter().x == 50 ? rock : other) = sprite;
+    QVERIFY(rock && other);
+
+    clickSprite(enemy);
+    click(QPointF(55, -215), Qt::ShiftModifier);
+    QVERIFY(enemy->isSelected() && rock->isSelected());
+    click(QPointF(55, -215), Qt::ControlModifier);
+    QVERIFY(!rock->isSelected());
+    click(QPointF(55, -215), Qt::ControlModifier);
+    QVERIFY(enemy->isSelected() && rock->isSelected() && !other->isSelected());
+
+    widget->centerOn(QPointF(-40, -200));
+    drag(QPointF(-95, -195), {QPoint(5, 5), QPoint(10, 20)});
+    QCOMPARE(enemy->getParameter().x, -90.0);
+    QCOMPARE(enemy->getParameter().y, -180.0);
+    QCOMPARE(rock->getParameter().x, 60.0);
+    QCOMPARE(rock->getParameter().y, -200.0);
+    QCOMPARE(other->getParameter().x, 150.0);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    edit()->undoStack()->undo();
+    QCOMPARE(enemy->getParameter().x, -100.0);
+    QCOMPARE(rock->getParameter().x, 50.0);
+    QCOMPARE(rock->getParameter().y, -220.0);
+}
+
+// A drag with Ctrl on empty space selects what the band touches; Delete takes the
+// selection but the player away, in one step.
+void TestEditScene::bandSelectsAndDeleteKeepsThePlayer()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, enemyKind, -100, 200));
+    level.addSprite(instance(level, enemyKind, 100, 200));
+    level.addSprite(instance(level, rockKind, 100, -300));
+    openAndEdit(level);
+    const QByteArray original = savedBytes();
+    widget->centerOn(QPointF(0, 150));
+    const QPoint from = viewPoint(QPointF(-200, 150));
+    const QPoint to = viewPoint(QPointF(200, 295));
+    QTest::mousePress(widget->viewport(), Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(widget->viewport(), (from + to) / 2);
+    QTest::mouseMove(widget->viewport(), to);
+    QTest::mouseRelease(widget->viewport(), Qt::LeftButton, Qt::ControlModifier, to);
+    QCOMPARE(edit()->selectedItems().size(), 3);
+    QVERIFY(!spritesOfKind(rockKind).first()->isSelected());
+
+    QTest::keyClick(widget.get(), Qt::Key_Delete);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 0);
+    QCOMPARE(sprites().size(), 2);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    edit()->undoStack()->undo();
+    QCOMPARE(savedBytes(), original);
 }
 
 QTEST_MAIN(TestEditScene)

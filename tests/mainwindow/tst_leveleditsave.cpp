@@ -56,6 +56,7 @@ private Q_SLOTS:
     void cleanup();
     void levelSpeedEditKeepsEveryFile();
     void kindEditKeepsEveryFile();
+    void undoingBackToTheSavedLevelLeavesNothingToSave();
 
 private:
     void openEditor(const QString &pageName);
@@ -207,6 +208,41 @@ void TestLevelEditSave::kindEditKeepsEveryFile()
         QCOMPARE(after.data.kinds.at(index).animationName,
                  before.data.kinds.at(index).animationName);
     }
+}
+
+// The save button follows the editor's undo stack: undoing back to the saved level
+// leaves nothing to save, redoing away from it something again.
+void TestLevelEditSave::undoingBackToTheSavedLevelLeavesNothingToSave()
+{
+    openEditor("en/Level1.tvk");
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
+    auto *saveButton = window->findChild<QPushButton *>("saveButton");
+    auto *table = qobject_cast<ParameterWidget *>(game->getParameterWidget());
+    QVERIFY(!saveButton->isEnabled());
+
+    QVERIFY(typeIntoCell(1, "2.5"));
+    QVERIFY(saveButton->isEnabled());
+    QTest::keyClick(game, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!saveButton->isEnabled());
+    QTest::keyClick(game, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(saveButton->isEnabled());
+    QCOMPARE(table->table->item(1, 2)->text(), QString("2.5"));
+    QVERIFY(saveLevel("quicker"));
+    QVERIFY(!saveButton->isEnabled());
+    window->activateWindow();   // the commit dialog was the active window
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QVERIFY(typeIntoCell(1, "3"));
+    QVERIFY(saveButton->isEnabled());
+    QTest::keyClick(game, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!saveButton->isEnabled());
+    QCOMPARE(table->table->item(1, 2)->text(), QString("2.5"));
+    QTest::keyClick(game, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(saveButton->isEnabled());
+    QTest::keyClick(game, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!saveButton->isEnabled());
 }
 
 QTEST_MAIN(TestLevelEditSave)
