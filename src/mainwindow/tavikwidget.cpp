@@ -47,6 +47,7 @@ const QString levelSuffix = QStringLiteral(".tvk");
 const QString actionItem = QStringLiteral("action");
 const QString createFromItem = QStringLiteral("createFrom");
 const QString revertItem = QStringLiteral("revert");
+const QString diffWithItem = QStringLiteral("diffWith");
 const QString englishLanguage = QStringLiteral("en");
 const int temporaryMessageTime = 1000;
 
@@ -488,7 +489,7 @@ void TavikWidget::downloadEnd(const QStringList &failed)
     case templateFile:
         if (!failed.isEmpty())
             pageFilesMissing();
-        else if (currentPath.endsWith(levelSuffix))
+        else if (currentPath.endsWith(levelSuffix) && !hasQueryItem(currentUrl, diffWithItem))
             levelPageArrived();
         else
             pageArrived();
