@@ -131,6 +131,21 @@ Level readLevel(const QString &localFile, const LocalStore &images)
     return level;
 }
 
+// Puts the pictures of the two levels into older and newer; returns what the page shows
+// below them.
+QString compareLevels(const QString &olderLocalFile, const QString &newerLocalFile, const LocalStore &images,
+                      QString &older, QString &newer, const QString &olderHeading, const QString &newerHeading)
+{
+    const Level olderLevel = readLevel(olderLocalFile, images);
+    const Level newerLevel = readLevel(newerLocalFile, images);
+    const LevelComparison comparison(olderLevel, newerLevel);
+    const LevelDiffPicture pictures(olderLevel, newerLevel, comparison);
+    older = imageTag(pictures.olderPicture());
+    newer = imageTag(pictures.newerPicture());
+    return QStringLiteral("<p>") + legend(comparison) + QStringLiteral("</p><p>")
+           + changeTable(comparison, olderHeading, newerHeading) + QStringLiteral("</p>");
+}
+
 } // namespace
 
 QString diffPage(const QString &olderLocalFile, const QString &newerLocalFile, const QUrl &currentUrl,
@@ -147,17 +162,11 @@ QString diffPage(const QString &olderLocalFile, const QString &newerLocalFile, c
     QString newer;
     QString below;
     if (comparesAsLevel(name, currentUrl)) {
-        const Level olderLevel = readLevel(olderLocalFile, images);
-        const Level newerLevel = readLevel(newerLocalFile, images);
-        const LevelComparison comparison(olderLevel, newerLevel);
-        const LevelDiffPicture pictures(olderLevel, newerLevel, comparison);
-        older = imageTag(pictures.olderPicture());
-        newer = imageTag(pictures.newerPicture());
-        below = QStringLiteral("<p>") + legend(comparison) + QStringLiteral("</p><p>")
-                + changeTable(comparison, translated("Revision %1").arg(olderRevision),
-                              newerRevision == -1 ? translated("Latest revision")
-                                                  : translated("Revision %1").arg(newerRevision))
-                + QStringLiteral("</p><p>") + textDiffLink(currentUrl) + QStringLiteral("</p>");
+        const QString olderHeading = translated("Revision %1").arg(olderRevision);
+        const QString newerHeading = newerRevision == -1 ? translated("Latest revision")
+                                                         : translated("Revision %1").arg(newerRevision);
+        below = compareLevels(olderLocalFile, newerLocalFile, images, older, newer, olderHeading, newerHeading)
+                + QStringLiteral("<p>") + textDiffLink(currentUrl) + QStringLiteral("</p>");
     } else if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg"))) {
         older = QStringLiteral("[[Image:") + olderLink + QStringLiteral("]]\n");
         newer = QStringLiteral("[[Image:") + path + QStringLiteral("]]\n");

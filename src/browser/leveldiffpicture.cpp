@@ -30,6 +30,13 @@ void drawFrame(QPainter &painter, const QRectF &rect, const QColor &colour)
     painter.drawRect(rect.adjusted(-markWidth, -markWidth, markWidth, markWidth));
 }
 
+void drawOldPlace(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    painter.setPen(QPen(colour, 1.0, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+}
+
 void drawArrow(QPainter &painter, const QPointF &from, const QPointF &to, const QColor &colour)
 {
     painter.setPen(QPen(colour, markWidth));
@@ -99,6 +106,7 @@ QImage LevelDiffPicture::newerPicture() const
     for (const SpriteParameter &sprite : comparison.added())
         drawFrame(painter, spriteRect(newer, sprite), addedColour);
     for (const LevelComparison::Move &move : comparison.moved()) {
+        drawOldPlace(painter, spriteRect(older, move.older), movedColour);
         drawFrame(painter, spriteRect(newer, move.newer), movedColour);
         drawArrow(painter, spriteRect(older, move.older).center(), spriteRect(newer, move.newer).center(),
                   movedColour);

@@ -12,8 +12,8 @@ struct SpriteParameter;
 
 // Pictures of two revisions of a level, each showing the whole level at one scale that
 // fits both into the picture size: the older one with its removed sprites framed, the
-// newer one with its added sprites framed and an arrow from the old to the new place of
-// each moved sprite. Sprites show their kind's image when the level's store has it.
+// newer one with its added sprites framed and an arrow from the old place (dashed) to
+// the new place of each moved sprite. Sprites show their kind's image when the level's store has it.
 class LevelDiffPicture
 {
 public:
