@@ -6,6 +6,8 @@
 #include "browser/languagenames.h"
 #include "browser/pagekinds.h"
 #include "browser/pageframe.h"
+#include "level/level.h"
+#include "level/levelreader.h"
 #include "markup/metafields.h"
 #include "markup/wikimarkup.h"
 #include "net/connection.h"
@@ -83,6 +85,19 @@ QStringList imageTargets(const QString &text)
     while (matches.hasNext())
         targets.append(matches.next().captured(1).section(QLatin1Char('|'), 0, 0));
     return targets;
+}
+
+// The images of a level's kinds, which the pictures of a level diff show.
+QStringList kindImages(const QString &levelFile)
+{
+    Level level;
+    QStringList images;
+    if (!LevelReader(levelFile).read(level))
+        return images;
+    for (const SpriteKind &kind : level.data.kinds)
+        if (!kind.pixmapName.isEmpty() && !images.contains(QString::fromLatin1(kind.pixmapName)))
+            images.append(QString::fromLatin1(kind.pixmapName));
+    return images;
 }
 
 // The server as the user names it: its host, and its port when it is not the default one.
@@ -170,8 +185,11 @@ QStringList BrowserWidget::pageResourceFiles(const QUrl &url) const
     const QUrlQuery query(url);
     bool isNumber = false;
     const int revision = query.queryItemValue(diffWithItem).toInt(&isNumber);
-    if (query.hasQueryItem(diffWithItem) && isNumber)
+    if (query.hasQueryItem(diffWithItem) && isNumber) {
         files.append(oldRevisionPageName(path, revision));
+        if (path.endsWith(QLatin1String(".tvk")))
+            files.append(kindImages(cache.localPath(path, PathOnly)));
+    }
     files.append(imageTargets(readUtf8(cache.localPath(path, PathOnly))));
     return files;
 }

@@ -64,6 +64,16 @@ QString diffText()
     return QCoreApplication::translate("BrowserWidget", "diff");
 }
 
+// A level's revision is played or opened in the editor from its address.
+QString levelLinks(const QString &address)
+{
+    return QStringLiteral("<a href=\"%1?action=play\">%2</a>").arg(address, QCoreApplication::translate("BrowserWidget", "play"))
+           + spaces3
+           + QStringLiteral("<a href=\"%1?action=edit\">%2</a>")
+                 .arg(address, QCoreApplication::translate("BrowserWidget", "open in the editor"))
+           + spaces3;
+}
+
 // The start of a recent-changes or contributions item: the diff with the previous
 // revision (or "new") and the page.
 QString listItem(const HistoryEntry &entry)
@@ -81,7 +91,8 @@ QString listItem(const HistoryEntry &entry)
 }
 
 // The start of a history item: the diff with the previous revision and the revision
-// itself, the current one being the page and older ones their old-revision pages.
+// itself, the current one being the page and older ones their old-revision pages; a
+// level's revision also has its play and editor links.
 QString historyItem(const HistoryEntry &entry, const QString &base, bool current)
 {
     const QString address = current ? QLatin1Char('/') + base : oldRevisionLink(base, entry.revision);
@@ -91,6 +102,8 @@ QString historyItem(const HistoryEntry &entry, const QString &base, bool current
                    .arg(address, QString::number(entry.revision - 1), diffText())
                + spaces3;
     item += QStringLiteral("<a href=\"%1\">%2</a>").arg(address, when(entry.time)) + spaces3;
+    if (base.endsWith(QLatin1String(".tvk")))
+        item += levelLinks(address);
     return item;
 }
 

@@ -3,6 +3,7 @@
 #include "audio/soundengine.h"
 #include "browser/browserwidget.h"
 #include "browser/pagekinds.h"
+#include "browser/relatedpages.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
@@ -47,8 +48,25 @@ const QString levelSuffix = QStringLiteral(".tvk");
 const QString actionItem = QStringLiteral("action");
 const QString createFromItem = QStringLiteral("createFrom");
 const QString revertItem = QStringLiteral("revert");
+const QString diffWithItem = QStringLiteral("diffWith");
 const QString englishLanguage = QStringLiteral("en");
 const int temporaryMessageTime = 1000;
+
+// An old revision of a level is a page unless its address asks to play or edit it.
+bool isLevelRevisionToOpen(const QUrl &url, const QString &path)
+{
+    const QString action = QUrlQuery(url).queryItemValue(actionItem);
+    return isOldRevision(path) && basePageName(path).endsWith(levelSuffix)
+           && (action == QLatin1String("play") || action == QLatin1String("edit"));
+}
+
+// A level opens in the game, but for the comparison of two of its revisions.
+bool opensAsLevel(const QUrl &url, const QString &path)
+{
+    if (path.endsWith(levelSuffix))
+        return !QUrlQuery(url).hasQueryItem(diffWithItem);
+    return isLevelRevisionToOpen(url, path);
+}
 
 QIcon image(const QString &name)
 {
@@ -489,7 +507,7 @@ void TavikWidget::downloadEnd(const QStringList &failed)
     case templateFile:
         if (!failed.isEmpty())
             pageFilesMissing();
-        else if (currentPath.endsWith(levelSuffix))
+        else if (opensAsLevel(currentUrl, currentPath))
             levelPageArrived();
         else
             pageArrived();
@@ -531,9 +549,13 @@ void TavikWidget::levelPageArrived()
     else
         mode = loadingPlay;
     const bool withMeta = mode == loadingCredits;
-    const QStringList files = gameWidget->getLevelFiles(withMeta);
+    QStringList files = gameWidget->getLevelFiles(withMeta);
     if (withMeta)
         browser->setLevelFiles(files);
+    // An old revision saved from the editor replaces the level's current revision,
+    // which the commit names as its base.
+    if (mode == loadingEdit && isOldRevision(currentPath))
+        files.append(basePageName(currentPath));
     startLoad(levelResources, files, serverName(currentUrl));
 }
 
@@ -873,7 +895,9 @@ void TavikWidget::saveCopy()
 
 PageCommits::Page TavikWidget::committedPage() const
 {
-    return PageCommits::Page{currentPath, serverName(currentUrl), userName, loggedIn};
+    const bool levelRevisionEdited = (mode == levelEditing || mode == levelTesting) && isOldRevision(currentPath);
+    const QString path = levelRevisionEdited ? basePageName(currentPath) : currentPath;
+    return PageCommits::Page{path, serverName(currentUrl), userName, loggedIn};
 }
 
 void TavikWidget::saveCurrentFile()

@@ -6,6 +6,7 @@
 #include "browser/historypage.h"
 #include "browser/pageframe.h"
 #include "level/level.h"
+#include "level/levelwriter.h"
 #include "markup/metafields.h"
 #include "markup/wikimarkup.h"
 #include "store/localstore.h"
@@ -48,6 +49,21 @@ QByteArray pngBytes(const QColor &colour, const QSize &size = pictureSize)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A level file whose kinds show those images.
+QByteArray levelWithKinds(const QList<QByteArray> &images)
+{
+    Level level;
+    for (const QByteArray &image : images) {
+        SpriteKind kind;
+        kind.pixmapName = image;
+        level.data.kinds.append(kind);
+    }
+    QTemporaryFile file;
+    if (!file.open() || !LevelWriter(file.fileName()).write(level))
+        return QByteArray();
+    return readWholeFile(file.fileName());
 }
 
 QByteArray revisionFile(const QString &nameLine, const QStringList &entries)
@@ -749,6 +765,10 @@ void TestBrowserWidget::pageResourceFiles_data()
     QTest::newRow("diff of an old revision") << "en/A>old5?diffWith=4" << QByteArray("x") << QStringList("en/A>old4");
     QTest::newRow("diff of a talk page") << "en/A>talk?diffWith=0" << QByteArray() << QStringList("en/A>talk>old0");
     QTest::newRow("diff of a picture") << "en/pic.png?diffWith=2" << pngBytes(Qt::red) << QStringList("en/pic.png>old2");
+    QTest::newRow("diff of a level") << "en/L.tvk?diffWith=1"
+                                     << levelWithKinds({"en/ship.png", "en/enemy.png", "en/ship.png"})
+                                     << QStringList({"en/L.tvk>old1", "en/ship.png", "en/enemy.png"});
+    QTest::newRow("level page") << "en/L.tvk" << levelWithKinds({"en/ship.png"}) << QStringList();
     QTest::newRow("diff revision not a number") << "en/A?diffWith=two" << QByteArray() << QStringList();
 }
 

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void frameSurvivesMarkupConversion();
 
     void revisionHistory();
+    void levelRevisionHistory();
     void historyServedWithoutOldestEntries();
     void recentChanges();
     void userContributions();
@@ -392,6 +393,28 @@ void TestPageFrame::revisionHistory()
                          + "<li><a href=\"/en/A>old0\">" + firstWhen + "</a>&nbsp;&nbsp;&nbsp;"
                          + userPart("Anna", "first version") + "</ul></p>";
     QCOMPARE(historyPage(file, "/en/A>log", QUrl(url)), framedBody(body, url));
+}
+
+// Each revision of a level is played or opened in the editor from its history.
+void TestPageFrame::levelRevisionHistory()
+{
+    const QString file = cache().localPath("en/L.tvk>log", CreatePath);
+    writeFile(file, "[Tavik Revision File]\n0\nen/L.tvk\n"
+                    "0 " + firstTime + " Anna first level\n"
+                    "1 " + secondTime + " Bob more enemies\n");
+    const QString url = "tvk://server/en/L.tvk>log";
+    const QString spaces = "&nbsp;&nbsp;&nbsp;";
+    const QString body = "<h2>Revision history of en/L.tvk</h2><p><ul>"
+                         "<li><a href=\"/en/L.tvk?diffWith=0\">diff</a>" + spaces
+                         + "<a href=\"/en/L.tvk\">" + secondWhen + "</a>" + spaces
+                         + "<a href=\"/en/L.tvk?action=play\">play</a>" + spaces
+                         + "<a href=\"/en/L.tvk?action=edit\">open in the editor</a>" + spaces
+                         + userPart("Bob", "more enemies")
+                         + "<li><a href=\"/en/L.tvk>old0\">" + firstWhen + "</a>" + spaces
+                         + "<a href=\"/en/L.tvk>old0?action=play\">play</a>" + spaces
+                         + "<a href=\"/en/L.tvk>old0?action=edit\">open in the editor</a>" + spaces
+                         + userPart("Anna", "first level") + "</ul></p>";
+    QCOMPARE(historyPage(file, "/en/L.tvk>log", QUrl(url)), framedBody(body, url));
 }
 
 // The server cuts a log too long for one frame to its newest entries and says so in a

@@ -21,7 +21,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +76,16 @@ QByteArray levelFile(int enemies, const QByteArray &nextLevel)
     return readWholeFile(file.fileName());
 }
 
+bool hasAnchor(const QTextBrowser *viewer, const QString &href)
+{
+    const QTextDocument *document = viewer->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            if (fragment.fragment().charFormat().anchorHref() == href)
+                return true;
+    return false;
+}
+
 int instanceCount(const QByteArray &content)
 {
     QTemporaryFile file;
@@ -106,6 +118,8 @@ private Q_SLOTS:
     void levelEditorSavesWithCtrlSAndGuardsClosing();
     void browsingSizeComesBackAfterAResizedGame_data();
     void browsingSizeComesBackAfterAResizedGame();
+    void levelDiffIsShownAsAPage();
+    void oldRevisionIsPlayedAndSavedAsTheNewRevision();
 
 private:
     void go(const QString &address);
@@ -140,6 +154,10 @@ void TestTavikWidgetLevels::initTestCase()
     QVERIFY(seeder->commit("en/Guarded.tvk", levelFile(1, QByteArray())));
     QVERIFY(seeder->commit("en/Shortcuts.tvk", levelFile(1, QByteArray())));
     QVERIFY(seeder->commit("template.tvk", levelFile(3, QByteArray())));
+    QVERIFY(seeder->commit("en/Compared.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("en/Compared.tvk", levelFile(2, QByteArray())));
+    QVERIFY(seeder->commit("en/History.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("en/History.tvk", levelFile(3, QByteArray())));
     // The server's creation template for missing English levels.
     QVERIFY(seeder->commit("en/create.tvk", levelFile(0, QByteArray())));
 }
@@ -499,6 +517,56 @@ void TestTavikWidgetLevels::browsingSizeComesBackAfterAResizedGame()
     }
     QVERIFY(waitForPage(window, "en/Homepage"));
     QTRY_COMPARE(window->size(), browsingSize);
+}
+
+// The comparison of two revisions of a level is a page of the browser, not a game.
+void TestTavikWidgetLevels::levelDiffIsShownAsAPage()
+{
+    go("en/Compared.tvk?diffWith=0");
+    QVERIFY(waitForPage(window, "en/Compared.tvk"));
+    QCOMPARE(window->getMode(), int(TavikWidget::browsing));
+    QVERIFY(!window->findChild<GameWidget *>("gameWidget")->isVisible());
+    const QTextBrowser *viewer = window->findChild<BrowserWidget *>("browser")->viewer;
+    QVERIFY(viewer->toPlainText().contains("Added sprites: kind 1 at (-210, -100)"));
+    QVERIFY(hasAnchor(viewer, "/en/Compared.tvk?diffWith=0&diffAs=text"));
+}
+
+void TestTavikWidgetLevels::oldRevisionIsPlayedAndSavedAsTheNewRevision()
+{
+    GameWidget *game = window->findChild<GameWidget *>("gameWidget");
+    BrowserWidget *browser = window->findChild<BrowserWidget *>("browser");
+    go("en/History.tvk>log");
+    QVERIFY(waitForPage(window, "en/History.tvk>log"));
+    const QString play = "/en/History.tvk>old0?action=play";
+    const QString edit = "/en/History.tvk>old0?action=edit";
+    QVERIFY(hasAnchor(browser->viewer, play));
+    QVERIFY(hasAnchor(browser->viewer, edit));
+
+    // The first revision plays with the images it names, to its end.
+    emit browser->viewer->anchorClicked(QUrl(play));
+    QVERIFY(waitForMode(window, TavikWidget::playing));
+    QCOMPARE(game->getLevel()->instances.size(), size_t(2));
+    QVERIFY(window->pageCache().hasLocalCopy("en/enemy.png"));
+    QVERIFY(QTest::qWaitFor([game] { return game->getGameState() == GameWidget::levelCompleted; }, 20000));
+
+    // The window holds the current revision when another one is saved by someone else:
+    // the save from the editor has to be based on the newest one.
+    go("en/History.tvk");
+    QVERIFY(waitForMode(window, TavikWidget::playing));
+    QVERIFY(seeder->commit("en/History.tvk", levelFile(0, QByteArray())));
+    go("en/History.tvk>log");
+    QVERIFY(waitForPage(window, "en/History.tvk>log"));
+    emit browser->viewer->anchorClicked(QUrl(edit));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QCOMPARE(game->getLevel()->instances.size(), size_t(2));
+
+    // Saved, the first revision with one more enemy becomes the level's newest revision.
+    addEnemyInEditor();
+    QVERIFY(saveLevel("back to one enemy, plus one"));
+    QCOMPARE(instanceCount(serverPage("en/History.tvk")), 3);
+    QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/History.tvk", "old1"))), 4);
+    QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/History.tvk", "old2"))), 1);
+    QVERIFY(readWholeFile(serverFile(*server, "en/History.tvk", "log")).contains("back to one enemy, plus one"));
 }
 
 QTEST_MAIN(TestTavikWidgetLevels)
