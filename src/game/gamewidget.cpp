@@ -20,6 +20,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -178,6 +181,7 @@ void GameWidget::startPlay(double levelEnd)
     if (soundEngine)
         soundEngine->loadWavFiles(level->soundFilePaths());
     editMode = false;
+    resetTransform();
     setSceneRect(windowRect);
     setBackgroundColor(QString::fromLatin1(level->data.backgroundColor));
     setScene(play->scene());
@@ -260,6 +264,7 @@ void GameWidget::closeEditMode()
         editor->endTest();
     }
     editor->close();
+    resetTransform();
     setMinimumSize(0, 0);
     resize(gameViewSize);
     setSceneRect(windowRect);
@@ -427,6 +432,8 @@ void GameWidget::mouseDoubleClickEvent(QMouseEvent *event)
 // never runs, so the result screen's buttons take no keys.
 void GameWidget::keyPressEvent(QKeyEvent *event)
 {
+    if (handleZoomKey(event))
+        return;
     if (isPauseKey(event) && isPlaying()) {
         togglePause();
         event->accept();
@@ -444,6 +451,60 @@ void GameWidget::keyReleaseEvent(QKeyEvent *event)
         return;
     }
     handleKey(event, false);
+}
+
+namespace {
+
+constexpr double zoomStep = 1.25;
+constexpr double smallestZoom = 0.1;
+constexpr double largestZoom = 8.0;
+
+} // namespace
+
+bool GameWidget::handleZoomKey(QKeyEvent *event)
+{
+    if (!editMode || testMode || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const QPoint centre = viewport()->rect().center();
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomEdit(zoomStep, centre);
+        break;
+    case Qt::Key_Minus:
+        zoomEdit(1 / zoomStep, centre);
+        break;
+    case Qt::Key_0:
+        zoomEdit(1 / transform().m11(), centre);
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+// Ctrl+wheel zooms the edit view about the cursor; a plain wheel scrolls as before.
+void GameWidget::wheelEvent(QWheelEvent *event)
+{
+    if (!editMode || testMode || !(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0)
+        zoomEdit(std::pow(zoomStep, steps), event->position().toPoint());
+    event->accept();
+}
+
+void GameWidget::zoomEdit(double factor, const QPoint &viewportPoint)
+{
+    const double zoom = qBound(smallestZoom, transform().m11() * factor, largestZoom);
+    const QPointF anchor = mapToScene(viewportPoint);
+    setTransform(QTransform::fromScale(zoom, zoom));
+    const QPoint drift = mapFromScene(anchor) - viewportPoint;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
 }
 
 // The score and the energy bar lie over the play's sprites.

@@ -139,8 +139,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // In the editor: zooms by factor, keeping the scene point under viewportPoint where
+    // it is; and the keys Ctrl+plus, Ctrl+minus and Ctrl+0 (100 %).
+    void zoomEdit(double factor, const QPoint &viewportPoint);
+    bool handleZoomKey(QKeyEvent *event);
     void createPlayScene();
     void connectPlay();
     void createResultScene();

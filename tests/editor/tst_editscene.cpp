@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startEditShowsTheWholeLevel();
+    void zoomKeepsThePointUnderTheCursor();
     void clickAddsACentredSprite_data();
     void clickAddsACentredSprite();
     void playerButtonAddsNothing();
@@ -291,6 +293,36 @@ void TestEditScene::frame()
 {
     widget->getPlayScene()->advance();
     widget->getGamePlay()->scrollOneStep();
+}
+
+// Ctrl+wheel zooms about the cursor: the scene point under it stays where it was on the
+// screen. Ctrl+minus zooms out about the middle, Ctrl+0 goes back to 100 %, and a test
+// game is drawn at 100 % whatever the editor's zoom.
+void TestEditScene::zoomKeepsThePointUnderTheCursor()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    openAndEdit(level);
+    const QPoint cursor(200, 300);
+    const QPointF under = widget->mapToScene(cursor);
+    QWheelEvent wheel(QPointF(cursor), widget->viewport()->mapToGlobal(QPointF(cursor)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget->viewport(), &wheel);
+    QCOMPARE(widget->transform().m11(), 1.25);
+    QVERIFY2((widget->mapFromScene(under) - cursor).manhattanLength() <= 1,
+             qPrintable(QString("moved to %1,%2").arg(widget->mapFromScene(under).x()).arg(widget->mapFromScene(under).y())));
+
+    QTest::keyClick(widget.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(widget->transform().m11(), 1.0);
+    QTest::keyClick(widget.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(widget->transform().m11(), 0.8);
+    QTest::keyClick(widget.get(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(widget->transform().m11(), 1.0);
+
+    QTest::keyClick(widget.get(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(widget->transform().m11(), 1.25);
+    widget->toggleTestPlay();
+    QCOMPARE(widget->transform().m11(), 1.0);
 }
 
 void TestEditScene::startEditShowsTheWholeLevel()
