@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 
 namespace {
 
@@ -75,38 +79,72 @@ struct SpritePool
     QList<bool> matched;
 };
 
-// The unmatched sprite of the pool that fits best the sprite, or -1: the first one
-// that fits, or the nearest one when nearest is set.
+// The first unmatched sprite of the pool that fits the sprite, or -1.
 template <typename Fits>
-int bestMatch(const SpritePool &pool, const SpriteParameter &sprite, Fits fits, bool nearest)
+int firstMatch(const SpritePool &pool, const SpriteParameter &sprite, Fits fits)
 {
-    int best = -1;
     for (int index = 0; index < pool.sprites.size(); ++index) {
-        if (pool.matched.at(index) || !fits(sprite, pool.sprites.at(index)))
-            continue;
-        if (!nearest)
+        if (!pool.matched.at(index) && fits(sprite, pool.sprites.at(index)))
             return index;
-        if (best < 0 || squaredDistance(sprite, pool.sprites.at(index)) < squaredDistance(sprite, pool.sprites.at(best)))
-            best = index;
     }
-    return best;
+    return -1;
 }
 
-// Pairs the unmatched sprites of the older pool with those of the newer pool that fit,
-// and hands each pair to found.
+void markPair(SpritePool &older, SpritePool &newer, int olderIndex, int newerIndex)
+{
+    older.matched[olderIndex] = true;
+    newer.matched[newerIndex] = true;
+}
+
+// Pairs each unmatched sprite of the older pool with the first one of the newer pool that
+// fits, and hands each pair to found.
 template <typename Fits, typename Found>
-void matchSprites(SpritePool &older, SpritePool &newer, Fits fits, bool nearest, Found found)
+void matchSprites(SpritePool &older, SpritePool &newer, Fits fits, Found found)
 {
     for (int index = 0; index < older.sprites.size(); ++index) {
         if (older.matched.at(index))
             continue;
-        const int match = bestMatch(newer, older.sprites.at(index), fits, nearest);
+        const int match = firstMatch(newer, older.sprites.at(index), fits);
         if (match < 0)
             continue;
-        older.matched[index] = true;
-        newer.matched[match] = true;
+        markPair(older, newer, index, match);
         found(older.sprites.at(index), newer.sprites.at(match));
     }
+}
+
+struct Candidate
+{
+    double squaredDistance;
+    int olderIndex;
+    int newerIndex;
+};
+
+// Pairs the unmatched sprites that fit, the nearest pairs first: of two like sprites, the
+// one that went a short way is the moved one. The pairs reach found in the older order.
+template <typename Fits, typename Found>
+void matchNearestSprites(SpritePool &older, SpritePool &newer, Fits fits, Found found)
+{
+    std::vector<Candidate> candidates;
+    for (int olderIndex = 0; olderIndex < older.sprites.size(); ++olderIndex) {
+        for (int newerIndex = 0; newerIndex < newer.sprites.size(); ++newerIndex) {
+            const SpriteParameter &from = older.sprites.at(olderIndex);
+            const SpriteParameter &to = newer.sprites.at(newerIndex);
+            if (!older.matched.at(olderIndex) && !newer.matched.at(newerIndex) && fits(from, to))
+                candidates.push_back({squaredDistance(from, to), olderIndex, newerIndex});
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &left, const Candidate &right) {
+        return left.squaredDistance < right.squaredDistance;
+    });
+    std::map<int, int> pairs;
+    for (const Candidate &candidate : candidates) {
+        if (older.matched.at(candidate.olderIndex) || newer.matched.at(candidate.newerIndex))
+            continue;
+        markPair(older, newer, candidate.olderIndex, candidate.newerIndex);
+        pairs[candidate.olderIndex] = candidate.newerIndex;
+    }
+    for (const auto &pair : pairs)
+        found(older.sprites.at(pair.first), newer.sprites.at(pair.second));
 }
 
 QList<SpriteParameter> unmatched(const SpritePool &pool)
@@ -153,10 +191,10 @@ void LevelComparison::compareSprites(const Level &older, const Level &newer)
     const auto equal = [](const SpriteParameter &left, const SpriteParameter &right) {
         return left.toText() == right.toText();
     };
-    matchSprites(olderPool, newerPool, equal, false, unchanged);
+    matchSprites(olderPool, newerPool, equal, unchanged);
 
     const QStringList labels = labelsOf(spriteParameterDescriptors(true));
-    matchSprites(olderPool, newerPool, atSamePlace, false,
+    matchSprites(olderPool, newerPool, atSamePlace,
                  [&](const SpriteParameter &olderSprite, const SpriteParameter &newerSprite) {
                      compareTexts(spriteRecordName(newerSprite), labels, olderSprite.toText(), newerSprite.toText());
                  });
@@ -164,7 +202,7 @@ void LevelComparison::compareSprites(const Level &older, const Level &newer)
     const auto equalButPlace = [](const SpriteParameter &left, const SpriteParameter &right) {
         return withoutPlace(left) == withoutPlace(right);
     };
-    matchSprites(olderPool, newerPool, equalButPlace, true,
+    matchNearestSprites(olderPool, newerPool, equalButPlace,
                  [&](const SpriteParameter &olderSprite, const SpriteParameter &newerSprite) {
                      movedSprites.append({olderSprite, newerSprite});
                  });

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void comparisonFindsEachChange();
     void comparisonOfEqualLevelsIsEmpty();
     void changedSpriteInPlaceIsAParameterChange();
+    void shortestMovesArePairedFirst();
     void diffPageMarksEachChange();
     void textDiffStaysReachable();
 
@@ -219,6 +220,22 @@ void TestLevelDiff::changedSpriteInPlaceIsAParameterChange()
     QCOMPARE(comparison.changes().at(1).parameter, QString("Life Points"));
     QCOMPARE(comparison.changes().at(1).olderValue, QByteArray("3"));
     QCOMPARE(comparison.changes().at(1).newerValue, QByteArray("5"));
+}
+
+// Of two like sprites, the one that went 20 pixels moved and the other one was removed,
+// although the removed one comes first in the level and is nearly as near the new place.
+void TestLevelDiff::shortestMovesArePairedFirst()
+{
+    const SpriteParameter gone = spriteAt(1, -30, -970);
+    const SpriteParameter from = spriteAt(1, 0, -1000);
+    const SpriteParameter to = spriteAt(1, 0, -980);
+    const LevelComparison comparison(levelWith(0.2, {gone, from}), levelWith(0.2, {to}));
+    QCOMPARE(comparison.moved().size(), 1);
+    QVERIFY(samePlace(comparison.moved().first().older, from));
+    QVERIFY(samePlace(comparison.moved().first().newer, to));
+    QCOMPARE(comparison.removed().size(), 1);
+    QVERIFY(samePlace(comparison.removed().first(), gone));
+    QVERIFY(comparison.added().isEmpty());
 }
 
 void TestLevelDiff::diffPageMarksEachChange()

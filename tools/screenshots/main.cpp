@@ -1,11 +1,24 @@
 // Opens the client against a running server (TAVIK_SERVER) and saves pictures of its
 // window into the folder given as argument: the home page, a level being played, the
-// game paused, the result screen and the level editor.
+// game paused, the result screen, the level editor, and the comparison of the level with
+// the revision the editor then saves (one sprite added, one removed, one moved and the
+// scrolling speed changed).
 
+#include "client/commitwidget.h"
+#include "editor/addspritecommand.h"
+#include "editor/editlevelcommand.h"
+#include "editor/editscene.h"
+#include "editor/editspritecommand.h"
+#include "editor/removespritecommand.h"
 #include "game/gamewidget.h"
+#include "game/sprite.h"
+#include "level/level.h"
 #include "mainwindow/tavikwidget.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -14,6 +27,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -58,6 +72,54 @@ bool save(TavikWidget &window, const QDir &folder, const QString &name)
         return false;
     }
     err() << "wrote " << path << Qt::endl;
+    return true;
+}
+
+// Commits the next commit dialog with the comment, from inside its event loop.
+void answerCommitDialog(const QString &comment)
+{
+    QTimer::singleShot(20, [comment] {
+        auto *dialog = qobject_cast<CommitWidget *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerCommitDialog(comment);
+            return;
+        }
+        dialog->commentEdit->setText(comment);
+        dialog->commitButton->click();
+    });
+}
+
+// The edits a level comparison shows, near the level's end, which its picture shows
+// first: a sprite removed, one moved, one added (beside another one, with more life
+// points) and a faster scrolling.
+bool editLevel(EditScene &scene, Level &level)
+{
+    QList<Sprite *> enemies;
+    const QList<Sprite *> all = scene.sprites();
+    for (Sprite *sprite : all) {
+        if (sprite->getShapeIndex() != 0)
+            enemies.append(sprite);
+    }
+    if (enemies.size() < 5)
+        return false;
+    std::sort(enemies.begin(), enemies.end(), [](Sprite *left, Sprite *right) {
+        return left->getParameter().y < right->getParameter().y;
+    });
+    const auto across = [](double x, double distance) { return x < 300 ? x + distance : x - distance; };
+    QUndoStack &edits = *scene.undoStack();
+    edits.push(new RemoveSpriteCommand(scene, enemies.at(0)));
+    Sprite *moved = enemies.at(2);
+    SpriteParameter movedTo = moved->getParameter();
+    movedTo.x = across(movedTo.x, 200);
+    movedTo.y += 250;
+    edits.push(new EditSpriteCommand(scene, moved, moved->getParameter(), movedTo));
+    SpriteParameter added = enemies.at(4)->getParameter();
+    added.x = across(added.x, 120);
+    added.lifePoints += 1;
+    edits.push(new AddSpriteCommand(scene, added));
+    LevelData faster = level.data;
+    faster.scrollingSpeed *= 1.5;
+    edits.push(new EditLevelCommand(scene, level.data, faster));
     return true;
 }
 
@@ -129,6 +191,28 @@ int main(int argc, char *argv[])
     }
     runFor(1500);
     if (!save(window, folder, QStringLiteral("editor.png")))
+        return 1;
+
+    // The edited level saved as a new revision, then compared with the one before.
+    GameWidget *game = window.findChild<GameWidget *>("gameWidget");
+    auto *scene = game->findChild<EditScene *>();
+    if (!scene || !editLevel(*scene, *game->getLevel())) {
+        err() << "the level could not be edited" << Qt::endl;
+        return 1;
+    }
+    answerCommitDialog(QStringLiteral("Faster, one enemy moved"));
+    window.findChild<QPushButton *>("saveButton")->click();
+    if (!waitFor([&] { return idle() && scene->undoStack()->isClean(); }, 30000)) {
+        err() << "the level was not saved" << Qt::endl;
+        return 1;
+    }
+    window.pageAsked(QUrl(level + QStringLiteral("?diffWith=0")));
+    if (!waitFor([&] { return idle() && window.getMode() == TavikWidget::browsing; }, 30000)) {
+        err() << "the level comparison did not come (mode " << window.getMode() << ")" << Qt::endl;
+        return 1;
+    }
+    runFor(1500);
+    if (!save(window, folder, QStringLiteral("leveldiff.png")))
         return 1;
 
     // Leaves without the unsaved-changes question.
