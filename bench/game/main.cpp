@@ -1,6 +1,6 @@
-// Measures one game frame, the play scene's advance() followed by readLevel(), with 250,
-// 1000 and 2000 sprites on screen, half of them collidable, and prints it as a fraction
-// of the 10 ms tick of the frame timer. Beside it, one frame's collision queries are timed
+// Measures one game frame, the play scene's advance() followed by readLevel(), then the
+// view painted into an image of its size, with 250, 1000 and 2000 sprites on screen, half
+// of them collidable, and prints it as a fraction of the 10 ms tick of the frame timer. Beside it, one frame's collision queries are timed
 // with Qt's collidingItems() and with the sprites' own search (grid and pixel masks).
 //
 //     bench_game [--frames N] [--warmup N] [--compare yes|no]
@@ -207,6 +207,8 @@ QueryTimes timeCollisionQueries(QGraphicsScene *scene)
 
 struct GameResult
 {
+    Timing step;
+    Timing paint;
     Timing frame;
     int sprites = 0;
     int contacts = 0;
@@ -223,18 +225,30 @@ GameResult timeGameFrames(LocalStore &cache, int count, const Options &options)
     widget.getTimer()->stop();   // the benchmark drives the frames
     QGraphicsScene *scene = widget.getPlayScene();
 
-    std::vector<double> samples;
+    widget.show();
+    QImage picture(widget.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> steps;
+    std::vector<double> paints;
+    std::vector<double> frames;
     for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
         QElapsedTimer timer;
         timer.start();
         widget.getGamePlay()->step();
-        const double milliseconds = timer.nsecsElapsed() / 1e6;
-        if (frame >= options.warmup)
-            samples.push_back(milliseconds);
+        const double stepMilliseconds = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        widget.viewport()->render(&picture);
+        const double paintMilliseconds = timer.nsecsElapsed() / 1e6;
+        if (frame >= options.warmup) {
+            steps.push_back(stepMilliseconds);
+            paints.push_back(paintMilliseconds);
+            frames.push_back(stepMilliseconds + paintMilliseconds);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     GameResult result;
-    result.frame = summarise(samples);
+    result.step = summarise(steps);
+    result.paint = summarise(paints);
+    result.frame = summarise(frames);
     result.sprites = countSprites(scene);
     result.contacts = countContacts(scene);
     if (options.compare)
@@ -262,24 +276,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("game frame (advance + readLevel) against the %.0f ms tick, %d frames after %d warm-up\n",
+    std::printf("game frame (advance + readLevel, then the view painted) against the %.0f ms tick, "
+                "%d frames after %d warm-up\n",
                 tickMilliseconds, options.frames, options.warmup);
-    std::printf("%8s %11s %9s %9s %9s %9s %9s\n", "sprites", "collidable", "contacts", "mean ms",
-                "median ms", "p95 ms", "of tick");
+    std::printf("%8s %11s %9s %9s %9s %9s %9s %9s %9s\n", "sprites", "collidable", "contacts", "step ms",
+                "paint ms", "frame ms", "median ms", "p95 ms", "of tick");
     bool goalMet = false;
     const int counts[] = {250, 1000, 2000};
     std::vector<GameResult> results;
     for (int count : counts) {
         const GameResult result = timeGameFrames(cache, count, options);
         const double fraction = result.frame.mean / tickMilliseconds;
-        std::printf("%8d %11d %9d %9.3f %9.3f %9.3f %8.1f%%\n", result.sprites, count / 2,
-                    result.contacts, result.frame.mean, result.frame.median, result.frame.p95,
-                    100 * fraction);
-        if (count == 1000)
+        std::printf("%8d %11d %9d %9.3f %9.3f %9.3f %9.3f %9.3f %8.1f%%\n", result.sprites, count / 2,
+                    result.contacts, result.step.mean, result.paint.mean, result.frame.mean,
+                    result.frame.median, result.frame.p95, 100 * fraction);
+        if (count == 2000)
             goalMet = fraction <= 0.20;
         results.push_back(result);
     }
-    std::printf("goal: 1000 sprites in at most 20%% of the tick: %s\n", goalMet ? "met" : "NOT met");
+    std::printf("goal: a whole frame with 2000 sprites in at most 20%% of the tick: %s\n", goalMet ? "met" : "NOT met");
     if (!options.compare)
         return goalMet ? 0 : 1;
 

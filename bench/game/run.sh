@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The game's frame cost (advance plus readLevel) with 250, 1000 and 2000 sprites on
+# The game's frame cost (advance plus readLevel, then painting the view) with 250, 1000 and 2000 sprites on
 # screen, half of them collidable, against the 10 ms tick of the frame timer.
 # bash bench/game/run.sh <build-dir>
 set -euo pipefail
