@@ -1,6 +1,7 @@
 #include "editor/editkindcommand.h"
 
 #include "editor/editscene.h"
+#include "game/sprite.h"
 
 #include <QCoreApplication>
 
@@ -13,10 +14,26 @@ EditKindCommand::EditKindCommand(EditScene &editScene, int kindIndex, const Spri
 
 void EditKindCommand::redo()
 {
+    placesBefore = placesOfTheKind();
     scene.setKindValues(index, after);
 }
 
 void EditKindCommand::undo()
 {
     scene.setKindValues(index, before);
+    for (const Place &place : std::as_const(placesBefore)) {
+        if (place.sprite && place.sprite->getParameter().toText() != place.parameter.toText())
+            place.sprite->setParameter(place.parameter);
+    }
+}
+
+QList<EditKindCommand::Place> EditKindCommand::placesOfTheKind() const
+{
+    QList<Place> places;
+    const QList<Sprite *> all = scene.sprites();
+    for (Sprite *sprite : all) {
+        if (sprite->getShapeIndex() == index)
+            places.append({sprite, sprite->getParameter()});
+    }
+    return places;
 }

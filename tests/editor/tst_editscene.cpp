@@ -1015,6 +1015,7 @@ void TestEditScene::undoAndRedoLeadBackToTheSameBytes_data()
     QTest::newRow("change the level") << 4 << "change the level's values";
     QTest::newRow("change a kind") << 5 << "change a kind's values";
     QTest::newRow("add a kind") << 6 << "add a kind of sprite";
+    QTest::newRow("change a kind's image") << 7 << "change a kind's values";
 }
 
 // Each edit made with the mouse or the table, undone with Ctrl+Z and redone with
@@ -1029,6 +1030,8 @@ void TestEditScene::undoAndRedoLeadBackToTheSameBytes()
     level.addSprite(instance(level, enemyKind, -100, -200));
     level.addSprite(instance(level, enemyKind, 50, -200));
     level.addSprite(instance(level, rockKind, 100, -600));
+    if (edit == 7)
+        level.addSprite(instance(level, enemyKind, 268, 100));   // the rock's image does not fit there
     openAndEdit(level);
     EditScene *scene = this->edit();
     activate();
@@ -1064,6 +1067,14 @@ void TestEditScene::undoAndRedoLeadBackToTheSameBytes()
         addKindCopyOf("2");
         QCOMPARE(widget->getLevel()->data.kinds.size(), 5);
         activate();   // the dialogs were the active windows
+        break;
+    case 7:
+        clickBar(enemyKind);
+        setCell(pixmapRow, "rock.png");
+        QCOMPARE(spritesOfKind(enemyKind).size(), 3);
+        QVERIFY(std::none_of(sprites().begin(), sprites().end(), [](Sprite *sprite) {
+            return sprite->getParameter().x == 268;
+        }));
         break;
     }
     QCOMPARE(scene->undoStack()->count(), steps);
