@@ -18,6 +18,7 @@
 #include <memory>
 
 class AddSpriteTool;
+class ClipboardTool;
 class GameWidget;
 class Level;
 class ParameterWidget;
@@ -114,6 +115,13 @@ public:
     Sprite *getCurrentSprite() const;
     QString getAddCursorPixmapName() const;
 
+    // Copy and paste: the records copy takes (the selection without the player, or else
+    // the sprite the table shows), and the sprites a paste adds as one step, which become
+    // the selection.
+    ClipboardTool *clipboardTool() const;
+    QList<SpriteParameter> copyableRecords() const;
+    void addSprites(const QList<SpriteParameter> &records, const QString &commandText);
+
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
@@ -177,6 +185,7 @@ private:
     QList<MoveSpriteCommand::Move> dragCompanions;
     QGraphicsRectItem *band = nullptr;
     QPointF bandOrigin;
+    ClipboardTool *const clipboard;
 };
 
 #endif
