@@ -1082,14 +1082,16 @@ void TestEditScene::undoAndRedoLeadBackToTheSameBytes()
         QCOMPARE(widget->getLevel()->data.kinds.size(), 5);
         activate();   // the dialogs were the active windows
         break;
-    case 7:
+    case 7: {
         clickBar(enemyKind);
         setCell(pixmapRow, "rock.png");
         QCOMPARE(spritesOfKind(enemyKind).size(), 3);
-        QVERIFY(std::none_of(sprites().begin(), sprites().end(), [](Sprite *sprite) {
+        const QList<Sprite *> all = sprites();
+        QVERIFY(std::none_of(all.begin(), all.end(), [](Sprite *sprite) {
             return sprite->getParameter().x == 268;
         }));
         break;
+    }
     }
     QCOMPARE(scene->undoStack()->count(), steps);
     QCOMPARE(scene->undoStack()->undoText(), command);
