@@ -3,6 +3,7 @@
 #include "editor/editrect.h"
 #include "editor/editscene.h"
 #include "editor/spritecliptext.h"
+#include "game/localimage.h"
 #include "level/level.h"
 
 #include <QAction>
@@ -38,13 +39,13 @@ ClipboardTool::ClipboardTool(EditScene &editScene, const Level &editedLevel,
                              const EditRect &editBounds, QGraphicsView &editView)
     : QObject(&editScene), scene(editScene), level(editedLevel), bounds(editBounds),
       view(editView),
-      copyButton(createAction(QStringLiteral("copyAction"), translated("Copy"),
+      copyButton(createAction(QStringLiteral("copy"), translated("Copy"),
                               QKeySequence(Qt::CTRL | Qt::Key_C))),
-      cutButton(createAction(QStringLiteral("cutAction"), translated("Cut"),
+      cutButton(createAction(QStringLiteral("cut"), translated("Cut"),
                              QKeySequence(Qt::CTRL | Qt::Key_X))),
-      pasteButton(createAction(QStringLiteral("pasteAction"), translated("Paste"),
+      pasteButton(createAction(QStringLiteral("paste"), translated("Paste"),
                                QKeySequence(Qt::CTRL | Qt::Key_V))),
-      duplicateButton(createAction(QStringLiteral("duplicateAction"), translated("Duplicate"),
+      duplicateButton(createAction(QStringLiteral("duplicate"), translated("Duplicate"),
                                    QKeySequence(Qt::CTRL | Qt::Key_D)))
 {
     connect(copyButton, &QAction::triggered, this, &ClipboardTool::copy);
@@ -53,11 +54,13 @@ ClipboardTool::ClipboardTool(EditScene &editScene, const Level &editedLevel,
     connect(duplicateButton, &QAction::triggered, this, &ClipboardTool::duplicate);
 }
 
+// The action "copyAction" shows the icon ":/images/copy.png", and so on.
 QAction *ClipboardTool::createAction(const QString &name, const QString &text,
                                      const QKeySequence &key)
 {
     auto *action = new QAction(text, this);
-    action->setObjectName(name);
+    action->setObjectName(name + QStringLiteral("Action"));
+    action->setIcon(iconImage(QStringLiteral(":/images/%1.png").arg(name), level));
     action->setShortcut(key);
     action->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
     return action;

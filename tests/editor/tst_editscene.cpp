@@ -1681,6 +1681,8 @@ void TestEditScene::clipboardActionsShowKeysAndRestDuringATest()
         QVERIFY(action->isEnabled());
     }
     QCOMPARE(shown, toolTips);
+    for (const char *image : {"copy", "cut", "paste", "duplicate"})
+        QVERIFY2(QFile::exists(QStringLiteral(":/images/%1.png").arg(image)), image);
 
     widget->toggleTestPlay();
     widget->getTimer()->stop();
