@@ -3,6 +3,7 @@
 #include "editor/addkindcommand.h"
 #include "editor/addspritecommand.h"
 #include "editor/addspritetool.h"
+#include "editor/clipboardtool.h"
 #include "editor/editkindcommand.h"
 #include "editor/editlevelcommand.h"
 #include "editor/editspritecommand.h"
@@ -69,7 +70,8 @@ EditScene::EditScene(Level *level, GameWidget *view)
     : QGraphicsScene(windowRect, view), level(level), view(view),
       parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table()),
       adding(std::make_unique<AddSpriteTool>(*level, editRect, *view)),
-      undoButton(new QAction(this)), redoButton(new QAction(this))
+      undoButton(new QAction(this)), redoButton(new QAction(this)),
+      clipboard(new ClipboardTool(*this, *level, editRect, *view))
 {
     createUndoActions();
     connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
@@ -191,6 +193,7 @@ void EditScene::beginTest()
 {
     testing = true;
     updateUndoActions();
+    clipboard->setEnabled(false);
     adding->setActive(false);
     if (bar)
         bar->hide();
@@ -202,6 +205,7 @@ void EditScene::endTest()
 {
     testing = false;
     updateUndoActions();
+    clipboard->setEnabled(true);
     if (table)
         table->setEnabled(true);
     level->setInstancesFromItems(spriteRecords());
@@ -243,6 +247,7 @@ void EditScene::buildSpriteToolBar()
     connect(bar->mapper(), &QSignalMapper::mappedInt, this, &EditScene::spriteBarClicked);
     bar->addAction(undoButton);
     bar->addAction(redoButton);
+    bar->addActions(clipboard->actions());
 
     addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
                        selectAndMove, true);
@@ -748,4 +753,33 @@ int EditScene::kindCount() const
 bool EditScene::isKindIndex(int index) const
 {
     return index >= 0 && index < kindCount();
+}
+
+ClipboardTool *EditScene::clipboardTool() const
+{
+    return clipboard;
+}
+
+QList<SpriteParameter> EditScene::copyableRecords() const
+{
+    QList<SpriteParameter> records;
+    const QList<Sprite *> copied = spritesToRemove();
+    for (const Sprite *sprite : copied)
+        records.append(sprite->getParameter());
+    return records;
+}
+
+void EditScene::addSprites(const QList<SpriteParameter> &records, const QString &commandText)
+{
+    const QList<Sprite *> before = sprites();
+    edits.beginMacro(commandText);
+    for (const SpriteParameter &record : records)
+        edits.push(new AddSpriteCommand(*this, record));
+    edits.endMacro();
+    clearSelection();
+    const QList<Sprite *> after = sprites();
+    for (Sprite *sprite : after) {
+        if (!before.contains(sprite))
+            sprite->setSelected(true);
+    }
 }

@@ -19,6 +19,7 @@
 #include <utility>
 
 class AddSpriteTool;
+class ClipboardTool;
 class GameWidget;
 class Level;
 class ParameterWidget;
@@ -116,6 +117,13 @@ public:
     Sprite *getCurrentSprite() const;
     QString getAddCursorPixmapName() const;
 
+    // Copy and paste: the records copy takes (the selection without the player, or else
+    // the sprite the table shows), and the sprites a paste adds as one step, which become
+    // the selection.
+    ClipboardTool *clipboardTool() const;
+    QList<SpriteParameter> copyableRecords() const;
+    void addSprites(const QList<SpriteParameter> &records, const QString &commandText);
+
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
@@ -180,6 +188,7 @@ private:
     QList<MoveSpriteCommand::Move> dragCompanions;
     QGraphicsRectItem *band = nullptr;
     QPointF bandOrigin;
+    ClipboardTool *const clipboard;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "audio/quicktimer.h"
+#include "editor/clipboardtool.h"
 #include "editor/editrect.h"
 #include "editor/editscene.h"
 #include "editor/parameterwidget.h"
@@ -18,6 +19,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -159,6 +162,14 @@ private Q_SLOTS:
     void tableShowsWhatTheSelectionShares();
     void selectionEditKeepsEachSpriteInside();
     void tableFollowsTheSelection();
+    void copyAndPasteAddsOneShiftedStep_data();
+    void copyAndPasteAddsOneShiftedStep();
+    void cutKeepsThePlayerAndPasteBringsTheRestBack();
+    void pasteIntoAnotherLevelFindsKindsByImage();
+    void foreignClipboardTextAddsNothing_data();
+    void foreignClipboardTextAddsNothing();
+    void duplicateLeavesTheClipboardAlone();
+    void clipboardActionsShowKeysAndRestDuringATest();
 
 private:
     void openAndEdit(const Level &level);
@@ -182,6 +193,9 @@ private:
     void addKindCopyOf(const QString &base);
     void bandSelect(const QPointF &from, const QPointF &to);
     QList<Sprite *> threeEnemies(Level &level);
+    void selectSprites(const QList<Sprite *> &chosen);
+    void moveCursorAway();
+    QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
     LocalStore &cache() { return **store; }
 
@@ -1073,14 +1087,16 @@ void TestEditScene::undoAndRedoLeadBackToTheSameBytes()
         QCOMPARE(widget->getLevel()->data.kinds.size(), 5);
         activate();   // the dialogs were the active windows
         break;
-    case 7:
+    case 7: {
         clickBar(enemyKind);
         setCell(pixmapRow, "rock.png");
         QCOMPARE(spritesOfKind(enemyKind).size(), 3);
-        QVERIFY(std::none_of(sprites().begin(), sprites().end(), [](Sprite *sprite) {
+        const QList<Sprite *> all = sprites();
+        QVERIFY(std::none_of(all.begin(), all.end(), [](Sprite *sprite) {
             return sprite->getParameter().x == 268;
         }));
         break;
+    }
     }
     QCOMPARE(scene->undoStack()->count(), steps);
     QCOMPARE(scene->undoStack()->undoText(), command);
@@ -1549,6 +1565,307 @@ void TestEditScene::tableFollowsTheSelection()
     QCOMPARE(spritesOfKind(enemyKind).size(), 3);
     QCOMPARE(edit()->selectedItems().size(), 2);
     QCOMPARE(table()->windowTitle(), QString("2 sprites"));
+}
+
+namespace {
+
+QList<SpriteParameter> shifted(QList<SpriteParameter> records, const QPointF &shift)
+{
+    for (SpriteParameter &record : records) {
+        record.x += shift.x();
+        record.y += shift.y();
+    }
+    return records;
+}
+
+QList<SpriteParameter> recordsOf(const QList<Sprite *> &chosen)
+{
+    QList<SpriteParameter> records;
+    for (const Sprite *sprite : chosen)
+        records.append(sprite->getParameter());
+    return normalised(records);
+}
+
+// The sprite lines of a level file, the player's left out.
+QStringList enemyLines(const QByteArray &levelFile)
+{
+    QStringList lines = QString::fromLatin1(levelFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines = lines.mid(3);
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("0;")); });
+    return lines;
+}
+
+} // namespace
+
+// A click in the middle of the first, Shift-clicks on the others.
+void TestEditScene::selectSprites(const QList<Sprite *> &chosen)
+{
+    for (Sprite *sprite : chosen) {
+        const SpriteParameter parameter = sprite->getParameter();
+        click(QPointF(parameter.x + sprite->getWidth() / 2, parameter.y + sprite->getHeight() / 2),
+              sprite == chosen.first() ? Qt::NoModifier : Qt::ShiftModifier);
+    }
+    QCOMPARE(edit()->selectedItems().size(), chosen.size());
+}
+
+void TestEditScene::moveCursorAway()
+{
+    QCursor::setPos(widget->mapToGlobal(QPoint(-200, -200)));
+}
+
+void TestEditScene::copyAndPasteAddsOneShiftedStep_data()
+{
+    QTest::addColumn<bool>("atTheCursor");
+    QTest::newRow("cursor away from the view") << false;
+    QTest::newRow("cursor over the view") << true;
+}
+
+// Ctrl+C puts the level file's lines of the selection on the clipboard; Ctrl+V adds
+// copies of the same values, shifted by one step or to the cursor, as one undo step.
+void TestEditScene::copyAndPasteAddsOneShiftedStep()
+{
+    QFETCH(bool, atTheCursor);
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    SpriteParameter enemy = instance(level, enemyKind, -100, -200);
+    enemy.xSpeed = 2.5;
+    enemy.lifePoints = 7;
+    level.addSprite(enemy);
+    level.addSprite(instance(level, rockKind, -40, -260));
+    level.addSprite(instance(level, rockKind, 150, -600));
+    openAndEdit(level);
+    activate();
+    const QByteArray original = savedBytes();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const QList<Sprite *> chosen{spritesOfKind(enemyKind).first(), spritesOfKind(rockKind).first()};
+    const QList<SpriteParameter> chosenRecords = recordsOf(chosen);
+    selectSprites(chosen);
+
+    QTest::keyClick(widget.get(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = clipboardText();
+    QVERIFY(copied.startsWith(QStringLiteral("[Tavik Sprites]\n")));
+    QVERIFY(copied.contains(QStringLiteral("\nkind 1 enemy.png\n")));
+    QVERIFY(copied.contains(QStringLiteral("\nkind 2 rock.png\n")));
+    const QStringList fileLines = enemyLines(original);
+    int copiedLines = 0;
+    for (const QString &line : fileLines)
+        copiedLines += copied.contains(QLatin1Char('\n') + line + QLatin1Char('\n')) ? 1 : 0;
+    QCOMPARE(copiedLines, 2);
+
+    QPointF shift(ClipboardTool::pasteStep, ClipboardTool::pasteStep);
+    if (atTheCursor) {
+        const QPoint cursor = viewPoint(QPointF(60, -500));
+        QCursor::setPos(widget->viewport()->mapToGlobal(cursor));
+        shift = widget->mapToScene(cursor) - QPointF(-100, -260);
+    } else {
+        moveCursorAway();
+    }
+    const QList<Sprite *> before = sprites();
+    QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+    QList<Sprite *> added;
+    for (Sprite *sprite : sprites())
+        if (!before.contains(sprite))
+            added.append(sprite);
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(recordsOf(added), normalised(shifted(chosenRecords, shift)));
+    for (Sprite *sprite : sprites())
+        QCOMPARE(sprite->isSelected(), added.contains(sprite));
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    QCOMPARE(edit()->undoStack()->undoText(), QString("paste sprites"));
+
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    flushDeletes();
+    QCOMPARE(savedBytes(), original);
+}
+
+// The player stays where it is and never reaches the clipboard.
+void TestEditScene::cutKeepsThePlayerAndPasteBringsTheRestBack()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, enemyKind, -100, 200));
+    level.addSprite(instance(level, rockKind, 100, 150));
+    openAndEdit(level);
+    activate();
+    const QByteArray original = savedBytes();
+    const QList<SpriteParameter> enemies = recordsOf({spritesOfKind(enemyKind).first(),
+                                                      spritesOfKind(rockKind).first()});
+    selectSprites({spritesOfKind(playerKind).first(), spritesOfKind(enemyKind).first(),
+                   spritesOfKind(rockKind).first()});
+
+    QTest::keyClick(widget.get(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(sprites().size(), 1);
+    QCOMPARE(spritesOfKind(playerKind).size(), 1);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    const QStringList copied = clipboardText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(copied.size(), 1 + 2 + 2);
+    QVERIFY(!copied.contains(QStringLiteral("kind 0 player.png")));
+
+    moveCursorAway();
+    QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(sprites().size(), 3);
+    QCOMPARE(spritesOfKind(playerKind).size(), 1);
+    QList<Sprite *> pasted = spritesOfKind(enemyKind) + spritesOfKind(rockKind);
+    QCOMPARE(recordsOf(pasted), normalised(shifted(enemies, QPointF(16, 16))));
+    QCOMPARE(edit()->undoStack()->count(), 2);
+
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    flushDeletes();
+    QCOMPARE(savedBytes(), original);
+}
+
+// The second level has the kinds in another order: each copied sprite, and the enemy's
+// shots, find the kind of the same image.
+void TestEditScene::pasteIntoAnotherLevelFindsKindsByImage()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    SpriteParameter enemy = instance(level, enemyKind, -100, -200);
+    enemy.fireIndex = shotKind;
+    enemy.fireDelay = 30;
+    level.addSprite(enemy);
+    level.addSprite(instance(level, rockKind, 0, -300));
+    level.addSprite(instance(level, shotKind, 50, -250));
+    openAndEdit(level);
+    activate();
+    const QList<Sprite *> chosen = spritesOfKind(enemyKind) + spritesOfKind(rockKind)
+                                   + spritesOfKind(shotKind);
+    QList<SpriteParameter> expected = shifted(recordsOf(chosen), QPointF(16, 16));
+    selectSprites(chosen);
+    QTest::keyClick(widget.get(), Qt::Key_C, Qt::ControlModifier);
+    widget->closeEditMode();
+
+    Level other = editLevel();
+    const QList<SpriteKind> kinds = other.data.kinds;
+    other.data.kinds = {kinds.at(playerKind), kinds.at(rockKind), kinds.at(enemyKind),
+                        kind(3, "enemytwo.png", {24, 12}, parameter(3, 0, 0, 1, 2)),
+                        kinds.at(shotKind)};
+    for (int index = 0; index < other.data.kinds.size(); ++index) {
+        other.data.kinds[index].id = index;
+        other.data.kinds[index].defaults.shapeIndex = index;
+    }
+    other.addSprite(instance(other, playerKind, 0, 250));
+    const QString otherName = QStringLiteral("levels/other.tvk");
+    QVERIFY(LevelWriter(cache().localPath(otherName, CreatePath)).write(other));
+    widget->openLevel(otherName);
+    widget->startEdit();
+    flushDeletes();
+    activate();
+    QCOMPARE(sprites().size(), 1);
+
+    moveCursorAway();
+    QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+    const QMap<int, int> newKind{{enemyKind, 2}, {rockKind, 1}, {shotKind, 4}};
+    for (SpriteParameter &record : expected) {
+        record.shapeIndex = newKind.value(record.shapeIndex);
+        if (record.fireDelay > 0)
+            record.fireIndex = newKind.value(record.fireIndex);
+    }
+    QList<Sprite *> pasted = sprites();
+    pasted.removeIf([](Sprite *sprite) { return sprite->getShapeIndex() == playerKind; });
+    QCOMPARE(recordsOf(pasted), normalised(expected));
+    QCOMPARE(edit()->undoStack()->count(), 1);
+}
+
+void TestEditScene::foreignClipboardTextAddsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("words") << QStringLiteral("1;-100;-200; is a sprite\n");
+    QTest::newRow("sprite line without the marker") << QStringLiteral("1;0;0;1;0;1;0;1;0;0;3;\n");
+    QTest::newRow("a whole level file") << QStringLiteral("[Tavik File]\n0\n\n1;0;0;1;0;1;0;1;0;0;3;\n");
+    QTest::newRow("letters for numbers")
+        << QStringLiteral("[Tavik Sprites]\nkind 1 enemy.png\n1;a;0;1;0;1;0;1;0;0;3;\n");
+    QTest::newRow("values missing") << QStringLiteral("[Tavik Sprites]\n1;0;0;1;\n");
+    QTest::newRow("a kind the level lacks")
+        << QStringLiteral("[Tavik Sprites]\nkind 7 ghost.png\n7;0;0;1;0;1;0;1;0;0;3;\n");
+    QTest::newRow("a second player")
+        << QStringLiteral("[Tavik Sprites]\nkind 0 player.png\n0;0;0;1;0;1;0;1;0;0;3;\n");
+}
+
+void TestEditScene::foreignClipboardTextAddsNothing()
+{
+    QFETCH(QString, text);
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    activate();
+    const QByteArray original = savedBytes();
+    QGuiApplication::clipboard()->setText(text);
+    moveCursorAway();
+    QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(sprites().size(), 2);
+    QCOMPARE(edit()->undoStack()->count(), 0);
+    QCOMPARE(savedBytes(), original);
+
+    // The same shortcut pastes what is well formed; a kind of an unknown image is the
+    // kind of its index.
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("[Tavik Sprites]\nkind 2 lava.png\n2;0;0;0;0;0;1;0;0;0;5;\n"));
+    QTest::keyClick(widget.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(spritesOfKind(rockKind).size(), 1);
+}
+
+void TestEditScene::duplicateLeavesTheClipboardAlone()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    activate();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    Sprite *original = sprites().first();
+    clickSprite(original);
+    moveCursorAway();
+    QTest::keyClick(widget.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(clipboardText(), QString("kept"));
+    QCOMPARE(sprites().size(), 2);
+    Sprite *copy = sprites().at(sprites().indexOf(original) == 0 ? 1 : 0);
+    QCOMPARE(recordsOf({copy}), normalised(shifted(recordsOf({original}), QPointF(16, 16))));
+    QVERIFY(copy->isSelected() && !original->isSelected());
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    QCOMPARE(edit()->undoStack()->undoText(), QString("duplicate sprites"));
+
+    // The copy is the selection: a second Ctrl+D duplicates it, not the original.
+    QTest::keyClick(widget.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(sprites().size(), 3);
+    QCOMPARE(sprites().last()->getParameter().x, -68.0);
+}
+
+void TestEditScene::clipboardActionsShowKeysAndRestDuringATest()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    openAndEdit(level);
+    activate();
+    ClipboardTool *tool = edit()->clipboardTool();
+    const QStringList toolTips{"Copy (Ctrl+C)", "Cut (Ctrl+X)", "Paste (Ctrl+V)",
+                               "Duplicate (Ctrl+D)"};
+    QStringList shown;
+    for (QAction *action : tool->actions()) {
+        shown.append(action->toolTip());
+        QVERIFY(edit()->spriteBar()->widgetForAction(action));
+        QVERIFY(action->isEnabled());
+    }
+    QCOMPARE(shown, toolTips);
+    for (const char *image : {"copy", "cut", "paste", "duplicate"})
+        QVERIFY2(QFile::exists(QStringLiteral(":/images/%1.png").arg(image)), image);
+
+    widget->toggleTestPlay();
+    widget->getTimer()->stop();
+    for (QAction *action : tool->actions())
+        QVERIFY(!action->isEnabled());
+    widget->toggleTestPlay();
+    flushDeletes();
+    QVERIFY(widget->isEditMode());
+    for (QAction *action : tool->actions())
+        QVERIFY(action->isEnabled());
+    clickSprite(spritesOfKind(enemyKind).first());
+    moveCursorAway();
+    QTest::keyClick(widget.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 2);
 }
 
 QTEST_MAIN(TestEditScene)

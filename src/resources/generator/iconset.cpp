@@ -1,5 +1,6 @@
 #include "iconset.h"
 
+#include "clipboardicons.h"
 #include "documenticons.h"
 #include "figureicons.h"
 #include "navigationicons.h"
@@ -19,6 +20,9 @@ QList<IconSet::Entry> IconSet::entries()
         toolBarIcon("add", DocumentIcons::add),
         toolBarIcon("anonymous-user", FigureIcons::anonymousUser),
         toolBarIcon("backwardarrow", NavigationIcons::backwardArrow),
+        toolBarIcon("copy", ClipboardIcons::copy),
+        toolBarIcon("cut", ClipboardIcons::cut),
+        toolBarIcon("duplicate", ClipboardIcons::duplicate),
         toolBarIcon("edit", DocumentIcons::edit),
         toolBarIcon("exit", NavigationIcons::exit),
         toolBarIcon("file_broken", DocumentIcons::brokenFile),
@@ -26,6 +30,7 @@ QList<IconSet::Entry> IconSet::entries()
         toolBarIcon("identified-user", FigureIcons::identifiedUser),
         toolBarIcon("new", DocumentIcons::newPage),
         toolBarIcon("open", DocumentIcons::open),
+        toolBarIcon("paste", ClipboardIcons::paste),
         toolBarIcon("preview", DocumentIcons::preview),
         toolBarIcon("refresh", NavigationIcons::refresh),
         toolBarIcon("run", NavigationIcons::run),
