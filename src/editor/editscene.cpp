@@ -813,7 +813,8 @@ void EditScene::nudgeSprites(const QList<Sprite *> &nudged, const QPointF &offse
         SpriteParameter after = before;
         after.x += offset.x();
         after.y += offset.y();
-        editRect.clamp(after, sprite->getWidth(), sprite->getHeight());
+        editRect.clamp(after, level->getSpriteKindWidth(after.shapeIndex),
+                       level->getSpriteKindHeight(after.shapeIndex));
         moving = moving || after.x != before.x || after.y != before.y;
         moves.append({sprite, before, after});
     }
