@@ -1082,7 +1082,8 @@ void TestEditScene::undoAndRedoLeadBackToTheSameBytes()
         clickBar(enemyKind);
         setCell(pixmapRow, "rock.png");
         QCOMPARE(spritesOfKind(enemyKind).size(), 3);
-        QVERIFY(std::none_of(sprites().begin(), sprites().end(), [](Sprite *sprite) {
+        const QList<Sprite *> all = sprites();
+        QVERIFY(std::none_of(all.begin(), all.end(), [](Sprite *sprite) {
             return sprite->getParameter().x == 268;
         }));
         break;
