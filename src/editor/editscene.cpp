@@ -6,6 +6,7 @@
 #include "editor/editkindcommand.h"
 #include "editor/editlevelcommand.h"
 #include "editor/editspritecommand.h"
+#include "editor/editspritescommand.h"
 #include "editor/movespritecommand.h"
 #include "editor/removespritecommand.h"
 #include "editor/parameteredittool.h"
@@ -82,6 +83,7 @@ EditScene::EditScene(Level *level, GameWidget *view)
     connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
     connect(parameters, &ParameterEditTool::spriteEditAsked, this, &EditScene::pushSpriteEdit);
+    connect(parameters, &ParameterEditTool::spritesEditAsked, this, &EditScene::pushSpritesEdit);
     connect(parameters, &ParameterEditTool::levelEditAsked, this, &EditScene::pushLevelEdit);
     connect(parameters, &ParameterEditTool::kindEditAsked, this, &EditScene::pushKindEdit);
     connect(&edits, &QUndoStack::indexChanged, this, &EditScene::undoStackChanged);
@@ -318,9 +320,14 @@ void EditScene::restoreAddCursor()
     adding->restoreCursor();
 }
 
+// A sprite of a selection of several shows them all.
 void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
 {
-    parameters->showSprite(sprite, parameter);
+    const QList<Sprite *> selection = selectedSprites();
+    if (selection.size() > 1 && selection.contains(sprite))
+        parameters->showSprites(selection);
+    else
+        parameters->showSprite(sprite, parameter);
 }
 
 // The companions keep their places relative to the pressed sprite, each inside the edges.
@@ -331,7 +338,6 @@ void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &dragged)
         snapToGrid(parameter);
         sprite->setParameter(parameter);
     }
-    showSprite(sprite, parameter);
     QList<MoveSpriteCommand::Move> moves{{sprite, dragStart, parameter}};
     const double shiftX = parameter.x - dragStart.x;
     const double shiftY = parameter.y - dragStart.y;
@@ -347,6 +353,7 @@ void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &dragged)
         companion.sprite->setParameter(moved);
         moves.append(companion);
     }
+    showSprite(sprite, parameter);
     edits.push(new MoveSpriteCommand(*this, moves, dragNumber));
 }
 
@@ -387,6 +394,11 @@ Sprite *EditScene::takeSprite(Sprite *sprite)
 void EditScene::setSpriteValues(Sprite *sprite, const SpriteParameter &parameter)
 {
     parameters->setSpriteValues(sprite, parameter);
+}
+
+void EditScene::setSpriteValues(const QList<std::pair<Sprite *, SpriteParameter>> &values)
+{
+    parameters->setSpriteValues(values);
 }
 
 void EditScene::setLevelValues(const LevelData &values)
@@ -660,6 +672,11 @@ void EditScene::pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
     edits.push(new EditSpriteCommand(*this, sprite, before, after));
 }
 
+void EditScene::pushSpritesEdit(const QList<SpriteChange> &changes)
+{
+    edits.push(new EditSpritesCommand(*this, changes));
+}
+
 void EditScene::pushLevelEdit(const LevelData &before, const LevelData &after)
 {
     edits.push(new EditLevelCommand(*this, before, after));
@@ -708,14 +725,17 @@ void EditScene::removeCurrentSprite()
     edits.endMacro();
 }
 
-// An empty selection also forgets the current sprite, so that Delete never removes a
-// sprite that is not selected.
+// The table shows the selection. An empty one also forgets the current sprite, so that
+// Delete never removes a sprite that is not selected.
 void EditScene::editSelectionChanged()
 {
     if (adding->isActive() || !view->isEditMode())
         return;
-    if (!selectedItems().isEmpty())
+    const QList<Sprite *> selection = selectedSprites();
+    if (!selection.isEmpty()) {
+        showSprite(selection.first(), selection.first()->getParameter());
         return;
+    }
     parameters->forgetSprite();
     parameters->showLevelData();
 }

@@ -16,6 +16,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <utility>
 
 class AddSpriteTool;
 class GameWidget;
@@ -106,6 +107,7 @@ public:
     void insertSprite(Sprite *sprite, Sprite *follower);
     Sprite *takeSprite(Sprite *sprite);
     void setSpriteValues(Sprite *sprite, const SpriteParameter &parameter);
+    void setSpriteValues(const QList<std::pair<Sprite *, SpriteParameter>> &values);
     void setLevelValues(const LevelData &values);
     void setKindValues(int index, const SpriteKind &kind);
     void appendKindCopy(int baseIndex);
@@ -148,6 +150,7 @@ private Q_SLOTS:
     void editSelectionChanged();
     void pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
                         const SpriteParameter &after);
+    void pushSpritesEdit(const QList<SpriteChange> &changes);
     void pushLevelEdit(const LevelData &before, const LevelData &after);
     void pushKindEdit(int index, const SpriteKind &before, const SpriteKind &after);
     void undoStackChanged();

@@ -2,6 +2,7 @@
 
 #include "editor/editrect.h"
 #include "editor/parameterwidget.h"
+#include "editor/selectionvalues.h"
 #include "game/sprite.h"
 #include "level/level.h"
 #include "level/parameterdescriptor.h"
@@ -27,7 +28,7 @@ ParameterEditTool::ParameterEditTool(Level *editedLevel, const EditRect &editBou
 {
     parameterTable->setObjectName(QStringLiteral("parameterTable"));
     setMode(spriteParameters);
-    connect(parameterTable, &ParameterWidget::contentChanged, this, &ParameterEditTool::apply);
+    connect(parameterTable, &ParameterWidget::valueEdited, this, &ParameterEditTool::apply);
     parameterTable->hide();
 }
 
@@ -74,7 +75,10 @@ void ParameterEditTool::setMode(int newMode)
 void ParameterEditTool::showSprite(Sprite *shown, const SpriteParameter &parameter)
 {
     sprite = shown;
+    group.clear();
     setMode(spriteParameters);
+    if (parameterTable)
+        parameterTable->setWindowTitle(translated("Sprite Parameters"));
     show(parameter.toText());
 }
 
@@ -83,9 +87,23 @@ Sprite *ParameterEditTool::shownSprite() const
     return sprite;
 }
 
+void ParameterEditTool::showSprites(const QList<Sprite *> &shown)
+{
+    if (shown.isEmpty())
+        return;
+    group.clear();
+    for (Sprite *member : shown)
+        group.append(member);
+    if (!shown.contains(sprite.data()))
+        sprite = shown.first();
+    setMode(spriteParameters);
+    showGroup();
+}
+
 void ParameterEditTool::forgetSprite()
 {
     sprite = nullptr;
+    group.clear();
 }
 
 void ParameterEditTool::showLevelData()
@@ -104,8 +122,30 @@ void ParameterEditTool::showKind(int index, const SpriteKind &kind)
 void ParameterEditTool::setSpriteValues(Sprite *edited, const SpriteParameter &parameter)
 {
     edited->setParameter(parameter);
-    if (edited == sprite && parameterMode == spriteParameters)
+    if (parameterMode != spriteParameters)
+        return;
+    if (showsGroup()) {
+        if (group.contains(edited))
+            showGroup();
+    } else if (edited == sprite) {
         show(parameter.toText());
+    }
+}
+
+// Shown once for all of them.
+void ParameterEditTool::setSpriteValues(const QList<std::pair<Sprite *, SpriteParameter>> &values)
+{
+    bool shownChanged = false;
+    for (const auto &[edited, parameter] : values) {
+        edited->setParameter(parameter);
+        shownChanged = shownChanged || edited == sprite || group.contains(edited);
+    }
+    if (!shownChanged || parameterMode != spriteParameters)
+        return;
+    if (showsGroup())
+        showGroup();
+    else if (sprite)
+        show(sprite->getParameter().toText());
 }
 
 void ParameterEditTool::setLevelValues(const LevelData &values)
@@ -132,11 +172,14 @@ void ParameterEditTool::setKindValues(int index, const SpriteKind &kind)
         emit kindImageChanged(index, kind);
 }
 
-void ParameterEditTool::apply(const QByteArray &text)
+void ParameterEditTool::apply(int row, const QByteArray &text)
 {
     switch (parameterMode) {
     case spriteParameters:
-        editSprite(text);
+        if (showsGroup() && row >= 0)
+            editGroup(row, text);
+        else
+            editSprite(text);
         break;
     case levelParameters:
         editLevelData(text);
@@ -155,18 +198,72 @@ void ParameterEditTool::show(const QByteArray &text)
         parameterTable->setContent(text);
 }
 
+void ParameterEditTool::showGroup()
+{
+    const QList<Sprite *> members = groupInScene();
+    QList<SpriteParameter> parameters;
+    for (const Sprite *member : members)
+        parameters.append(member->getParameter());
+    const SelectionValues values(parameters);
+    if (!parameterTable)
+        return;
+    parameterTable->setWindowTitle(translated("%1 sprites").arg(members.size()));
+    parameterTable->setContent(values.text(), values.differingRows(),
+                               translated("Differs between the selected sprites"));
+}
+
+bool ParameterEditTool::showsGroup() const
+{
+    return !group.isEmpty();
+}
+
+// A removed sprite lives on in its undo command, out of the scene.
+QList<Sprite *> ParameterEditTool::groupInScene() const
+{
+    QList<Sprite *> members;
+    for (const QPointer<Sprite> &member : group) {
+        if (member && member->scene())
+            members.append(member);
+    }
+    return members;
+}
+
 void ParameterEditTool::editSprite(const QByteArray &text)
 {
     SpriteParameter parameter;
     parameter.fromText(text);
-    parameter.validate();
-    bounds.clamp(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
-                 level->getSpriteKindHeight(parameter.shapeIndex));
+    parameter = keptInBounds(parameter);
     if (sprite)
         emit spriteEditAsked(sprite, sprite->getParameter(), parameter);
     else
         qWarning("Error : GameWidget::parameterChanged called without any selected sprite");
     show(parameter.toText());
+}
+
+// Each sprite is validated and kept inside the edges as if edited alone.
+void ParameterEditTool::editGroup(int row, const QByteArray &text)
+{
+    SpriteParameter typed;
+    typed.fromText(text);
+    QList<SpriteChange> changes;
+    const QList<Sprite *> members = groupInScene();
+    for (Sprite *member : members) {
+        const SpriteParameter before = member->getParameter();
+        const SpriteParameter after = keptInBounds(SelectionValues::withRow(before, row, typed));
+        if (after != before)
+            changes.append({member, before, after});
+    }
+    if (!changes.isEmpty())
+        emit spritesEditAsked(changes);
+    showGroup();
+}
+
+SpriteParameter ParameterEditTool::keptInBounds(SpriteParameter parameter) const
+{
+    parameter.validate();
+    bounds.clamp(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
+                 level->getSpriteKindHeight(parameter.shapeIndex));
+    return parameter;
 }
 
 void ParameterEditTool::editLevelData(const QByteArray &text)

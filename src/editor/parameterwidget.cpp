@@ -136,6 +136,12 @@ void ParameterWidget::addRow(int row, const ParameterDescriptor &descriptor)
 
 void ParameterWidget::setContent(const QByteArray &text)
 {
+    setContent(text, {}, QString());
+}
+
+void ParameterWidget::setContent(const QByteArray &text, const QList<int> &blankRows,
+                                 const QString &blankNote)
+{
     if (!isVisible())
         showAtSavedGeometry();
     acceptEdits = false;
@@ -144,6 +150,8 @@ void ParameterWidget::setContent(const QByteArray &text)
     values.clear();
     for (int row = 0; row < descriptors.size(); ++row)
         readRow(tokensRead, row);
+    for (const int row : blankRows)
+        blankRow(row, blankNote);
     acceptEdits = true;
 }
 
@@ -169,12 +177,22 @@ void ParameterWidget::readRow(TokenString &text, int row)
     text >> value;
     values.append(value);
     QTableWidgetItem *item = table->item(row, valueColumn);
+    item->setToolTip(descriptors.at(row).description);
     if (descriptors.at(row).type == ParameterType::boolean) {
         const bool isTrue = !value.isEmpty() && value.at(0) == text.trueChar;
         item->setText(isTrue ? QStringLiteral("true") : QStringLiteral("false"));
     } else {
         item->setText(QString::fromLatin1(value));
     }
+}
+
+void ParameterWidget::blankRow(int row, const QString &note)
+{
+    if (row < 0 || row >= descriptors.size())
+        return;
+    QTableWidgetItem *item = table->item(row, valueColumn);
+    item->setText(QString());
+    item->setToolTip(note);
 }
 
 // Only the edited value is taken from its cell: reading every cell again would put
@@ -190,6 +208,7 @@ void ParameterWidget::itemHasChanged(QTableWidgetItem *senderItem)
     for (const QByteArray &value : std::as_const(values))
         text << value;
     emit contentChanged(text.internalString);
+    emit valueEdited(row, text.internalString);
 }
 
 int ParameterWidget::editedRow(const QTableWidgetItem *item) const

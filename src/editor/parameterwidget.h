@@ -33,11 +33,17 @@ public:
                        const QByteArray &optionString);
     // Shows the values of a parameter text without emitting contentChanged.
     void setContent(const QByteArray &text);
+    // The same, with the value cells of the blank rows left empty and the note as their
+    // tool tip. A blank row's value stays in the emitted text until the user types one.
+    void setContent(const QByteArray &text, const QList<int> &blankRows,
+                    const QString &blankNote);
 
     QTableWidget *const table;
 
 Q_SIGNALS:
     void contentChanged(const QByteArray &text);
+    // Right after contentChanged: the row the user edited, -1 for none.
+    void valueEdited(int row, const QByteArray &text);
 
 public Q_SLOTS:
     void itemHasChanged(QTableWidgetItem *senderItem);
@@ -51,6 +57,7 @@ private:
     void showAtSavedGeometry();
     TokenString tokens() const;
     void readRow(TokenString &text, int row);
+    void blankRow(int row, const QString &note);
     int editedRow(const QTableWidgetItem *item) const;
     QByteArray typedValue(int row) const;
 

@@ -159,6 +159,9 @@ private Q_SLOTS:
     void modeKeysRestDuringATestGame();
     void modifierClicksBuildASelectionThatMovesTogether();
     void bandSelectsAndDeleteKeepsThePlayer();
+    void tableShowsWhatTheSelectionShares();
+    void selectionEditKeepsEachSpriteInside();
+    void tableFollowsTheSelection();
     void snapPutsAddedAndDraggedSpritesOnTheGrid_data();
     void snapPutsAddedAndDraggedSpritesOnTheGrid();
     void arrowsNudgeTheSelection_data();
@@ -185,6 +188,8 @@ private:
     void activate();
     void drag(const QPointF &from, const QList<QPoint> &moves);
     void addKindCopyOf(const QString &base);
+    void bandSelect(const QPointF &from, const QPointF &to);
+    QList<Sprite *> threeEnemies(Level &level);
     void chooseGridSize(int step);
     bool gridLineShownAt(const QPointF &scenePosition) const;
 
@@ -1391,6 +1396,170 @@ void TestEditScene::bandSelectsAndDeleteKeepsThePlayer()
     QCOMPARE(edit()->undoStack()->count(), 1);
     edit()->undoStack()->undo();
     QCOMPARE(savedBytes(), original);
+}
+
+// A Ctrl drag from empty space at from to to.
+void TestEditScene::bandSelect(const QPointF &from, const QPointF &to)
+{
+    widget->centerOn((from + to) / 2);
+    const QPoint start = viewPoint(from);
+    const QPoint end = viewPoint(to);
+    QTest::mousePress(widget->viewport(), Qt::LeftButton, Qt::ControlModifier, start);
+    QTest::mouseMove(widget->viewport(), (start + end) / 2);
+    QTest::mouseMove(widget->viewport(), end);
+    QTest::mouseRelease(widget->viewport(), Qt::LeftButton, Qt::ControlModifier, end);
+}
+
+// The player, a rock and three enemies in a row at x -150, -50 and 50 (in that order),
+// the last with 7 life points; opened for editing.
+QList<Sprite *> TestEditScene::threeEnemies(Level &level)
+{
+    level.addSprite(instance(level, playerKind, 0, 250));
+    level.addSprite(instance(level, rockKind, 100, -600));
+    level.addSprite(instance(level, enemyKind, -150, -200));
+    level.addSprite(instance(level, enemyKind, -50, -200));
+    SpriteParameter strong = instance(level, enemyKind, 50, -200);
+    strong.lifePoints = 7;
+    level.addSprite(strong);
+    openAndEdit(level);
+    QList<Sprite *> enemies = spritesOfKind(enemyKind);
+    std::sort(enemies.begin(), enemies.end(), [](const Sprite *a, const Sprite *b) {
+        return a->getParameter().x < b->getParameter().x;
+    });
+    return enemies;
+}
+
+// Three enemies picked with Shift and Ctrl clicks: the table shows the values they share
+// and leaves the others blank; a y speed typed there goes to all three, alone, in one
+// undo step that leads back to the saved bytes.
+void TestEditScene::tableShowsWhatTheSelectionShares()
+{
+    Level level = editLevel();
+    const QList<Sprite *> enemies = threeEnemies(level);
+    QCOMPARE(enemies.size(), 3);
+    activate();
+    const QByteArray original = savedBytes();
+    QCOMPARE(original, readWholeFile(cache().localPath(levelName)));
+    clickSprite(enemies.at(0));
+    click(QPointF(-45, -195), Qt::ShiftModifier);
+    click(QPointF(55, -195), Qt::ControlModifier);
+    QCOMPARE(edit()->selectedItems().size(), 3);
+
+    QCOMPARE(table()->windowTitle(), QString("3 sprites"));
+    QCOMPARE(cell(shapeRow), QString("1"));
+    QCOMPARE(cell(yRow), QString("-200"));
+    QCOMPARE(cell(ySpeedRow), QString("1"));
+    QCOMPARE(cell(xRow), QString());
+    QCOMPARE(cell(lifeRow), QString());
+    QCOMPARE(table()->table->item(xRow, valueColumn)->toolTip(),
+             QString("Differs between the selected sprites"));
+    QVERIFY(table()->table->item(ySpeedRow, valueColumn)->toolTip()
+            != table()->table->item(xRow, valueColumn)->toolTip());
+
+    QList<SpriteParameter> expected;
+    for (const Sprite *enemy : enemies) {
+        SpriteParameter parameter = enemy->getParameter();
+        parameter.ySpeed = 4;
+        expected.append(parameter);
+    }
+    const SpriteParameter rock = spritesOfKind(rockKind).first()->getParameter();
+    setCell(ySpeedRow, "4");
+    for (int index = 0; index < enemies.size(); ++index)
+        QCOMPARE(enemies.at(index)->getParameter(), expected.at(index));
+    QCOMPARE(spritesOfKind(rockKind).first()->getParameter(), rock);
+    QCOMPARE(cell(ySpeedRow), QString("4"));
+    QCOMPARE(cell(xRow), QString());
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    QCOMPARE(edit()->undoStack()->undoText(), QString("change 3 sprites' values"));
+    const QByteArray edited = savedBytes();
+    QVERIFY(edited != original);
+
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(savedBytes(), original);
+    QCOMPARE(cell(ySpeedRow), QString("1"));
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(savedBytes(), edited);
+}
+
+// Each selected sprite is validated and kept inside the edges as if it were edited alone;
+// a row typed for all of them is no longer blank.
+void TestEditScene::selectionEditKeepsEachSpriteInside()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    level.addSprite(instance(level, rockKind, 50, -220));
+    openAndEdit(level);
+    const QByteArray original = savedBytes();
+    bandSelect(QPointF(-150, -260), QPointF(150, -150));
+    QCOMPARE(edit()->selectedItems().size(), 2);
+    QCOMPARE(table()->windowTitle(), QString("2 sprites"));
+    Sprite *enemy = spritesOfKind(enemyKind).first();
+    Sprite *rock = spritesOfKind(rockKind).first();
+
+    setCell(yRow, "290");   // 16 and 40 high
+    QCOMPARE(enemy->getParameter().y, 284.0);
+    QCOMPARE(rock->getParameter().y, 260.0);
+    QCOMPARE(enemy->getParameter().x, -100.0);
+    QCOMPARE(rock->getParameter().x, 50.0);
+    QCOMPARE(cell(yRow), QString());
+    setCell(xRow, "-1000");
+    QCOMPARE(enemy->getParameter().x, -300.0);
+    QCOMPARE(rock->getParameter().x, -300.0);
+    QCOMPARE(cell(xRow), QString("-300"));
+    setCell(zRow, "99");
+    QCOMPARE(enemy->getParameter().z, 20.0);
+    QCOMPARE(rock->getParameter().z, 20.0);
+    QCOMPARE(edit()->undoStack()->count(), 3);
+    QCOMPARE(edit()->undoStack()->undoText(), QString("change 2 sprites' values"));
+
+    edit()->undoStack()->undo();
+    edit()->undoStack()->undo();
+    edit()->undoStack()->undo();
+    QCOMPARE(savedBytes(), original);
+}
+
+// Clicks, Ctrl and Shift clicks, a band, a drag, Delete and undo: the table always shows
+// the sprites selected.
+void TestEditScene::tableFollowsTheSelection()
+{
+    Level level = editLevel();
+    const QList<Sprite *> enemies = threeEnemies(level);
+    QCOMPARE(enemies.size(), 3);
+    activate();
+    clickSprite(enemies.at(0));
+    QCOMPARE(table()->windowTitle(), QString("Sprite Parameters"));
+    QCOMPARE(cell(xRow), QString("-150"));
+    click(QPointF(-45, -195), Qt::ShiftModifier);
+    QCOMPARE(table()->windowTitle(), QString("2 sprites"));
+    bandSelect(QPointF(20, -230), QPointF(100, -170));
+    QCOMPARE(table()->windowTitle(), QString("3 sprites"));
+    click(QPointF(-45, -195), Qt::ControlModifier);
+    QCOMPARE(table()->windowTitle(), QString("2 sprites"));
+    QCOMPARE(cell(lifeRow), QString());
+    click(QPointF(-145, -195), Qt::ControlModifier);
+    QCOMPARE(table()->windowTitle(), QString("Sprite Parameters"));
+    QCOMPARE(cell(xRow), QString("50"));
+    QCOMPARE(cell(lifeRow), QString("7"));
+    QCOMPARE(table()->table->item(xRow, valueColumn)->toolTip(),
+             QString("position of the sprite along the x axis"));
+
+    click(QPointF(-145, -195), Qt::ShiftModifier);
+    QCOMPARE(table()->windowTitle(), QString("2 sprites"));
+    drag(QPointF(-145, -195), {QPoint(5, 5), QPoint(10, 20)});
+    QCOMPARE(enemies.at(2)->getParameter().y, -180.0);
+    QCOMPARE(table()->windowTitle(), QString("2 sprites"));
+    QCOMPARE(cell(yRow), QString("-180"));
+    QCOMPARE(cell(xRow), QString());
+    edit()->undoStack()->undo();
+    QCOMPARE(cell(yRow), QString("-200"));
+
+    QTest::keyClick(widget.get(), Qt::Key_Delete);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 1);
+    QCOMPARE(table()->windowTitle(), QString("Level global Parameters"));
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 3);
+    QCOMPARE(edit()->selectedItems().size(), 2);
+    QCOMPARE(table()->windowTitle(), QString("2 sprites"));
 }
 
 void TestEditScene::chooseGridSize(int step)

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void oneEditKeepsTheLevelFile();
     void closeHidesAndRemembersGeometry();
     void firstShowKeepsGeometry();
+    void blankRowsKeepTheirValuesUntilTyped();
 
 private:
     QModelIndex valueIndex(int row) const;
@@ -729,6 +730,37 @@ void TestParameterWidget::firstShowKeepsGeometry()
     QVERIFY(widget->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     QCOMPARE(widget->size(), QSize(600, 500));
+}
+
+// Blank cells carry the note as tool tip and their values on in the emitted text; the
+// edited row comes with each edit. The next plain content fills them again.
+void TestParameterWidget::blankRowsKeepTheirValuesUntilTyped()
+{
+    QSignalSpy edits(widget.get(), &ParameterWidget::valueEdited);
+    widget->setParameters("Sprite Parameters", spriteParameterDescriptors(true), "E;");
+    widget->setContent(busySprite, {1, 3}, "differs");
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QCOMPARE(cell(1), QString());
+    QCOMPARE(cell(3), QString());
+    QCOMPARE(cell(2), QString("2"));
+    QCOMPARE(widget->table->item(3, 2)->toolTip(), QString("differs"));
+    QCOMPARE(changes->count(), 0);
+
+    QVERIFY(typeIntoCell(4, "8"));
+    QCOMPARE(edits.count(), 1);
+    QCOMPARE(edits.at(0).at(0).toInt(), 4);
+    QCOMPARE(edits.at(0).at(1).toByteArray(), QByteArray("3;1;2;3;8;5;1;2;4;7;9;"));
+    QCOMPARE(changes->at(0).at(0).toByteArray(), edits.at(0).at(1).toByteArray());
+    QVERIFY(typeIntoCell(3, "6"));
+    QCOMPARE(edits.count(), 2);
+    QCOMPARE(edits.at(1).at(0).toInt(), 3);
+    QCOMPARE(edits.at(1).at(1).toByteArray(), QByteArray("3;1;2;6;8;5;1;2;4;7;9;"));
+
+    widget->setContent(busySprite);
+    QCOMPARE(cell(1), QString("1"));
+    QCOMPARE(widget->table->item(3, 2)->toolTip(),
+             spriteParameterDescriptors(true).at(3).description);
+    QCOMPARE(edits.count(), 2);
 }
 
 QTEST_MAIN(TestParameterWidget)
