@@ -13,6 +13,8 @@
 #include "editor/parameteredittool.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
+#include "editor/snapcontrols.h"
+#include "editor/snapgrid.h"
 #include "editor/spritebar.h"
 #include "game/gamewidget.h"
 #include "game/localimage.h"
@@ -25,6 +27,8 @@
 #include <QDialog>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPen>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -71,9 +75,12 @@ EditScene::EditScene(Level *level, GameWidget *view)
       parameters(new ParameterEditTool(level, editRect, this)), table(parameters->table()),
       adding(std::make_unique<AddSpriteTool>(*level, editRect, *view)),
       undoButton(new QAction(this)), redoButton(new QAction(this)),
-      clipboard(new ClipboardTool(*this, *level, editRect, *view))
+      clipboard(new ClipboardTool(*this, *level, editRect, *view)),
+      snapping(new SnapControls(this))
 {
     createUndoActions();
+    connect(snapping, &SnapControls::gridChanged, this, [this] { update(); });
+    view->installEventFilter(this);
     connect(this, &EditScene::sceneChanged, view, &GameWidget::sceneChanged);
     connect(this, &EditScene::backgroundColorChanged, view, &GameWidget::setBackgroundColor);
     connect(this, &QGraphicsScene::selectionChanged, this, &EditScene::editSelectionChanged);
@@ -248,6 +255,7 @@ void EditScene::buildSpriteToolBar()
     bar->addAction(undoButton);
     bar->addAction(redoButton);
     bar->addActions(clipboard->actions());
+    snapping->addTo(*bar);
 
     addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
                        selectAndMove, true);
@@ -300,9 +308,10 @@ const EditRect &EditScene::editBounds() const
 // Only the kinds after the player's can be added: a level has one player.
 void EditScene::addSpriteAt(const QPointF &scenePosition)
 {
-    const std::optional<SpriteParameter> parameter = adding->spriteAt(selectedKind, scenePosition);
+    std::optional<SpriteParameter> parameter = adding->spriteAt(selectedKind, scenePosition);
     if (!parameter)
         return;
+    snapToGrid(*parameter);
     edits.push(new AddSpriteCommand(*this, *parameter));
 }
 
@@ -327,8 +336,13 @@ void EditScene::showSprite(Sprite *sprite, const SpriteParameter &parameter)
 }
 
 // The companions keep their places relative to the pressed sprite, each inside the edges.
-void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &parameter)
+void EditScene::showMovedSprite(Sprite *sprite, const SpriteParameter &dragged)
 {
+    SpriteParameter parameter = dragged;
+    if (snapping->grid().isOn()) {
+        snapToGrid(parameter);
+        sprite->setParameter(parameter);
+    }
     QList<MoveSpriteCommand::Move> moves{{sprite, dragStart, parameter}};
     const double shiftX = parameter.x - dragStart.x;
     const double shiftY = parameter.y - dragStart.y;
@@ -782,4 +796,87 @@ void EditScene::addSprites(const QList<SpriteParameter> &records, const QString 
         if (!before.contains(sprite))
             sprite->setSelected(true);
     }
+}
+
+const SnapGrid &EditScene::snapGrid() const
+{
+    return snapping->grid();
+}
+
+QAction *EditScene::snapAction() const
+{
+    return snapping->toggle();
+}
+
+void EditScene::snapToGrid(SpriteParameter &parameter) const
+{
+    if (!snapping->grid().isOn())
+        return;
+    snapping->grid().snap(parameter, level->getSpriteKindWidth(parameter.shapeIndex),
+                          level->getSpriteKindHeight(parameter.shapeIndex), editRect);
+}
+
+// The view's background brush hides the scene's background, so the grid is drawn over
+// the sprites.
+void EditScene::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QGraphicsScene::drawForeground(painter, rect);
+    if (snapping->grid().isOn() && !testing)
+        snapping->grid().draw(*painter, rect, editRect, view->backgroundBrush().color());
+}
+
+// The arrows reach the view's scrolling only when there is nothing to nudge.
+bool EditScene::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view && event->type() == QEvent::KeyPress && nudgeFromKey(event))
+        return true;
+    return QGraphicsScene::eventFilter(watched, event);
+}
+
+bool EditScene::nudgeFromKey(const QEvent *event)
+{
+    if (testing || !view->isEditMode() || view->scene() != this)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const std::optional<QPointF> offset = snapping->grid().nudge(key->key(), key->modifiers());
+    if (!offset)
+        return false;
+    const QList<Sprite *> nudged = spritesToNudge();
+    if (nudged.isEmpty())
+        return false;
+    nudgeSprites(nudged, *offset);
+    return true;
+}
+
+// The selection, the player included, or else the sprite the table shows.
+QList<Sprite *> EditScene::spritesToNudge() const
+{
+    QList<Sprite *> result = selectedSprites();
+    if (result.isEmpty() && parameters->shownSprite())
+        result.append(parameters->shownSprite());
+    return result;
+}
+
+// Each sprite is kept inside the edges on its own; a nudge that moves none is no step.
+void EditScene::nudgeSprites(const QList<Sprite *> &nudged, const QPointF &offset)
+{
+    QList<MoveSpriteCommand::Move> moves;
+    bool moving = false;
+    for (Sprite *sprite : nudged) {
+        const SpriteParameter before = sprite->getParameter();
+        SpriteParameter after = before;
+        after.x += offset.x();
+        after.y += offset.y();
+        editRect.clamp(after, level->getSpriteKindWidth(after.shapeIndex),
+                       level->getSpriteKindHeight(after.shapeIndex));
+        moving = moving || after.x != before.x || after.y != before.y;
+        moves.append({sprite, before, after});
+    }
+    if (!moving)
+        return;
+    if (nudged != lastNudged || edits.index() != nudgeIndex)
+        nudgeNumber = ++dragNumber;
+    edits.push(new MoveSpriteCommand(*this, moves, nudgeNumber));
+    lastNudged = nudged;
+    nudgeIndex = edits.index();
 }

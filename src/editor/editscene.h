@@ -26,6 +26,9 @@ class ParameterWidget;
 class QAction;
 class QGraphicsRectItem;
 class QGraphicsSceneMouseEvent;
+class QPainter;
+class SnapControls;
+class SnapGrid;
 class Sprite;
 class SpriteBar;
 struct SpriteKind;
@@ -43,6 +46,10 @@ struct SpriteKind;
 //
 // Every edit is a command on the undo stack; the stack is emptied whenever the sprites are
 // rebuilt from the level, and its clean state is the saved one.
+//
+// With snapping on, added and dragged sprites land on the grid, which is drawn faintly
+// over the level. The arrow keys nudge the selection by a pixel, with Shift by a step of
+// the grid; the nudges of one selection in a row are one undo step.
 //
 // It belongs to the view it is made for: a child of it, which owns it once it is given as
 // the view's editor.
@@ -123,8 +130,13 @@ public:
     ClipboardTool *clipboardTool() const;
     QList<SpriteParameter> copyableRecords() const;
     void addSprites(const QList<SpriteParameter> &records, const QString &commandText);
+    const SnapGrid &snapGrid() const;
+    QAction *snapAction() const;
 
 protected:
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -189,6 +201,17 @@ private:
     QGraphicsRectItem *band = nullptr;
     QPointF bandOrigin;
     ClipboardTool *const clipboard;
+
+    void snapToGrid(SpriteParameter &parameter) const;
+    bool nudgeFromKey(const QEvent *event);
+    QList<Sprite *> spritesToNudge() const;
+    void nudgeSprites(const QList<Sprite *> &nudged, const QPointF &offset);
+
+    SnapControls *const snapping;
+    // The nudges merge while the same sprites are nudged with nothing pushed in between.
+    int nudgeNumber = 0;
+    int nudgeIndex = -1;
+    QList<Sprite *> lastNudged;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "editor/editscene.h"
 #include "editor/parameterwidget.h"
 #include "editor/simpledialogwidget.h"
+#include "editor/snapgrid.h"
 #include "editor/spritebar.h"
 #include "game/gamewidget.h"
 #include "game/sprite.h"
@@ -21,8 +22,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
@@ -170,6 +173,11 @@ private Q_SLOTS:
     void foreignClipboardTextAddsNothing();
     void duplicateLeavesTheClipboardAlone();
     void clipboardActionsShowKeysAndRestDuringATest();
+    void snapPutsAddedAndDraggedSpritesOnTheGrid_data();
+    void snapPutsAddedAndDraggedSpritesOnTheGrid();
+    void arrowsNudgeTheSelection_data();
+    void arrowsNudgeTheSelection();
+    void gridIsDrawnOnlyWhileSnapping();
 
 private:
     void openAndEdit(const Level &level);
@@ -196,6 +204,8 @@ private:
     void selectSprites(const QList<Sprite *> &chosen);
     void moveCursorAway();
     QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    void chooseGridSize(int step);
+    bool gridLineShownAt(const QPointF &scenePosition) const;
 
     LocalStore &cache() { return **store; }
 
@@ -1866,6 +1876,185 @@ void TestEditScene::clipboardActionsShowKeysAndRestDuringATest()
     moveCursorAway();
     QTest::keyClick(widget.get(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(spritesOfKind(enemyKind).size(), 2);
+}
+
+void TestEditScene::chooseGridSize(int step)
+{
+    auto *box = edit()->spriteBar()->findChild<QComboBox *>("gridSizeBox");
+    QVERIFY(box);
+    QCOMPARE(box->currentData().toInt(), SnapGrid::defaultStep);
+    const int index = box->findData(step);
+    QVERIFY(index >= 0);
+    box->setCurrentIndex(index);
+    QCOMPARE(edit()->snapGrid().step(), step);
+}
+
+void TestEditScene::snapPutsAddedAndDraggedSpritesOnTheGrid_data()
+{
+    QTest::addColumn<int>("step");   // 0: snapping off
+    QTest::addColumn<QPointF>("target");
+    QTest::addColumn<QPointF>("added");
+    QTest::addColumn<QPointF>("dragged");
+    QTest::newRow("off") << 0 << QPointF(25, -503) << QPointF(9, -511) << QPointF(22, -490);
+    QTest::newRow("16") << 16 << QPointF(25, -503) << QPointF(4, -516) << QPointF(20, -500);
+    QTest::newRow("32") << 32 << QPointF(25, -503) << QPointF(20, -500) << QPointF(20, -468);
+    // The nearest crossings would put part of the sprite past the right edge.
+    QTest::newRow("16 at the right edge") << 16 << QPointF(290, 0) << QPointF(260, -4)
+                                          << QPointF(260, 12);
+}
+
+// The grid runs from the left (-300) and bottom (300) edges; the 32 x 16 enemy's corner
+// goes to the nearest crossing that keeps it inside, both when it is added by a click and
+// at the end of a drag (by 13, 21 here).
+void TestEditScene::snapPutsAddedAndDraggedSpritesOnTheGrid()
+{
+    QFETCH(int, step);
+    QFETCH(QPointF, target);
+    QFETCH(QPointF, added);
+    QFETCH(QPointF, dragged);
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    openAndEdit(level);
+    activate();
+    QCOMPARE(edit()->snapAction()->toolTip(), QString("Snap to grid (G)"));
+    if (step) {
+        chooseGridSize(step);
+        QTest::keyClick(widget.get(), Qt::Key_G);
+        QVERIFY(edit()->snapAction()->isChecked());
+    }
+    QCOMPARE(edit()->snapGrid().isOn(), step != 0);
+
+    clickBar(enemyKind);
+    click(target);
+    QCOMPARE(spritesOfKind(enemyKind).size(), 1);
+    Sprite *enemy = spritesOfKind(enemyKind).first();
+    QCOMPARE(QPointF(enemy->getParameter().x, enemy->getParameter().y), added);
+
+    clickBar(EditScene::selectAndMove);
+    drag(added + QPointF(5, 5), {QPoint(7, 3), QPoint(13, 21)});
+    const SpriteParameter moved = enemy->getParameter();
+    QCOMPARE(QPointF(moved.x, moved.y), dragged);
+    QCOMPARE(cell(xRow), QString::number(dragged.x()));
+    QCOMPARE(edit()->undoStack()->count(), 2);
+    edit()->undoStack()->undo();
+    QCOMPARE(QPointF(enemy->getParameter().x, enemy->getParameter().y), added);
+}
+
+void TestEditScene::arrowsNudgeTheSelection_data()
+{
+    QTest::addColumn<QPointF>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QPointF>("onePress");
+    QTest::addColumn<QPointF>("threePresses");
+    QTest::newRow("right") << QPointF(-100, -200) << int(Qt::Key_Right) << false << 16
+                           << QPointF(-99, -200) << QPointF(-97, -200);
+    QTest::newRow("up") << QPointF(-100, -200) << int(Qt::Key_Up) << false << 16
+                        << QPointF(-100, -201) << QPointF(-100, -203);
+    QTest::newRow("shift left, 16") << QPointF(-100, -200) << int(Qt::Key_Left) << true << 16
+                                    << QPointF(-116, -200) << QPointF(-148, -200);
+    QTest::newRow("shift down, 32") << QPointF(-100, -200) << int(Qt::Key_Down) << true << 32
+                                    << QPointF(-100, -168) << QPointF(-100, -104);
+    QTest::newRow("shift left at the edge") << QPointF(-290, -200) << int(Qt::Key_Left) << true
+                                            << 16 << QPointF(-300, -200) << QPointF(-300, -200);
+    QTest::newRow("down at the bottom") << QPointF(0, 283) << int(Qt::Key_Down) << false << 8
+                                        << QPointF(0, 284) << QPointF(0, 284);   // 16 high
+}
+
+// Nudges of the selection in a row are one undo step back to the saved bytes; the arrows
+// do not scroll the view meanwhile. With nothing selected they move nothing.
+void TestEditScene::arrowsNudgeTheSelection()
+{
+    QFETCH(QPointF, start);
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(int, step);
+    QFETCH(QPointF, onePress);
+    QFETCH(QPointF, threePresses);
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 200));
+    level.addSprite(instance(level, enemyKind, start.x(), start.y()));
+    openAndEdit(level);
+    activate();
+    chooseGridSize(step);
+    const QByteArray original = savedBytes();
+    Sprite *enemy = spritesOfKind(enemyKind).first();
+    clickSprite(enemy);
+    QVERIFY(enemy->isSelected());
+    const QPoint scrolled(widget->horizontalScrollBar()->value(),
+                          widget->verticalScrollBar()->value());
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    auto position = [enemy] { return QPointF(enemy->getParameter().x, enemy->getParameter().y); };
+
+    QTest::keyClick(widget.get(), Qt::Key(key), modifiers);
+    QCOMPARE(position(), onePress);
+    QCOMPARE(cell(xRow), QString::number(onePress.x()));
+    QCOMPARE(cell(yRow), QString::number(onePress.y()));
+    QTest::keyClick(widget.get(), Qt::Key(key), modifiers);
+    QTest::keyClick(widget.get(), Qt::Key(key), modifiers);
+    QCOMPARE(position(), threePresses);
+    QCOMPARE(edit()->undoStack()->count(), 1);
+    QCOMPARE(QPoint(widget->horizontalScrollBar()->value(), widget->verticalScrollBar()->value()),
+             scrolled);
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(position(), start);
+    QCOMPARE(savedBytes(), original);
+
+    click(QPointF(-250, 100));
+    QVERIFY(edit()->selectedItems().isEmpty());
+    QTest::keyClick(widget.get(), Qt::Key(key), modifiers);
+    QCOMPARE(position(), start);
+    QCOMPARE(edit()->undoStack()->index(), 0);
+}
+
+// Whether a pixel next to the place differs from the black background.
+bool TestEditScene::gridLineShownAt(const QPointF &scenePosition) const
+{
+    const QImage image = widget->viewport()->grab().toImage();
+    const QPoint centre = widget->mapFromScene(scenePosition);
+    for (int dx = -1; dx <= 1; ++dx) {
+        if (image.pixelColor(centre + QPoint(dx, 0)) != QColor(Qt::black))
+            return true;
+    }
+    return false;
+}
+
+// A vertical line runs at x -140 (ten steps of 16 from the left edge); x -132 lies between
+// two lines and y 100 on none.
+void TestEditScene::gridIsDrawnOnlyWhileSnapping()
+{
+    Level level = editLevel();
+    level.addSprite(instance(level, playerKind, 0, 250));
+    openAndEdit(level);
+    activate();
+    widget->centerOn(QPointF(0, 0));
+    const QPointF onLine(-140, 100);
+    const QPointF betweenLines(-132, 100);
+    QVERIFY(!gridLineShownAt(onLine));
+
+    QWidget *button = edit()->spriteBar()->widgetForAction(edit()->snapAction());
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(edit()->snapGrid().isOn());
+    QTRY_VERIFY(gridLineShownAt(onLine));
+    QVERIFY(!gridLineShownAt(betweenLines));
+    const QColor line = widget->viewport()->grab().toImage().pixelColor(
+        widget->mapFromScene(onLine));
+    QVERIFY2(line.lightness() < 128, "the lines are faint");
+
+    widget->toggleTestPlay();
+    widget->getTimer()->stop();
+    widget->centerOn(QPointF(0, 0));
+    QVERIFY(!gridLineShownAt(onLine));
+    widget->toggleTestPlay();
+    QVERIFY(widget->isEditMode());
+    widget->centerOn(QPointF(0, 0));
+    QTRY_VERIFY(gridLineShownAt(onLine));
+
+    QTest::keyClick(widget.get(), Qt::Key_G);
+    QVERIFY(!edit()->snapGrid().isOn());
+    QTRY_VERIFY(!gridLineShownAt(onLine));
 }
 
 QTEST_MAIN(TestEditScene)
