@@ -244,8 +244,9 @@ void TestServerPromises::manyClientsOnSeveralThreads()
                            "servingThreads=3\n"));
     ServerProcess threaded(QStringLiteral("-s"), home.path());
     QVERIFY(threaded.start());
-    // The main thread serves beside the two it starts.
-    QCOMPARE(servingThreadsOf(threaded.processId()), 2);
+    // The main thread serves beside the two it starts; each names itself once it runs,
+    // which may be after the port is printed.
+    QTRY_COMPARE(servingThreadsOf(threaded.processId()), 2);
     constexpr int clientCount = 24;
     std::vector<std::unique_ptr<FrameClient>> clients;
     for (int i = 0; i < clientCount; ++i) {
