@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <functional>
 
@@ -123,6 +124,33 @@ bool editLevel(EditScene &scene, Level &level)
     return true;
 }
 
+bool isFramedEnemy(const Sprite *sprite)
+{
+    return sprite->getShapeIndex() != 0 && sprite->sceneBoundingRect().width() >= 16;
+}
+
+// Scrolls to the first enemy the player meets that is big enough for its frame to show,
+// then selects that many such enemies in view.
+void selectSpritesInView(EditScene &scene, GameWidget &view, int count)
+{
+    QList<Sprite *> enemies;
+    const QList<Sprite *> all = scene.sprites();
+    std::copy_if(all.begin(), all.end(), std::back_inserter(enemies), isFramedEnemy);
+    if (enemies.isEmpty())
+        return;
+    const auto nearerTheStart = [](Sprite *left, Sprite *right) {
+        return left->getParameter().y > right->getParameter().y;
+    };
+    view.centerOn(*std::min_element(enemies.begin(), enemies.end(), nearerTheStart));
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+    for (Sprite *sprite : std::as_const(enemies)) {
+        if (count > 0 && shown.contains(sprite->sceneBoundingRect())) {
+            sprite->setSelected(true);
+            --count;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -189,14 +217,22 @@ int main(int argc, char *argv[])
         err() << "the editor did not open (mode " << window.getMode() << ")" << Qt::endl;
         return 1;
     }
+    // Snapping on, and three sprites in view selected: the table shows what they share.
+    GameWidget *game = window.findChild<GameWidget *>("gameWidget");
+    auto *scene = game->findChild<EditScene *>();
+    if (!scene) {
+        err() << "the editor has no scene" << Qt::endl;
+        return 1;
+    }
+    scene->snapAction()->trigger();
+    selectSpritesInView(*scene, *game, 3);
     runFor(1500);
     if (!save(window, folder, QStringLiteral("editor.png")))
         return 1;
+    scene->clearSelection();
 
     // The edited level saved as a new revision, then compared with the one before.
-    GameWidget *game = window.findChild<GameWidget *>("gameWidget");
-    auto *scene = game->findChild<EditScene *>();
-    if (!scene || !editLevel(*scene, *game->getLevel())) {
+    if (!editLevel(*scene, *game->getLevel())) {
         err() << "the level could not be edited" << Qt::endl;
         return 1;
     }
