@@ -96,6 +96,41 @@ AudioBuffer::~AudioBuffer() = default;
 
 AudioBuffer *AudioBuffer::fromWaveDevice(QIODevice *device, QObject *parent)
 {
+    std::unique_ptr<AudioBuffer> buffer(fromWaveHeader(device, parent));
+    if (!buffer)
+        return nullptr;
+    buffer->setData(buffer->length);
+    readData(device, buffer.get());
+    return buffer.release();
+}
+
+// The samples of a file that holds its whole data chunk stay in the file, mapped: no
+// memory is filled with a copy of them.
+AudioBuffer *AudioBuffer::fromWaveFile(const QString &filePath, QObject *parent)
+{
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    std::unique_ptr<AudioBuffer> buffer(fromWaveHeader(file.get(), parent));
+    if (!buffer)
+        return nullptr;
+    const qint64 start = file->pos();
+    uchar *mapped = file->size() - start >= buffer->length
+                        ? file->map(start, buffer->length, QFileDevice::MapPrivateOption)
+                        : nullptr;
+    if (!mapped) {
+        buffer->setData(buffer->length);
+        readData(file.get(), buffer.get());
+        return buffer.release();
+    }
+    file->close();
+    buffer->mappedFile = std::move(file);
+    buffer->samples = reinterpret_cast<char *>(mapped);
+    return buffer.release();
+}
+
+AudioBuffer *AudioBuffer::fromWaveHeader(QIODevice *device, QObject *parent)
+{
     WaveFormat format;
     if (!device || !device->isOpen() || !readHeader(device) || !readFormat(device, &format))
         return nullptr;
@@ -107,22 +142,15 @@ AudioBuffer *AudioBuffer::fromWaveDevice(QIODevice *device, QObject *parent)
         return nullptr;
     auto *buffer = new AudioBuffer(format.channelCount, format.bitsPerSample,
                                    format.sampleRate, parent);
-    buffer->setData(static_cast<int>(dataSize));
-    readData(device, buffer);
+    buffer->length = static_cast<int>(dataSize);
     return buffer;
-}
-
-AudioBuffer *AudioBuffer::fromWaveFile(const QString &filePath, QObject *parent)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    return fromWaveDevice(&file, parent);
 }
 
 void AudioBuffer::setData(int size)
 {
+    mappedFile.reset();
     dataBlock.reset(size > 0 ? new char[size] : nullptr);
+    samples = dataBlock.get();
     length = size;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QFile;
 class QIODevice;
 
 namespace GE {
@@ -12,7 +13,9 @@ namespace GE {
 class AudioBufferPlayInstance;
 class AudioMixer;
 
-// One decoded wave file: its data chunk, unchanged, with the format to read it.
+// One decoded wave file: its data chunk, unchanged, with the format to read it. A buffer
+// read from a file may keep the file mapped for its samples: the file must then not be
+// shortened while the buffer lives (files are replaced, never rewritten in place).
 class AudioBuffer : public QObject
 {
     Q_OBJECT
@@ -36,7 +39,7 @@ public:
     // mixer; null if the mixer refuses it. The buffer must outlive its instances.
     AudioBufferPlayInstance *play(AudioMixer *mixer);
 
-    char *data() const { return dataBlock.get(); }
+    char *data() const { return samples; }
     int dataLength() const { return length; }
     qint16 channelCount() const { return channels; }
     qint16 bitsPerSample() const { return bits; }
@@ -46,7 +49,13 @@ public:
     qint16 sample(int frame, int channel) const { return reader(this, frame, channel); }
 
 private:
+    // A buffer of the stream's format and data length, with no data yet; null if the
+    // stream is no wave this mixer can play. The stream is left at the data.
+    static AudioBuffer *fromWaveHeader(QIODevice *device, QObject *parent);
+
     std::unique_ptr<char[]> dataBlock;
+    std::unique_ptr<QFile> mappedFile;
+    char *samples = nullptr;
     int length = 0;
     qint16 channels;
     qint16 bits;

@@ -24,13 +24,15 @@ struct Voice
     int right;
 };
 
-// Stores the low 16 bits: the mixer wraps around instead of clipping. With volumes that
-// fit 16 bits (up to 8.0) the product fits 32 bits, which the compiler vectorises.
+// Stores the low 16 bits: the mixer wraps around instead of clipping. Every sample fits
+// 16 bits, an interpolated one too (it lies between its two neighbours).
 template <typename Volume>
 inline qint16 scaled(int sample, Volume volume)
 {
-    using Product = std::conditional_t<std::is_same_v<Volume, qint16>, int, qint64>;
-    return static_cast<qint16>((static_cast<Product>(sample) * volume) >> fractionBits);
+    if constexpr (std::is_same_v<Volume, qint16>)
+        return FixedPoint::scaledNarrow(static_cast<qint16>(sample), volume);
+    else
+        return static_cast<qint16>((static_cast<qint64>(sample) * volume) >> fractionBits);
 }
 
 template <Reader read>

@@ -15,15 +15,18 @@ using FixedPoint::one;
 
 namespace {
 
-// Adds in 16 bits, wrapping around. A volume that fits 16 bits keeps the product in 32
-// bits, which the compiler vectorises.
+// Adds in 16 bits, wrapping around. A volume that fits 16 bits is vectorised.
 template <typename Volume>
 GE_SAMPLE_LOOP void addScaled(const qint16 *samples, Volume volume, qint16 *target, int count)
 {
-    using Product = std::conditional_t<std::is_same_v<Volume, qint16>, int, qint64>;
     for (int i = 0; i < count; ++i) {
-        const auto added = (static_cast<Product>(samples[i]) * volume) >> fractionBits;
-        target[i] = static_cast<qint16>(target[i] + added);
+        if constexpr (std::is_same_v<Volume, qint16>) {
+            const qint16 added = FixedPoint::scaledNarrow(samples[i], volume);
+            target[i] = static_cast<qint16>(target[i] + added);
+        } else {
+            const auto added = (static_cast<qint64>(samples[i]) * volume) >> fractionBits;
+            target[i] = static_cast<qint16>(target[i] + added);
+        }
     }
 }
 

@@ -40,6 +40,18 @@ inline int fromReal(double value)
     return truncated(value * one);
 }
 
+// The low 16 bits of (sample * volume) >> fractionBits, put together from the two halves
+// of the product: written so, the compiler vectorises it as two 16-bit multiplications
+// instead of widening every sample to 32 bits and narrowing it back.
+inline qint16 scaledNarrow(qint16 sample, qint16 volume)
+{
+    const auto low = static_cast<quint16>(static_cast<unsigned>(static_cast<quint16>(sample))
+                                          * static_cast<quint16>(volume));
+    const auto high = static_cast<quint16>((int(sample) * volume) >> 16);
+    return static_cast<qint16>(static_cast<quint16>(high << (16 - fractionBits))
+                               | (low >> fractionBits));
+}
+
 } // namespace GE::FixedPoint
 
 #endif

@@ -1,6 +1,7 @@
 #include "audio/audiobuffer.h"
 #include "audio/audiobufferplayinstance.h"
 #include "audio/audiomixer.h"
+#include "audio/fixedpoint.h"
 #include "wavefile.h"
 
 #include <QBuffer>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void emptyMixerLeavesTargetUntouched();
     void sumsScaledSources_data();
     void sumsScaledSources();
+    void narrowScalingIsTheWideProductShifted();
     void shortSourceLeavesSilenceBehind();
     void sourcesAreMixedInAttachOrder();
     void disposableSourceIsRemovedAfterItsLastSamples();
@@ -173,6 +175,30 @@ void TestMixer::sumsScaledSources_data()
     QTest::newRow("volume 2.0 wraps") << Samples{20000} << 2.0f << -25536;
     // 20000 * 40960 >> 12 = 200000, whose low 16 bits are 3392.
     QTest::newRow("volume beyond 16 bits") << Samples{20000, 1} << 10.0f << 3402;
+    // -32768 * -4096 >> 12 = 32768, which wraps around to -32768.
+    QTest::newRow("negative volume wraps") << Samples{-32768} << -1.0f << -32768;
+    // -32768 * 32763 >> 12 = -262104, whose low 16 bits are -65536 * 4 + 40 = 40.
+    QTest::newRow("largest 16-bit volume") << Samples{-32768} << 7.999f << 40;
+    // -1 * -32768 >> 12 = 8 and 3 * -32768 >> 12 = -24.
+    QTest::newRow("smallest 16-bit volume") << Samples{-1, 3} << -8.0f << 8 - 24;
+}
+
+// Every sample against the volumes at the edges and a spread of others in 16 bits.
+void TestMixer::narrowScalingIsTheWideProductShifted()
+{
+    QList<int> volumes{-32768, -32767, -4097, -4096, -1, 0, 1, 2, 4095, 4096, 4097, 32767};
+    for (int volume = -32768; volume < 32768; volume += 509)
+        volumes.append(volume);
+    for (int volume : volumes) {
+        for (int sample = -32768; sample < 32768; ++sample) {
+            const auto wide = static_cast<qint16>((qint64(sample) * volume) >> 12);
+            const qint16 narrow = GE::FixedPoint::scaledNarrow(static_cast<qint16>(sample),
+                                                               static_cast<qint16>(volume));
+            if (narrow != wide)
+                QFAIL(qPrintable(QString("%1 * %2: %3 instead of %4")
+                                     .arg(sample).arg(volume).arg(narrow).arg(wide)));
+        }
+    }
 }
 
 void TestMixer::sumsScaledSources()
