@@ -12,6 +12,10 @@ inline const QString statusPage = QStringLiteral("virtual/status");
 inline const QString allPagesPage = QStringLiteral("virtual/allpages");
 inline const QString recentChangesLog = QStringLiteral("virtual/recent>log");
 inline const QString recentChangesName = QStringLiteral("virtual/recent");
+// A search: the prefix, then the terms as typed, percent-encoded (QUrl::toPercentEncoding).
+inline const QString searchPrefix = QStringLiteral("virtual/search/");
+// The line of a search's answer that says nothing matched.
+inline const QString searchNothingFoundLine = QStringLiteral("No page matches these terms.");
 inline const QString notFixedHash = QStringLiteral("notFixed");
 // The last line of a revision log served without its oldest entries.
 inline const QString leftOutEntriesLine = QStringLiteral("(older entries left out)");
