@@ -6,6 +6,7 @@
 #include "browser/languagenames.h"
 #include "browser/pagekinds.h"
 #include "browser/pageframe.h"
+#include "browser/searchpages.h"
 #include "level/level.h"
 #include "level/levelreader.h"
 #include "markup/metafields.h"
@@ -17,6 +18,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBrowser>
@@ -115,6 +118,7 @@ QString serverText(const QUrl &url)
 
 BrowserWidget::BrowserWidget(LocalStore &pageCache, QWidget *parent)
     : QWidget(parent),
+      offlineBar(new QLabel(this)),
       viewer(new QTextBrowser(this)),
       editor(new NoticeTextEdit(this)),
       metaFieldKeys(::metaFieldKeys()),
@@ -126,6 +130,16 @@ BrowserWidget::BrowserWidget(LocalStore &pageCache, QWidget *parent)
 
 void BrowserWidget::setUpWidgets()
 {
+    offlineBar->setObjectName(QStringLiteral("offlineBar"));
+    offlineBar->setFrameShape(QFrame::StyledPanel);
+    offlineBar->setWordWrap(true);
+    offlineBar->setMargin(4);
+    offlineBar->setAutoFillBackground(true);
+    QPalette barPalette = offlineBar->palette();
+    barPalette.setColor(QPalette::Window, QColor(NoticeTextEdit::noticeBackground()));
+    offlineBar->setPalette(barPalette);
+    offlineBar->hide();
+
     viewer->setObjectName(QStringLiteral("viewer"));
     viewer->setReadOnly(true);
     viewer->setOpenLinks(false);
@@ -142,6 +156,7 @@ void BrowserWidget::setUpWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(5);
     layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(offlineBar);
     layout->addWidget(viewer);
     layout->addWidget(editor);
 
@@ -274,14 +289,24 @@ void BrowserWidget::highlightLink(const QUrl &link)
 
 void BrowserWidget::downloadEnd(const QUrl &url)
 {
+    offlineBar->hide();
     currentUrl = url;
     pageExists = true;
     pageFromTemplate = cache.isTemplateCopy(url.path());
     setContent(url, true);
 }
 
+void BrowserWidget::showOfflineCopy(const QUrl &url, const QDateTime &since)
+{
+    downloadEnd(url);
+    offlineBar->setText(tr("Offline copy from %1; the server cannot be reached.")
+                            .arg(QLocale().toString(since, QLocale::ShortFormat)));
+    offlineBar->show();
+}
+
 void BrowserWidget::connectionError(Message::errors errorCode, const QUrl &url, bool isEditable)
 {
+    offlineBar->hide();
     currentUrl = url;
     pageExists = false;
     pageFromTemplate = false;
@@ -392,6 +417,8 @@ QString BrowserWidget::pageText(const QUrl &url, const QString &kindPath, const 
         return soundPageText(localFile);
     if (QUrlQuery(url).queryItemValue(QStringLiteral("action")) == QLatin1String("credits"))
         return creditsText();
+    if (isSearchPage(kindPath))
+        return withCreationOffer(readUtf8(localFile), searchTerms(kindPath), newPageLanguage);
     return readUtf8(localFile);
 }
 

@@ -4,6 +4,7 @@
 #include "browser/noticetextedit.h"
 #include "net/message.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 class LocalStore;
+class QLabel;
 class QTextBrowser;
 class SoundEngine;
 
@@ -49,6 +51,9 @@ public:
 
     // Not owned; set by the main window right after construction.
     SoundEngine *soundEngine = nullptr;
+    // Above the page while it is a copy read from the cache because the server could not
+    // be reached.
+    QLabel *const offlineBar;
     QTextBrowser *const viewer;
     // While it holds a creation template, it says so above the text, as the rendered
     // page does inside its frame.
@@ -62,6 +67,8 @@ public:
     // The page at currentUrl does not exist on its server: what was downloaded is the
     // server's creation template for it.
     bool pageFromTemplate = false;
+    // The namespace of the pages the user creates ("en").
+    QString newPageLanguage = QStringLiteral("en");
 
 Q_SIGNALS:
     void askPage(const QUrl &url);
@@ -72,6 +79,8 @@ public Q_SLOTS:
     void openLink(const QUrl &link);
     void downloadEnd(const QUrl &url);
     void connectionError(Message::errors errorCode, const QUrl &url, bool isEditable);
+    // The copy of the page in the cache, saved at since, shown while its server is away.
+    void showOfflineCopy(const QUrl &url, const QDateTime &since);
     void startEditing();
     void stopEditing();
     void startPreview();

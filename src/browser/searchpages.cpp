@@ -1,0 +1,82 @@
+#include "browser/searchpages.h"
+
+#include "store/pagenames.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+QString encodedPathOf(const QUrl &url)
+{
+    return url.path(QUrl::FullyEncoded);
+}
+
+// A label inside a wiki link may not end the link or split it.
+QString linkLabel(const QString &name)
+{
+    QString label = name.toHtmlEscaped();
+    return label.replace(QLatin1Char('|'), QLatin1String("&#124;")).replace(QLatin1Char(']'), QLatin1String("&#93;"));
+}
+
+QString creationOfferLine(const QString &pageName)
+{
+    const QString target = QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(pageName, "/"));
+    const QString link = QStringLiteral("[[") + target + QLatin1Char('|') + linkLabel(pageName) + QStringLiteral("]]");
+    return QCoreApplication::translate("BrowserWidget", "You can create the page %1.").arg(link);
+}
+
+} // namespace
+
+QString searchPageName(const QString &terms)
+{
+    return PageNames::searchPrefix + QString::fromLatin1(QUrl::toPercentEncoding(terms));
+}
+
+bool isSearchPage(const QString &name)
+{
+    return withoutLeadingSlash(name).startsWith(PageNames::searchPrefix);
+}
+
+QString searchTerms(const QString &name)
+{
+    const QString encoded = withoutLeadingSlash(name).mid(PageNames::searchPrefix.size());
+    return QUrl::fromPercentEncoding(encoded.toLatin1());
+}
+
+QUrl typedAddress(const QString &text)
+{
+    QUrl url(text);
+    const QString encodedPath = encodedPathOf(url);
+    if (!isSearchPage(encodedPath))
+        return url;
+    url.setPath(QLatin1Char('/') + searchPageName(searchTerms(encodedPath)));
+    return url;
+}
+
+QString pageNameForTerms(const QString &terms, const QString &language)
+{
+    // Read from the root, so that terms cannot climb out of the language's namespace.
+    const QString words = spacesToUnderscores(cleanPageName(QLatin1Char('/') + terms.trimmed()));
+    if (words.isEmpty())
+        return QString();
+    const QString name = language + QLatin1Char('/') + words;
+    if (!isEditablePage(name) || !hasValidSuffix(name))
+        return QString();
+    return name;
+}
+
+QString withCreationOffer(const QString &text, const QString &terms, const QString &language)
+{
+    const QString pageName = pageNameForTerms(terms, language);
+    if (pageName.isEmpty())
+        return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) == PageNames::searchNothingFoundLine) {
+            lines.insert(i + 1, creationOfferLine(pageName));
+            return lines.join(QLatin1Char('\n'));
+        }
+    }
+    return text;
+}
