@@ -4,6 +4,7 @@
 #include "browser/browserwidget.h"
 #include "browser/pagekinds.h"
 #include "browser/relatedpages.h"
+#include "browser/searchpages.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -107,9 +109,12 @@ bool hasNoMetaPage(const QString &path)
 
 // The address as a person would type it: the page name unescaped
 // ("tvk://host/en/Homepage>talk"), but for the characters that would end the path.
+// A search page shows its name, whose "%" escapes hold its terms.
 QString displayedAddress(const QUrl &url)
 {
     QString path = url.path(QUrl::FullyDecoded);
+    if (isSearchPage(path))
+        return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) + path;
     path.replace(QLatin1Char('%'), QLatin1String("%25"))
         .replace(QLatin1Char('?'), QLatin1String("%3F"))
         .replace(QLatin1Char('#'), QLatin1String("%23"));
@@ -132,6 +137,7 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
     : QMainWindow(parent),
       cache(dataDirectory, StoreRole::Client),
       addressBar(named(new QLineEdit, "addressBar")),
+      searchField(named(new QLineEdit, "searchField")),
       viewMetaAction(named(new QAction(this), "viewMetaAction")),
       saveCopyAction(named(new QAction(this), "saveCopyAction")),
       renameAction(named(new QAction(this), "renameAction")),
@@ -157,6 +163,7 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
     forwardButton->setEnabled(false);
     saveButton->setEnabled(false);
     personalPageAction->setEnabled(false);
+    searchField->setClearButtonEnabled(true);
     setUpMenus();
     setUpLayout();
     setUpConnections();
@@ -230,8 +237,8 @@ void TavikWidget::setUpMenus()
 
 QHBoxLayout *TavikWidget::toolBarRow()
 {
-    const QList<QWidget *> widgets = {backButton,  forwardButton, addressBar, refreshButton,
-                                      editButton,  saveButton,    toolButton, userButton};
+    const QList<QWidget *> widgets = {backButton, forwardButton, addressBar, refreshButton, searchField,
+                                      editButton, saveButton,    toolButton, userButton};
     auto *row = new QHBoxLayout;
     for (QWidget *widget : widgets)
         row->addWidget(widget);
@@ -261,6 +268,7 @@ void TavikWidget::setUpConnections()
     connect(forwardButton, &QPushButton::clicked, this, &TavikWidget::goToNextPage);
     connect(addressBar, &QLineEdit::returnPressed, this, &TavikWidget::addressBarChanged);
     connect(addressBar, &QLineEdit::textEdited, this, &TavikWidget::addressBarTextEdited);
+    connect(searchField, &QLineEdit::returnPressed, this, &TavikWidget::searchAsked);
     connect(refreshButton, &QPushButton::clicked, this, &TavikWidget::refreshButtonClicked);
     connect(editButton, &QPushButton::clicked, this, &TavikWidget::editButtonClicked);
     connect(saveButton, &QPushButton::clicked, this, &TavikWidget::saveCurrentFile);
@@ -293,6 +301,7 @@ void TavikWidget::setUpShortcuts()
     addShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), &TavikWidget::goToNextPage);
     addShortcut(QKeySequence(Qt::Key_F5), &TavikWidget::refreshButtonClicked);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &TavikWidget::focusAddressBar);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &TavikWidget::focusSearchField);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &TavikWidget::saveShortcutPressed);
 }
 
@@ -309,6 +318,18 @@ void TavikWidget::focusAddressBar()
 {
     addressBar->setFocus(Qt::ShortcutFocusReason);
     addressBar->selectAll();
+}
+
+void TavikWidget::focusSearchField()
+{
+    searchField->setFocus(Qt::ShortcutFocusReason);
+    searchField->selectAll();
+}
+
+// The results are a page of the current server, reached like any other.
+void TavikWidget::searchAsked()
+{
+    pageAsked(pageUrl(searchPageName(searchField->text())));
 }
 
 void TavikWidget::saveShortcutPressed()
@@ -328,7 +349,7 @@ void TavikWidget::setUpSound()
 
 void TavikWidget::addressBarChanged()
 {
-    pageAsked(QUrl(addressBar->text()));
+    pageAsked(typedAddress(addressBar->text()));
 }
 
 void TavikWidget::addressBarTextEdited()
@@ -434,6 +455,12 @@ QString TavikWidget::homePageAddress() const
     return tvkAddress.arg(defaultServerHost()) + tr("en/Homepage");
 }
 
+// The language of the home page, as the translation names it.
+QString TavikWidget::newPageLanguage() const
+{
+    return tr("en/Homepage").section(QLatin1Char('/'), 0, 0);
+}
+
 void TavikWidget::setUrl(const QUrl &url)
 {
     soundEngine->stopAllSounds();
@@ -488,8 +515,10 @@ void TavikWidget::loadFinished()
         return;
     load = nullptr;
     finished->deleteLater();
-    if (finished->reachedServer())
+    if (finished->reachedServer()) {
+        setOffline(false);
         downloadEnd(finished->missingNames());
+    }
     else
         connectionError(finished->error());
 }
@@ -642,11 +671,42 @@ void TavikWidget::connectionError(Message::errors code)
         finishStartProcess();
         return;
     }
+    if (showOfflineCopy(code))
+        return;
+    setOffline(false);
     const bool editable = code == Message::pageNotFound && mayBeEditedAsText(currentPath);
     editButton->setEnabled(editable);
     setBrowserMode();
     pendingDownload = noDownload;
     browser->connectionError(code, currentUrl, editable);
+}
+
+// A page the cache holds is read from it while its server cannot be reached; nothing
+// may be committed from it until the server answers again.
+bool TavikWidget::showOfflineCopy(Message::errors code)
+{
+    const bool cachedPage = pendingDownload == pageFiles && code != Message::pageNotFound
+                            && cache.hasLocalCopy(currentPath) && !cache.isTemplateCopy(currentPath)
+                            && !opensAsLevel(currentUrl, currentPath);
+    if (!cachedPage)
+        return false;
+    pendingDownload = noDownload;
+    setBrowserMode();
+    setOffline(true);
+    browser->showOfflineCopy(currentUrl, QFileInfo(cache.localPath(currentPath, PathOnly)).lastModified());
+    restoreScrollPosition();
+    return true;
+}
+
+void TavikWidget::setOffline(bool value)
+{
+    offline = value;
+    for (QAction *commit : {renameAction, deleteAction, uploadAction})
+        commit->setEnabled(!offline);
+    if (offline) {
+        editButton->setEnabled(false);
+        saveButton->setEnabled(false);
+    }
 }
 
 // The failed conversation carried a commit or a login, whose dialog is still open.
@@ -943,6 +1003,10 @@ void TavikWidget::uploadFile()
 
 void TavikWidget::revertCurrentPage()
 {
+    if (offline) {
+        setTemporaryStatusMessage(tr("The server could not be reached."));
+        return;
+    }
     if (leaveEditModeForAction())
         showCommittedPage(commits->revert(committedPage(), revertRevision));
 }
@@ -1031,6 +1095,7 @@ void TavikWidget::setWidgetInitialStrings()
     uploadAction->setText(tr("Upload a file..."));
     toolButton->setToolTip(tr("Tool functions"));
     refreshButton->setToolTip(tr("Refresh Page"));
+    searchField->setPlaceholderText(tr("Search"));
 }
 
 void TavikWidget::downloadInitFiles()
@@ -1050,6 +1115,7 @@ void TavikWidget::finishStartProcess()
     loadTranslation();
     setWidgetInitialStrings();
     browser->loadLanguageNames(languageNamesPageName());
+    browser->newPageLanguage = newPageLanguage();
     if (!userName.isEmpty())
         userLogin();
     browser->openLink(QUrl(homePageAddress()));

@@ -93,6 +93,8 @@ public:
     bool isEditing() const { return editing; }
     bool isSaved() const { return saved; }
     bool isLoggedIn() const { return loggedIn; }
+    // The page shown is the cached copy: its server could not be reached.
+    bool isOffline() const { return offline; }
     QString getCurrentPath() const { return currentPath; }
     QUrl getCurrentUrl() const { return currentUrl; }
     int getRevertRevision() const { return revertRevision; }
@@ -128,6 +130,8 @@ private Q_SLOTS:
     void userLogin();
     void userPersonalPage();
     void focusAddressBar();
+    void focusSearchField();
+    void searchAsked();
     void saveShortcutPressed();
     void loadFinished();
     void commitConnectionFailed();
@@ -141,6 +145,7 @@ private:
     LocalStore cache;
     // The window's children, found by their object names (the same as here).
     QLineEdit *const addressBar;
+    QLineEdit *const searchField;
     QAction *const viewMetaAction;
     QAction *const saveCopyAction;
     QAction *const renameAction;
@@ -174,6 +179,8 @@ private:
     void dropLoad();
     void downloadEnd(const QStringList &failed);
     void connectionError(Message::errors code);
+    bool showOfflineCopy(Message::errors code);
+    void setOffline(bool value);
 
     void pushOnHistory(const QUrl &url);
     void setUrlFromHistory();
@@ -194,6 +201,7 @@ private:
     void setEditButton(const QString &iconName, const QString &toolTip);
     QUrl pageUrl(const QString &pageName) const;
     QString homePageAddress() const;
+    QString newPageLanguage() const;
     bool leaveEditModeForAction();
     PageCommits::Page committedPage() const;
     void showCommittedPage(const QString &pageName);
@@ -214,6 +222,7 @@ private:
     bool editing = false;
     bool saved = true;
     bool loggedIn = false;
+    bool offline = false;
     QTranslator *translator = nullptr;
     PendingDownload pendingDownload = noDownload;
     PageLoad *load = nullptr;
