@@ -19,6 +19,15 @@ QString linkLabel(const QString &name)
     return label.replace(QLatin1Char('|'), QLatin1String("&#124;")).replace(QLatin1Char(']'), QLatin1String("&#93;"));
 }
 
+// The terms as a path that cannot climb out of the namespace it is put in.
+QString withinNamespace(const QString &terms)
+{
+    QString path = cleanPageName(terms);
+    while (path == QLatin1String("..") || path.startsWith(QLatin1String("../")))
+        path = path.mid(3);
+    return path;
+}
+
 QString creationOfferLine(const QString &pageName)
 {
     const QString target = QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(pageName, "/"));
@@ -56,8 +65,7 @@ QUrl typedAddress(const QString &text)
 
 QString pageNameForTerms(const QString &terms, const QString &language)
 {
-    // Read from the root, so that terms cannot climb out of the language's namespace.
-    const QString words = spacesToUnderscores(cleanPageName(QLatin1Char('/') + terms.trimmed()));
+    const QString words = spacesToUnderscores(withinNamespace(terms.trimmed()));
     if (words.isEmpty())
         return QString();
     const QString name = language + QLatin1Char('/') + words;
