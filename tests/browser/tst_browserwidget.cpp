@@ -300,8 +300,11 @@ void TestBrowserWidget::constructionSetsUpBothViews()
     QCOMPARE(browser->editor->font().pointSize(), 11);
     QCOMPARE(browser->layout()->spacing(), 5);
     QCOMPARE(browser->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
-    QCOMPARE(browser->layout()->itemAt(0)->widget(), browser->viewer);
-    QCOMPARE(browser->layout()->itemAt(1)->widget(), browser->editor);
+    // The offline bar, hidden until a page is read from the cache, stands above the page.
+    QCOMPARE(browser->layout()->itemAt(0)->widget(), browser->offlineBar);
+    QVERIFY(browser->offlineBar->isHidden());
+    QCOMPARE(browser->layout()->itemAt(1)->widget(), browser->viewer);
+    QCOMPARE(browser->layout()->itemAt(2)->widget(), browser->editor);
     QCOMPARE(browser->metaFieldKeys, QStringList({"#AUTHOR", "#LICENSE", "#SOURCELINK"}));
     QCOMPARE(browser->metaFieldLabels, QStringList({"Author", "License", "Source link"}));
     QVERIFY(!browser->pageExists);
