@@ -30,7 +30,9 @@ QString withinNamespace(const QString &terms)
 
 QString creationOfferLine(const QString &pageName)
 {
-    const QString target = QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(pageName, "/"));
+    // The link opens the new page's editor.
+    const QString target = QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(pageName, "/"))
+                           + QStringLiteral("?action=edit");
     const QString link = QStringLiteral("[[") + target + QLatin1Char('|') + linkLabel(pageName) + QStringLiteral("]]");
     return QCoreApplication::translate("BrowserWidget", "You can create the page %1.").arg(link);
 }

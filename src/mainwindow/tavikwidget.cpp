@@ -99,6 +99,20 @@ bool hasQueryItem(const QUrl &url, const QString &item)
     return QUrlQuery(url).hasQueryItem(item);
 }
 
+// A page, not a level, asked with its editor open: the editor opens once it is shown,
+// and the address it stays at is the page's own.
+bool asksEditor(const QUrl &url)
+{
+    return queryValue(url, actionItem) == QLatin1String("edit") && !opensAsLevel(url, withoutLeadingSlash(url.path()));
+}
+
+QUrl withoutQuery(const QUrl &url)
+{
+    QUrl page = url;
+    page.setQuery(QString());
+    return page;
+}
+
 // Pages that have no meta page of their own.
 bool hasNoMetaPage(const QString &path)
 {
@@ -377,8 +391,11 @@ void TavikWidget::pageAsked(const QUrl &url)
     }
     if (!leaveCurrentMode())
         return;
-    pushOnHistory(url);
-    setUrl(url);
+    const bool startEditing = asksEditor(url);
+    const QUrl page = startEditing ? withoutQuery(url) : url;
+    pushOnHistory(page);
+    setUrl(page);
+    editWhenShown = startEditing;
 }
 
 void TavikWidget::pushOnHistory(const QUrl &url)
@@ -465,6 +482,7 @@ void TavikWidget::setUrl(const QUrl &url)
 {
     soundEngine->stopAllSounds();
     soundEngine->enableSound(false);
+    editWhenShown = false;
     addressBar->setText(displayedAddress(url));
     cache.setCurrentServer(serverName(url));
     currentUrl = url;
@@ -662,6 +680,15 @@ void TavikWidget::showPageFromCurrentUrl()
     setBrowserMode();
     browser->downloadEnd(currentUrl);
     restoreScrollPosition();
+    openEditorIfAsked();
+}
+
+void TavikWidget::openEditorIfAsked()
+{
+    const bool asked = editWhenShown;
+    editWhenShown = false;
+    if (asked && mode == browsing && !offline && editButton->isEnabled() && mayBeEditedAsText(currentPath))
+        toggleEditMode(true);
 }
 
 void TavikWidget::connectionError(Message::errors code)
@@ -679,6 +706,7 @@ void TavikWidget::connectionError(Message::errors code)
     setBrowserMode();
     pendingDownload = noDownload;
     browser->connectionError(code, currentUrl, editable);
+    openEditorIfAsked();
 }
 
 // A page the cache holds is read from it while its server cannot be reached; nothing

@@ -197,6 +197,7 @@ private:
     void pageImagesArrived();
     void showGameScene();
     void showPageFromCurrentUrl();
+    void openEditorIfAsked();
     void setRefreshButton(const QString &iconName, const QString &toolTip);
     void setEditButton(const QString &iconName, const QString &toolTip);
     QUrl pageUrl(const QString &pageName) const;
@@ -223,6 +224,8 @@ private:
     bool saved = true;
     bool loggedIn = false;
     bool offline = false;
+    // The page was asked with the editor open ("?action=edit"), as a link to create it does.
+    bool editWhenShown = false;
     QTranslator *translator = nullptr;
     PendingDownload pendingDownload = noDownload;
     PageLoad *load = nullptr;

@@ -125,13 +125,13 @@ void TestSearchResults::nothingFoundOffersThePageOfTheTerms_data()
     QTest::addColumn<QString>("terms");
     QTest::addColumn<QString>("pageName");
     QTest::addColumn<QString>("link");
-    QTest::newRow("words") << "en" << "Flying saucers" << "en/Flying_saucers" << "/en/Flying_saucers";
+    QTest::newRow("words") << "en" << "Flying saucers" << "en/Flying_saucers" << "/en/Flying_saucers?action=edit";
     QTest::newRow("other language") << "fr" << "Soucoupes volantes" << "fr/Soucoupes_volantes"
-                                    << "/fr/Soucoupes_volantes";
-    QTest::newRow("subpage") << "en" << "saucers/red" << "en/saucers/red" << "/en/saucers/red";
-    QTest::newRow("climbing out") << "en" << "../../user/x" << "en/user/x" << "/en/user/x";
-    QTest::newRow("question mark") << "en" << "why?" << "en/why?" << "/en/why%3F";
-    QTest::newRow("percent") << "en" << "100%" << "en/100%" << "/en/100%25";
+                                    << "/fr/Soucoupes_volantes?action=edit";
+    QTest::newRow("subpage") << "en" << "saucers/red" << "en/saucers/red" << "/en/saucers/red?action=edit";
+    QTest::newRow("climbing out") << "en" << "../../user/x" << "en/user/x" << "/en/user/x?action=edit";
+    QTest::newRow("question mark") << "en" << "why?" << "en/why?" << "/en/why%3F?action=edit";
+    QTest::newRow("percent") << "en" << "100%" << "en/100%" << "/en/100%25?action=edit";
 }
 
 void TestSearchResults::nothingFoundOffersThePageOfTheTerms()
@@ -159,6 +159,7 @@ void TestSearchResults::nothingFoundOffersThePageOfTheTerms()
     const QUrl target = asked.at(0).at(0).toUrl();
     QCOMPARE(target.host(), host);
     QCOMPARE(target.path(), QLatin1Char('/') + pageName);
+    QCOMPARE(target.query(), QStringLiteral("action=edit"));
 }
 
 void TestSearchResults::noOfferWithoutTheNothingFoundLine_data()

@@ -4,6 +4,8 @@
 #include "windowfixture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void controlKFocusesTheFieldWithItsTextSelected();
     void enterAsksTheSearchPageOfTheTerms_data();
     void enterAsksTheSearchPageOfTheTerms();
+    void creationLinkOpensTheEditorOfTheNewPage_data();
+    void creationLinkOpensTheEditorOfTheNewPage();
 
 private:
     QLineEdit *field(const char *name) const { return window->findChild<QLineEdit *>(name); }
@@ -42,6 +46,7 @@ void TestTavikWidgetSearch::initTestCase()
     const ServerSeeder seeder(server->port());
     QVERIFY(seeder.commit("lang/languageNames", languageNamesFile()));
     QVERIFY(seeder.commit("en/Homepage", "Welcome home.\n"));
+    QVERIFY(seeder.commit("en/Saucers", "Text about saucers.\n"));
 }
 
 void TestTavikWidgetSearch::init()
@@ -118,6 +123,40 @@ void TestTavikWidgetSearch::enterAsksTheSearchPageOfTheTerms()
     QVERIFY(waitForPage(window, pageName));
     window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, "en/Homepage"));
+}
+
+void TestTavikWidgetSearch::creationLinkOpensTheEditorOfTheNewPage_data()
+{
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QString>("editedText");
+    QTest::newRow("new page") << "en/Flying_saucers" << "";
+    QTest::newRow("existing page") << "en/Saucers" << "Text about saucers.\n";
+}
+
+// The link the results offer asks the page with its editor open; the page stays at its
+// own address, so that saving or refreshing it does not open the editor again.
+void TestTavikWidgetSearch::creationLinkOpensTheEditorOfTheNewPage()
+{
+    QFETCH(QString, pageName);
+    QFETCH(QString, editedText);
+    window->pageAsked(QUrl(session->address(pageName + "?action=edit")));
+    QVERIFY(waitForMode(window, TavikWidget::pageEditing));
+    QVERIFY(window->isEditing());
+    QCOMPARE(window->getCurrentPath(), pageName);
+    QCOMPARE(window->getCurrentUrl(), QUrl(session->address(pageName)));
+    QCOMPARE(field("addressBar")->text(), session->address(pageName));
+    auto *editor = window->findChild<QTextEdit *>("editor");
+    QVERIFY(editor && editor->isVisibleTo(window));
+    QCOMPARE(editor->toPlainText(), editedText);
+
+    // Leaving the editor and going back and forth reads the page, the editor closed.
+    window->findChild<QPushButton *>("editButton")->click();
+    QVERIFY(waitForMode(window, TavikWidget::browsing));
+    window->findChild<QPushButton *>("backButton")->click();
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    window->findChild<QPushButton *>("forwardButton")->click();
+    QVERIFY(waitForPage(window, pageName));
+    QVERIFY(!window->isEditing());
 }
 
 QTEST_MAIN(TestTavikWidgetSearch)
