@@ -1,9 +1,11 @@
 #include "server/pagewriter.h"
 
+#include "search/searchindex.h"
 #include "server/batchpages.h"
+#include "store/pagenames.h"
 
-PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime)
-    : pages(pages), users(users), started(startTime), thread([this] { run(); })
+PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime, SearchIndex *searchIndex)
+    : pages(pages), users(users), started(startTime), search(searchIndex), thread([this] { run(); })
 {
 }
 
@@ -53,29 +55,53 @@ void PageWriter::writeBatch(const QList<Job> &jobs)
     BatchPages batch(pages);
     const RequestHandler rules(batch, users, started);
     QList<Answer> answers;
+    qsizetype unwritten = 0;
     for (const Job &job : jobs) {
-        if (job.request.type != Message::fileData)
-            writeHeldCommits(batch, &answers);
+        if (job.request.type != Message::fileData) {
+            writeHeldCommits(batch, &answers, unwritten);
+            unwritten = answers.size();
+        }
         const qsizetype heldBefore = batch.heldCount();
         Answer answer{job, rules.answerFor(job.request, job.user), -1};
         if (batch.heldCount() > heldBefore)
             answer.heldCommit = heldBefore;
         answers.append(answer);
     }
-    writeHeldCommits(batch, &answers);
+    writeHeldCommits(batch, &answers, unwritten);
+    updateSearchIndex(jobs);
+    for (const Answer &answer : std::as_const(answers))
+        deliver(answer);
 }
 
 // A held commit was answered as received; the answer turns to a failure if it could not
 // be written after all.
-void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers)
+void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers, qsizetype firstUnwritten)
 {
     const QList<bool> kept = batch.writeHeld();
-    for (Answer &answer : *answers) {
+    for (qsizetype i = firstUnwritten; i < answers->size(); ++i) {
+        Answer &answer = (*answers)[i];
         if (answer.heldCommit >= 0 && !kept.value(answer.heldCommit))
             answer.reply.answer.type = Message::writingFailed;
-        deliver(answer);
     }
-    answers->clear();
+}
+
+// Every name a job may have changed is looked at again, whatever its answer: the index
+// follows the pages as they are.
+void PageWriter::updateSearchIndex(const QList<Job> &jobs)
+{
+    if (!search)
+        return;
+    QStringList changed;
+    for (const Job &job : jobs) {
+        const Message &request = job.request;
+        if (!RequestHandler::changesPages(request) || PageName(request.fileName).isIn(PageNames::valuePrefix))
+            continue;
+        changed << request.fileName;
+        if (request.type == Message::renameFile)
+            changed << request.newFileName;
+    }
+    if (!changed.isEmpty())
+        search->update(pages, changed);
 }
 
 void PageWriter::deliver(const Answer &answer)
