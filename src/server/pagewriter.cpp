@@ -68,7 +68,7 @@ void PageWriter::writeBatch(const QList<Job> &jobs)
         answers.append(answer);
     }
     writeHeldCommits(batch, &answers, unwritten);
-    updateSearchIndex(jobs);
+    updateSearchIndex(answers);
     for (const Answer &answer : std::as_const(answers))
         deliver(answer);
 }
@@ -85,16 +85,15 @@ void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers, qsi
     }
 }
 
-// Every name a job may have changed is looked at again, whatever its answer: the index
-// follows the pages as they are.
-void PageWriter::updateSearchIndex(const QList<Job> &jobs)
+// Only the names of the requests that changed pages are looked at again.
+void PageWriter::updateSearchIndex(const QList<Answer> &answers)
 {
     if (!search)
         return;
     QStringList changed;
-    for (const Job &job : jobs) {
-        const Message &request = job.request;
-        if (!RequestHandler::changesPages(request) || PageName(request.fileName).isIn(PageNames::valuePrefix))
+    for (const Answer &answer : answers) {
+        const Message &request = answer.job.request;
+        if (!changedPages(answer) || PageName(request.fileName).isIn(PageNames::valuePrefix))
             continue;
         changed << request.fileName;
         if (request.type == Message::renameFile)
@@ -102,6 +101,21 @@ void PageWriter::updateSearchIndex(const QList<Job> &jobs)
     }
     if (!changed.isEmpty())
         search->update(pages, changed);
+}
+
+bool PageWriter::changedPages(const Answer &answer)
+{
+    const Message &reply = answer.reply.answer;
+    switch (answer.job.request.type) {
+    case Message::fileData:
+        return reply.type == Message::fileReceived;
+    case Message::deleteFile:
+    case Message::renameFile:
+    case Message::revertFile:
+        return reply.type == answer.job.request.type && reply.status == Message::done;
+    default:
+        return false;
+    }
 }
 
 void PageWriter::deliver(const Answer &answer)

@@ -55,7 +55,8 @@ private:
     QList<Job> nextBatch();
     void writeBatch(const QList<Job> &jobs);
     static void writeHeldCommits(BatchPages &batch, QList<Answer> *answers, qsizetype firstUnwritten);
-    void updateSearchIndex(const QList<Job> &jobs);
+    void updateSearchIndex(const QList<Answer> &answers);
+    static bool changedPages(const Answer &answer);
     static void deliver(const Answer &answer);
 
     PageStore &pages;

@@ -112,12 +112,17 @@ void ServerObject::openSearchIndex(const QString &dataDirectory)
     handler.setSearchIndex(search.get());
     if (search->isCurrent())
         return;
+    // A new store has nothing to index, and its console shows the status text alone.
+    bool told = false;
     QElapsedTimer timer;
     timer.start();
-    const bool rebuilt = search->rebuild(pages, [](qsizetype count) {
-        printLine(QStringLiteral("search index: rebuilding from %1 pages...").arg(count));
+    const bool rebuilt = search->rebuild(pages, [&told](qsizetype count) {
+        told = count > 0;
+        if (told)
+            printLine(QStringLiteral("search index: rebuilding from %1 pages...").arg(count));
     });
-    printLine(rebuilt ? QStringLiteral("search index: rebuilt, %1 entries in %2 ms")
+    if (told || !rebuilt)
+        printLine(rebuilt ? QStringLiteral("search index: rebuilt, %1 entries in %2 ms")
                             .arg(search->entryCount())
                             .arg(timer.elapsed())
                       : QStringLiteral("search index: rebuilding failed; searches may miss pages"));
