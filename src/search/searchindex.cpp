@@ -39,6 +39,28 @@ QByteArray lastLine(QFile &file)
 
 } // namespace
 
+// The writing statements, prepared once for a whole transaction.
+struct SearchIndex::Statements
+{
+    explicit Statements(QSqlDatabase &database)
+        : find(database), removePage(database), removeName(database), addName(database), addPage(database)
+    {
+        prepared = find.prepare(QStringLiteral("SELECT id FROM entries WHERE name = ?"))
+                   && removePage.prepare(QStringLiteral("DELETE FROM pages WHERE rowid = ?"))
+                   && removeName.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"))
+                   && addName.prepare(QStringLiteral("INSERT INTO entries(name) VALUES(?)"))
+                   && addPage.prepare(QStringLiteral("INSERT INTO pages(rowid, name, namespace, language, "
+                                                     "body) VALUES(?, ?, ?, ?, ?)"));
+    }
+
+    QSqlQuery find;
+    QSqlQuery removePage;
+    QSqlQuery removeName;
+    QSqlQuery addName;
+    QSqlQuery addPage;
+    bool prepared = false;
+};
+
 SearchIndex::SearchIndex(const QString &filePath, const QString &recentChangesPath)
     : path(filePath), recentChanges(recentChangesPath)
 {
@@ -154,9 +176,13 @@ bool SearchIndex::rebuild(const PageStore &pages, const std::function<void(qsize
         return false;
     bool indexed = run(database, QStringLiteral("DELETE FROM entries"))
                    && run(database, QStringLiteral("DELETE FROM pages"));
-    for (const QString &name : names) {
-        for (const QString &entry : SearchDocument::entriesOf(PageName(name)))
-            indexed = indexed && indexPage(database, pages, entry);
+    {
+        Statements statements(database);
+        indexed = indexed && statements.prepared;
+        for (const QString &name : names) {
+            for (const QString &entry : SearchDocument::entriesOf(PageName(name)))
+                indexed = indexed && indexPage(statements, pages, entry);
+        }
     }
     indexed = indexed && recordGeneration(database);
     if (indexed && database.commit())
@@ -171,13 +197,16 @@ bool SearchIndex::update(const PageStore &pages, const QStringList &changedNames
     if (!database.transaction())
         return false;
     bool indexed = true;
-    QSet<QString> done;
-    for (const QString &changed : changedNames) {
-        for (const QString &entry : SearchDocument::entriesOf(PageName(changed))) {
-            if (done.contains(entry))
+    {
+        Statements statements(database);
+        indexed = statements.prepared;
+        QSet<QString> done;
+        for (const QString &changed : changedNames) {
+            const QString name = PageName(changed).name();
+            if (done.contains(name))
                 continue;
-            done.insert(entry);
-            indexed = indexed && removeEntry(database, entry) && indexPage(database, pages, entry);
+            done.insert(name);
+            indexed = indexed && removeEntry(statements, name) && indexPage(statements, pages, name);
         }
     }
     indexed = indexed && recordGeneration(database);
@@ -187,47 +216,37 @@ bool SearchIndex::update(const PageStore &pages, const QStringList &changedNames
     return false;
 }
 
-bool SearchIndex::removeEntry(QSqlDatabase &database, const QString &name)
+bool SearchIndex::removeEntry(Statements &statements, const QString &name)
 {
-    QSqlQuery find(database);
-    find.prepare(QStringLiteral("SELECT id FROM entries WHERE name = ?"));
-    find.addBindValue(name);
-    if (!find.exec())
+    statements.find.bindValue(0, name);
+    if (!statements.find.exec())
         return false;
-    if (!find.next())
+    if (!statements.find.next())
         return true;
-    const qlonglong id = find.value(0).toLongLong();
-    QSqlQuery removePage(database);
-    removePage.prepare(QStringLiteral("DELETE FROM pages WHERE rowid = ?"));
-    removePage.addBindValue(id);
-    QSqlQuery removeName(database);
-    removeName.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
-    removeName.addBindValue(id);
-    return removePage.exec() && removeName.exec();
+    const qlonglong id = statements.find.value(0).toLongLong();
+    statements.find.finish();
+    statements.removePage.bindValue(0, id);
+    statements.removeName.bindValue(0, id);
+    return statements.removePage.exec() && statements.removeName.exec();
 }
 
 // A page that is not there, or not searched, is left out without failing.
-bool SearchIndex::indexPage(QSqlDatabase &database, const PageStore &pages, const QString &name)
+bool SearchIndex::indexPage(Statements &statements, const PageStore &pages, const QString &name)
 {
     const PageName pageName(name);
     QByteArray content;
     if (!SearchDocument::isIndexed(pageName) || !pages.read(pageName, &content))
         return true;
     const SearchDocument document = SearchDocument::of(pageName, content);
-    QSqlQuery entry(database);
-    entry.prepare(QStringLiteral("INSERT INTO entries(name) VALUES(?)"));
-    entry.addBindValue(document.name);
-    if (!entry.exec())
+    statements.addName.bindValue(0, document.name);
+    if (!statements.addName.exec())
         return false;
-    QSqlQuery page(database);
-    page.prepare(QStringLiteral("INSERT INTO pages(rowid, name, namespace, language, body) "
-                                "VALUES(?, ?, ?, ?, ?)"));
-    page.addBindValue(entry.lastInsertId());
-    page.addBindValue(document.name);
-    page.addBindValue(document.nameSpace);
-    page.addBindValue(document.language);
-    page.addBindValue(document.body);
-    return page.exec();
+    statements.addPage.bindValue(0, statements.addName.lastInsertId());
+    statements.addPage.bindValue(1, document.name);
+    statements.addPage.bindValue(2, document.nameSpace);
+    statements.addPage.bindValue(3, document.language);
+    statements.addPage.bindValue(4, document.body);
+    return statements.addPage.exec();
 }
 
 QList<SearchIndex::Hit> SearchIndex::search(const QString &typedTerms,

@@ -49,8 +49,8 @@ public:
     // Indexes every page of the store anew, in one transaction; progress is told the
     // number of names to look at before it starts.
     bool rebuild(const PageStore &pages, const std::function<void(qsizetype)> &starting = {});
-    // Looks again at the pages of these names (with their talk and meta pages), in one
-    // transaction, after they were written.
+    // Looks again at the pages of these names, in one transaction, after they were
+    // written.
     bool update(const PageStore &pages, const QStringList &changedNames);
 
     // The best pages for the terms, best first, as many as limit of those that
@@ -64,10 +64,12 @@ public:
     static QByteArray generationOf(const QString &recentChangesPath);
 
 private:
+    struct Statements;
+
     QSqlDatabase connection();
     bool createTables(QSqlDatabase &database);
-    bool indexPage(QSqlDatabase &database, const PageStore &pages, const QString &name);
-    bool removeEntry(QSqlDatabase &database, const QString &name);
+    static bool indexPage(Statements &statements, const PageStore &pages, const QString &name);
+    static bool removeEntry(Statements &statements, const QString &name);
     bool recordGeneration(QSqlDatabase &database);
     void removeFiles();
     void closeConnections();

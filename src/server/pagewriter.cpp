@@ -1,5 +1,6 @@
 #include "server/pagewriter.h"
 
+#include "search/searchdocument.h"
 #include "search/searchindex.h"
 #include "server/batchpages.h"
 #include "store/pagenames.h"
@@ -95,9 +96,14 @@ void PageWriter::updateSearchIndex(const QList<Answer> &answers)
         const Message &request = answer.job.request;
         if (!changedPages(answer) || PageName(request.fileName).isIn(PageNames::valuePrefix))
             continue;
-        changed << request.fileName;
+        if (request.type == Message::fileData || request.type == Message::revertFile) {
+            changed << request.fileName;
+            continue;
+        }
+        // A rename or delete moves the article with its talk and meta pages.
+        changed << SearchDocument::entriesOf(PageName(request.fileName));
         if (request.type == Message::renameFile)
-            changed << request.newFileName;
+            changed << SearchDocument::entriesOf(PageName(request.newFileName));
     }
     if (!changed.isEmpty())
         search->update(pages, changed);
