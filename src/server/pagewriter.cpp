@@ -1,9 +1,12 @@
 #include "server/pagewriter.h"
 
+#include "search/searchdocument.h"
+#include "search/searchindex.h"
 #include "server/batchpages.h"
+#include "store/pagenames.h"
 
-PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime)
-    : pages(pages), users(users), started(startTime), thread([this] { run(); })
+PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime, SearchIndex *searchIndex)
+    : pages(pages), users(users), started(startTime), search(searchIndex), thread([this] { run(); })
 {
 }
 
@@ -53,29 +56,72 @@ void PageWriter::writeBatch(const QList<Job> &jobs)
     BatchPages batch(pages);
     const RequestHandler rules(batch, users, started);
     QList<Answer> answers;
+    qsizetype unwritten = 0;
     for (const Job &job : jobs) {
-        if (job.request.type != Message::fileData)
-            writeHeldCommits(batch, &answers);
+        if (job.request.type != Message::fileData) {
+            writeHeldCommits(batch, &answers, unwritten);
+            unwritten = answers.size();
+        }
         const qsizetype heldBefore = batch.heldCount();
         Answer answer{job, rules.answerFor(job.request, job.user), -1};
         if (batch.heldCount() > heldBefore)
             answer.heldCommit = heldBefore;
         answers.append(answer);
     }
-    writeHeldCommits(batch, &answers);
+    writeHeldCommits(batch, &answers, unwritten);
+    updateSearchIndex(answers);
+    for (const Answer &answer : std::as_const(answers))
+        deliver(answer);
 }
 
 // A held commit was answered as received; the answer turns to a failure if it could not
 // be written after all.
-void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers)
+void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers, qsizetype firstUnwritten)
 {
     const QList<bool> kept = batch.writeHeld();
-    for (Answer &answer : *answers) {
+    for (qsizetype i = firstUnwritten; i < answers->size(); ++i) {
+        Answer &answer = (*answers)[i];
         if (answer.heldCommit >= 0 && !kept.value(answer.heldCommit))
             answer.reply.answer.type = Message::writingFailed;
-        deliver(answer);
     }
-    answers->clear();
+}
+
+// Only the names of the requests that changed pages are looked at again.
+void PageWriter::updateSearchIndex(const QList<Answer> &answers)
+{
+    if (!search)
+        return;
+    QStringList changed;
+    for (const Answer &answer : answers) {
+        const Message &request = answer.job.request;
+        if (!changedPages(answer) || PageName(request.fileName).isIn(PageNames::valuePrefix))
+            continue;
+        if (request.type == Message::fileData || request.type == Message::revertFile) {
+            changed << request.fileName;
+            continue;
+        }
+        // A rename or delete moves the article with its talk and meta pages.
+        changed << SearchDocument::entriesOf(PageName(request.fileName));
+        if (request.type == Message::renameFile)
+            changed << SearchDocument::entriesOf(PageName(request.newFileName));
+    }
+    if (!changed.isEmpty())
+        search->update(pages, changed);
+}
+
+bool PageWriter::changedPages(const Answer &answer)
+{
+    const Message &reply = answer.reply.answer;
+    switch (answer.job.request.type) {
+    case Message::fileData:
+        return reply.type == Message::fileReceived;
+    case Message::deleteFile:
+    case Message::renameFile:
+    case Message::revertFile:
+        return reply.type == answer.job.request.type && reply.status == Message::done;
+    default:
+        return false;
+    }
 }
 
 void PageWriter::deliver(const Answer &answer)

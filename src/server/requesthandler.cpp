@@ -11,13 +11,21 @@
 #include "store/usertable.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 namespace {
+
+// The terms of a search are percent-encoded, so the name as asked holds them whole even
+// where cleaning the name would take "." or ".." terms for path steps.
+bool isSearchPage(const QString &askedName)
+{
+    return withoutLeadingSlash(askedName).startsWith(PageNames::searchPrefix);
+}
 
 bool isGeneratedPage(const PageName &name)
 {
     return name.name() == PageNames::statusPage || name.name() == PageNames::allPagesPage
-           || name.isIn(PageNames::valuePrefix);
+           || name.isIn(PageNames::valuePrefix) || isSearchPage(name.name());
 }
 
 // The bytes of content a fileData answer can carry in one frame besides its other fields.
@@ -169,6 +177,8 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
         answer.fileContent = allPagesList(pages, roomForContent(answer));
     } else if (name.isIn(PageNames::valuePrefix)) {
         answer.fileContent = users.valuePageText(name.name());
+    } else if (isSearchPage(request.fileName)) {
+        answer.fileContent = searchAnswer(request.fileName, user);
     } else if (!canRead(name, user, users)) {
         answer.type = Message::fileNotFound;
     } else {
@@ -179,6 +189,16 @@ Message RequestHandler::fileAnswer(const Message &request, const QString &user) 
             answer.type = Message::writingFailed;
     }
     return fittedToFrame(answer, name);
+}
+
+// Each page found is listed only when the asker may read it.
+QString RequestHandler::searchAnswer(const QString &askedName, const QString &user) const
+{
+    const QString encodedTerms = withoutLeadingSlash(askedName).mid(PageNames::searchPrefix.size());
+    const QString terms = QUrl::fromPercentEncoding(encodedTerms.toUtf8());
+    return searchResultsPage(search, terms, [this, &user](const QString &name) {
+        return canRead(PageName(name), user, users);
+    });
 }
 
 // A missing page is answered with its creation template, when there is one.

@@ -7,6 +7,7 @@
 
 class PageName;
 class PageStore;
+class SearchIndex;
 class UserTable;
 
 // The server's rules, apart from any socket: the user check, read and write rights,
@@ -44,6 +45,9 @@ public:
     static QString userOf(const Message &request, const QString &senderAddress);
     Reply answerFor(const Message &request, const QString &user) const;
 
+    // The index that searches are answered from; none (the default) finds nothing.
+    void setSearchIndex(SearchIndex *index) { search = index; }
+
     // Requests whose answer may change the pages: a server serializes them.
     static bool changesPages(const Message &request);
 
@@ -55,6 +59,7 @@ private:
 
     Message hashListAnswer(const Message &request, const QString &user) const;
     Message fileAnswer(const Message &request, const QString &user) const;
+    QString searchAnswer(const QString &askedName, const QString &user) const;
     Message commitAnswer(const Message &request, const QString &user) const;
     Message pageOperationAnswer(const Message &request, const QString &user) const;
     bool mayOperate(const Message &request, const PageName &name, const PageName &newName,
@@ -67,6 +72,7 @@ private:
 
     PageStore &pages;
     UserTable &users;
+    SearchIndex *search = nullptr;
     qint64 started = 0;
 };
 

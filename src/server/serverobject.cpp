@@ -1,14 +1,19 @@
 #include "server/serverobject.h"
 
 #include "net/connection.h"
+#include "search/searchindex.h"
 #include "server/connectionlistener.h"
 #include "server/connectionworker.h"
 #include "server/pagewriter.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "store/usertable.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -48,6 +53,19 @@ qint64 raiseOpenFilesLimit()
 #endif
 }
 
+void printLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool searchIndexWanted(const QString &settingsPath)
+{
+    const QSettings settings(settingsPath, QSettings::IniFormat);
+    return settings.value(QStringLiteral("searchIndex"), true).toBool();
+}
+
 } // namespace
 
 // The store and the user table are ready before the first request; the time is the
@@ -65,7 +83,9 @@ ServerObject::ServerObject(bool masterServer, const QString &dataDirectory, QObj
     Connection::receivedBytes = 0;
     Connection::sentBytes = 0;
     users.load();
-    writer = std::make_unique<PageWriter>(pages, users, started);
+    if (searchIndexWanted(UserTable::settingsPathIn(dataDirectory)))
+        openSearchIndex(dataDirectory);
+    writer = std::make_unique<PageWriter>(pages, users, started, search.get());
     startWorkers();
 }
 
@@ -77,6 +97,35 @@ ServerObject::~ServerObject()
     listener = nullptr;
     writer.reset();
     stopWorkers();
+}
+
+// An index that is missing, damaged or behind the store is made anew from the pages
+// before the first request.
+void ServerObject::openSearchIndex(const QString &dataDirectory)
+{
+    search = std::make_unique<SearchIndex>(QDir(dataDirectory).filePath(QStringLiteral("search.sqlite")),
+                                           files.localPath(PageNames::recentChangesLog, PathOnly));
+    if (!search->open()) {
+        printLine(QStringLiteral("search index: cannot be opened; searches find nothing"));
+        return;
+    }
+    handler.setSearchIndex(search.get());
+    if (search->isCurrent())
+        return;
+    // A new store has nothing to index, and its console shows the status text alone.
+    bool told = false;
+    QElapsedTimer timer;
+    timer.start();
+    const bool rebuilt = search->rebuild(pages, [&told](qsizetype count) {
+        told = count > 0;
+        if (told)
+            printLine(QStringLiteral("search index: rebuilding from %1 pages...").arg(count));
+    });
+    if (told || !rebuilt)
+        printLine(rebuilt ? QStringLiteral("search index: rebuilt, %1 entries in %2 ms")
+                            .arg(search->entryCount())
+                            .arg(timer.elapsed())
+                      : QStringLiteral("search index: rebuilding failed; searches may miss pages"));
 }
 
 void ServerObject::startWorkers()

@@ -19,6 +19,7 @@ class ConnectionListener;
 class ConnectionWorker;
 class PageWriter;
 class QThread;
+class SearchIndex;
 
 // The server: listens for clients and spreads the accepted connections over its serving
 // threads (the setting servingThreads, one for each core by default, this thread being
@@ -53,6 +54,7 @@ public Q_SLOTS:
 
 private:
     static QString shownAddress();
+    void openSearchIndex(const QString &dataDirectory);
     void startWorkers();
     void stopWorkers();
     ConnectionWorker *leastLoadedWorker() const;
@@ -67,6 +69,7 @@ private:
     UserTable users;
     RequestHandler handler;
     ServerLimits limits;
+    std::unique_ptr<SearchIndex> search;   // none when turned off
     std::unique_ptr<PageWriter> writer;
     QList<ConnectionWorker *> workers;     // the first serves on this thread
     QList<QThread *> threads;

@@ -1,6 +1,8 @@
 #include "server/virtualpages.h"
 
 #include "net/connection.h"
+#include "search/searchindex.h"
+#include "search/searchterms.h"
 #include "store/pagenames.h"
 #include "store/pagestore.h"
 #include "store/usertable.h"
@@ -23,6 +25,46 @@ QString platformLine()
 #else
     return QStringLiteral("Linux platform\n");
 #endif
+}
+
+// Text from the pages or the asker shown in the results page: no markup of its own, so
+// that a snippet cut anywhere cannot break the lines around it.
+QString shownText(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    text.replace(QLatin1Char('['), QStringLiteral("&#91;"));
+    text.replace(QLatin1Char(']'), QStringLiteral("&#93;"));
+    text.replace(QLatin1Char('='), QStringLiteral("&#61;"));
+    return text.simplified();
+}
+
+QString markedSnippet(const QString &snippet)
+{
+    QString shown = shownText(snippet);
+    shown.replace(SearchIndex::markBegin, QStringLiteral("<b>"));
+    shown.replace(SearchIndex::markEnd, QStringLiteral("</b>"));
+    return shown;
+}
+
+QString searchHelp()
+{
+    return tr("== Search ==\n"
+              "Type words to find the pages that hold all of them, in their text or their name: "
+              "articles, talk and meta pages, and the names of images, sounds and levels.\n"
+              "Words in double quotes are looked for as one phrase, in that order.\n"
+              "Operators and other symbols are searched as plain text.\n"
+              "At most %1 pages are listed, the best first.\n")
+        .arg(SearchIndex::mostHits);
+}
+
+QString hitLine(const SearchIndex::Hit &hit)
+{
+    const QString language = hit.language.isEmpty() ? tr("none") : hit.language;
+    return QStringLiteral("* [[/") + hit.name + QStringLiteral("]] ")
+           + tr("(namespace %1, language %2): ").arg(shownText(hit.nameSpace), shownText(language))
+           + markedSnippet(hit.snippet) + QLatin1Char('\n');
 }
 
 } // namespace
@@ -67,4 +109,18 @@ QString allPagesList(const PageStore &store, qint64 maximumSize)
             cutAt = list.size();
     }
     return list;
+}
+
+QString searchResultsPage(SearchIndex *index, const QString &typedTerms,
+                          const std::function<bool(const QString &)> &mayRead)
+{
+    if (SearchTerms(typedTerms).isEmpty())
+        return searchHelp();
+    QString page = tr("== Search: %1 ==\n").arg(shownText(typedTerms));
+    const QList<SearchIndex::Hit> hits = index ? index->search(typedTerms, mayRead) : QList<SearchIndex::Hit>();
+    if (hits.isEmpty())
+        return page + PageNames::searchNothingFoundLine + QLatin1Char('\n');
+    for (const SearchIndex::Hit &hit : hits)
+        page += hitLine(hit);
+    return page;
 }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class PageStore;
+class SearchIndex;
 
 // Pages the server generates when they are asked for, as wiki text.
 
@@ -21,5 +24,12 @@ inline const QString allPagesCutLine = QStringLiteral("(list cut: too many pages
 // logged name, deleted ones included. A list longer than maximumSize bytes in UTF-8 keeps
 // the first pages that fit, in their order, and ends with allPagesCutLine.
 QString allPagesList(const PageStore &store, qint64 maximumSize = FrameBudget::largestMessage());
+
+// The answer to a search for the typed terms: the best pages, each a line with a link,
+// its namespace and language and a snippet with the terms in bold, of those mayRead
+// lets through; searchNothingFoundLine when none is; a short help for no terms. Without
+// an index (turned off) the search finds nothing.
+QString searchResultsPage(SearchIndex *index, const QString &typedTerms,
+                          const std::function<bool(const QString &)> &mayRead);
 
 #endif

@@ -166,8 +166,14 @@ QByteArray storeListing(const QString &dataFolder, const TimeMask &mask)
     QStringList paths;
     QDirIterator walk(dataFolder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                       QDirIterator::Subdirectories);
-    while (walk.hasNext())
-        paths << QDir(dataFolder).relativeFilePath(walk.next());
+    // The search index is no part of the store: a cache of it in SQLite's own format,
+    // made anew from the pages whenever it is missing.
+    const QRegularExpression searchIndexFile(QStringLiteral("^search\\.sqlite(-wal|-shm|-journal)?$"));
+    while (walk.hasNext()) {
+        const QString path = QDir(dataFolder).relativeFilePath(walk.next());
+        if (!searchIndexFile.match(path).hasMatch())
+            paths << path;
+    }
     paths.sort();
 
     QByteArray listing = "# Store snapshot of tst_storesnapshot; see the comment at the top of "
