@@ -5,6 +5,7 @@
 
 #include <QGraphicsScene>
 
+#include <algorithm>
 #include <iterator>
 
 GamePlay::GamePlay(const Level &playedLevel, QObject *parent)
@@ -48,9 +49,15 @@ void GamePlay::step()
     scrollOneStep();
 }
 
+// Like the scene's own advance, but in a fixed order: which of two sprites moves first
+// decides in which frame they collide. Sprites added meanwhile wait for the next step.
 void GamePlay::advanceSprites()
 {
-    playScene->advance();
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::vector<Sprite *> advancing = sprites;
+        for (Sprite *sprite : advancing)
+            sprite->advance(phase);
+    }
 }
 
 void GamePlay::scrollOneStep()
@@ -138,6 +145,7 @@ void GamePlay::spriteDestroyed()
     if (!sprite)
         return;
     sprite->deleteLater();
+    sprites.erase(std::remove(sprites.begin(), sprites.end(), sprite), sprites.end());
     if (sprite != playerSprite)
         return;
     finish(notRunning);
@@ -156,6 +164,7 @@ void GamePlay::deleteAllSprites()
     for (QGraphicsItem *item : items)
         if (Sprite *sprite = dynamic_cast<Sprite *>(item))
             sprite->deleteLater();
+    sprites.clear();
 }
 
 void GamePlay::carryOrResetScore()
@@ -205,4 +214,5 @@ void GamePlay::addToScene(Sprite *sprite)
 {
     playScene->addItem(sprite);
     collisionGrid.insert(sprite);
+    sprites.push_back(sprite);
 }

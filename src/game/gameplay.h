@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QGraphicsScene;
 class Sprite;
@@ -86,6 +87,9 @@ private:
     const Level &level;
     std::unique_ptr<QGraphicsScene> playScene;
     CollisionGrid collisionGrid;
+    // The sprites still in play, in the order in which they entered it: they advance in
+    // this order, whatever order the scene keeps its items in after removals.
+    std::vector<Sprite *> sprites;
     PlayerInput input;
     Sprite *playerSprite = nullptr;
     GameState gameState = notRunning;
