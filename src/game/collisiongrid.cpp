@@ -13,6 +13,8 @@ const double cellSize = 64.0;
 const double nearMargin = 1.0;
 // A sprite covering more cells than this is tested against every sprite instead.
 const qint64 maximumCells = 256;
+// Room for the candidates of a crowded neighbourhood without growing the list step by step.
+const std::size_t expectedCandidates = 64;
 // Cell indexes stay far inside 32 bits so that two of them make one 64-bit key.
 const double maximumCoordinate = 1.0e9;
 
@@ -87,6 +89,7 @@ std::vector<Sprite *> CollisionGrid::candidates(const Sprite *sprite) const
     const Entry &entry = sprite->gridEntry;
     if (entry.grid != this)
         return found;
+    found.reserve(expectedCandidates);
     const QRectF area = searchArea(entry.bounds);
     if (entry.large) {
         collectEverywhere(sprite, area, found);
