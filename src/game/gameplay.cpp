@@ -14,9 +14,11 @@ GamePlay::GamePlay(const Level &playedLevel, QObject *parent)
     playScene->setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
-// The scene goes first: its sprites leave the collision grid as they are deleted.
+// The scene goes first: its sprites leave the collision grid as they are deleted. The
+// layer, not the scene's, lets its sprites go before.
 GamePlay::~GamePlay()
 {
+    spriteLayer.releaseAll();
     playScene.reset();
 }
 
@@ -208,11 +210,12 @@ void GamePlay::spawnSprite(const SpriteParameter &instance)
     }
 }
 
-// Sprites enter the collision grid in the order of the scene, which is their stacking
-// order among sprites of equal z.
+// Sprites enter the collision grid and the layer in the order of the scene, which is
+// their stacking order among sprites of equal z.
 void GamePlay::addToScene(Sprite *sprite)
 {
     playScene->addItem(sprite);
     collisionGrid.insert(sprite);
+    spriteLayer.add(sprite);
     sprites.push_back(sprite);
 }

@@ -3,6 +3,7 @@
 
 #include "game/collisiongrid.h"
 #include "game/playerinput.h"
+#include "game/spritelayer.h"
 #include "level/level.h"
 #include "level/spriteparameter.h"
 
@@ -87,6 +88,7 @@ private:
     const Level &level;
     std::unique_ptr<QGraphicsScene> playScene;
     CollisionGrid collisionGrid;
+    SpriteLayer spriteLayer;
     // The sprites still in play, in the order in which they entered it: they advance in
     // this order, whatever order the scene keeps its items in after removals.
     std::vector<Sprite *> sprites;
