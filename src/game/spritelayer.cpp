@@ -76,9 +76,15 @@ void SpriteLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
     sortByStacking();
     const QTransform base = painter->worldTransform();
     const qreal baseOpacity = painter->opacity();
-    for (const Sprite *sprite : sprites)
-        if (sprite->isVisible())
+    const bool baseTranslates = base.type() <= QTransform::TxTranslate;
+    for (const Sprite *sprite : sprites) {
+        if (!sprite->isVisible())
+            continue;
+        if (baseTranslates && isOnlyMoved(*sprite))
+            paintMovedSprite(painter, *sprite);
+        else
             paintSprite(painter, *sprite, base);
+    }
     painter->setWorldTransform(base);
     painter->setOpacity(baseOpacity);
 }
@@ -92,6 +98,26 @@ void SpriteLayer::sortByStacking()
         return a->zValue() < b->zValue();
     });
     needsSorting = false;
+}
+
+// A top-level sprite without a transform or an offset of its own.
+bool SpriteLayer::isOnlyMoved(const Sprite &sprite)
+{
+    return !sprite.parentItem() && sprite.transform().isIdentity() && sprite.rotation() == 0.0
+           && sprite.scale() == 1.0 && sprite.offset().isNull();
+}
+
+// Under a view that only translates, moving the painter by the sprite's position and
+// drawing at the origin, or drawing at the position, reach the same device coordinates:
+// the painter's transform then stays as it is.
+void SpriteLayer::paintMovedSprite(QPainter *painter, const Sprite &sprite)
+{
+    const qreal opacity = sprite.effectiveOpacity();
+    if (painter->opacity() != opacity)
+        painter->setOpacity(opacity);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform,
+                           sprite.transformationMode() == Qt::SmoothTransformation);
+    painter->drawPixmap(sprite.pos(), sprite.pixmap());
 }
 
 // What the scene and QGraphicsPixmapItem::paint do for an item: its scene transform

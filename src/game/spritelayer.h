@@ -37,6 +37,8 @@ public:
 
 private:
     void sortByStacking();
+    static bool isOnlyMoved(const Sprite &sprite);
+    static void paintMovedSprite(QPainter *painter, const Sprite &sprite);
     static void paintSprite(QPainter *painter, const Sprite &sprite, const QTransform &base);
 
     std::vector<Sprite *> sprites;
