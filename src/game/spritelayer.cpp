@@ -100,6 +100,15 @@ void SpriteLayer::sortByStacking()
     needsSorting = false;
 }
 
+// As QGraphicsPixmapItem::paint sets it; a hint already as wanted is left alone, which
+// spares the paint engine from taking up unchanged hints for every sprite.
+void SpriteLayer::setSmoothness(QPainter *painter, const Sprite &sprite)
+{
+    const bool smooth = sprite.transformationMode() == Qt::SmoothTransformation;
+    if (painter->testRenderHint(QPainter::SmoothPixmapTransform) != smooth)
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 // A top-level sprite without a transform or an offset of its own.
 bool SpriteLayer::isOnlyMoved(const Sprite &sprite)
 {
@@ -115,8 +124,7 @@ void SpriteLayer::paintMovedSprite(QPainter *painter, const Sprite &sprite)
     const qreal opacity = sprite.effectiveOpacity();
     if (painter->opacity() != opacity)
         painter->setOpacity(opacity);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform,
-                           sprite.transformationMode() == Qt::SmoothTransformation);
+    setSmoothness(painter, sprite);
     painter->drawPixmap(sprite.pos(), sprite.pixmap());
 }
 
@@ -129,7 +137,6 @@ void SpriteLayer::paintSprite(QPainter *painter, const Sprite &sprite, const QTr
     const qreal opacity = sprite.effectiveOpacity();
     if (painter->opacity() != opacity)
         painter->setOpacity(opacity);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform,
-                           sprite.transformationMode() == Qt::SmoothTransformation);
+    setSmoothness(painter, sprite);
     painter->drawPixmap(sprite.offset(), sprite.pixmap());
 }

@@ -37,6 +37,7 @@ public:
 
 private:
     void sortByStacking();
+    static void setSmoothness(QPainter *painter, const Sprite &sprite);
     static bool isOnlyMoved(const Sprite &sprite);
     static void paintMovedSprite(QPainter *painter, const Sprite &sprite);
     static void paintSprite(QPainter *painter, const Sprite &sprite, const QTransform &base);
