@@ -16,9 +16,9 @@ const qint64 maximumCells = 256;
 // Cell indexes stay far inside 32 bits so that two of them make one 64-bit key.
 const double maximumCoordinate = 1.0e9;
 
-void removeFrom(std::vector<Sprite *> &list, Sprite *sprite)
+void removeFrom(std::vector<int> &list, int slot)
 {
-    const auto position = std::find(list.begin(), list.end(), sprite);
+    const auto position = std::find(list.begin(), list.end(), slot);
     if (position == list.end())
         return;
     *position = list.back();
@@ -35,11 +35,9 @@ bool CollisionGrid::CellRange::operator==(const CellRange &other) const
 
 CollisionGrid::~CollisionGrid()
 {
-    for (auto &cell : cells)
-        for (Sprite *sprite : cell.second)
-            sprite->gridEntry.grid = nullptr;
-    for (Sprite *sprite : largeSprites)
-        sprite->gridEntry.grid = nullptr;
+    for (const Slot &slot : records)
+        if (slot.sprite)
+            slot.sprite->gridEntry.grid = nullptr;
 }
 
 void CollisionGrid::insert(Sprite *sprite)
@@ -48,10 +46,13 @@ void CollisionGrid::insert(Sprite *sprite)
     if (entry.grid)
         entry.grid->remove(sprite);
     entry.grid = this;
-    entry.order = nextOrder++;
-    entry.bounds = sprite->sceneBoundingRect();
-    entry.large = !computeCells(entry.bounds, entry.cells);
-    place(sprite);
+    entry.slot = takeSlot();
+    Slot &slot = records[std::size_t(entry.slot)];
+    slot.sprite = sprite;
+    slot.order = nextOrder++;
+    slot.setBounds(sprite->sceneBoundingRect());
+    entry.large = !computeCells(slot.bounds, entry.cells);
+    place(entry);
     ++count;
 }
 
@@ -60,8 +61,11 @@ void CollisionGrid::remove(Sprite *sprite)
     Entry &entry = sprite->gridEntry;
     if (entry.grid != this)
         return;
-    unplace(sprite);
+    unplace(entry);
+    records[std::size_t(entry.slot)].sprite = nullptr;
+    freeSlots.push_back(entry.slot);
     entry.grid = nullptr;
+    entry.slot = -1;
     --count;
 }
 
@@ -70,39 +74,43 @@ void CollisionGrid::update(Sprite *sprite)
     Entry &entry = sprite->gridEntry;
     if (entry.grid != this)
         return;
-    entry.bounds = sprite->sceneBoundingRect();
+    Slot &slot = records[std::size_t(entry.slot)];
+    slot.setBounds(sprite->sceneBoundingRect());
     CellRange newCells;
-    const bool large = !computeCells(entry.bounds, newCells);
+    const bool large = !computeCells(slot.bounds, newCells);
     if (large == entry.large && (large || newCells == entry.cells))
         return;
-    unplace(sprite);
+    unplace(entry);
     entry.cells = newCells;
     entry.large = large;
-    place(sprite);
+    place(entry);
 }
 
 std::vector<Sprite *> CollisionGrid::candidates(const Sprite *sprite) const
 {
-    std::vector<Sprite *> found;
+    std::vector<Sprite *> result;
     const Entry &entry = sprite->gridEntry;
     if (entry.grid != this)
-        return found;
-    const QRectF area = searchArea(entry.bounds);
+        return result;
+    std::vector<int> &found = foundSlots;
+    found.clear();
+    const QRectF area = searchArea(records[std::size_t(entry.slot)].bounds);
     if (entry.large) {
-        collectEverywhere(sprite, area, found);
+        collectEverywhere(entry.slot, area, found);
     } else {
         for (qint64 row = entry.cells.top; row <= entry.cells.bottom; ++row)
             for (qint64 column = entry.cells.left; column <= entry.cells.right; ++column)
-                collectFromCell(column, row, sprite, area, found);
-        for (Sprite *other : largeSprites)
-            if (other != sprite && isNear(area, other->gridEntry.bounds))
-                found.push_back(other);
+                collectFromCell(column, row, entry.slot, area, found);
+        collectNear(largeSprites, entry.slot, area, found);
     }
-    std::sort(found.begin(), found.end(), [](const Sprite *a, const Sprite *b) {
-        return a->gridEntry.order > b->gridEntry.order;
+    std::sort(found.begin(), found.end(), [this](int a, int b) {
+        return records[std::size_t(a)].order > records[std::size_t(b)].order;
     });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    result.reserve(found.size());
+    for (int slot : found)
+        result.push_back(records[std::size_t(slot)].sprite);
+    return result;
 }
 
 int CollisionGrid::size() const
@@ -110,11 +118,13 @@ int CollisionGrid::size() const
     return count;
 }
 
-bool CollisionGrid::isNear(const QRectF &area, const QRectF &bounds)
+void CollisionGrid::Slot::setBounds(const QRectF &newBounds)
 {
-    return area.left() <= bounds.right() + nearMargin && bounds.left() - nearMargin <= area.right()
-           && area.top() <= bounds.bottom() + nearMargin
-           && bounds.top() - nearMargin <= area.bottom();
+    bounds = newBounds;
+    nearLeft = bounds.left() - nearMargin;
+    nearTop = bounds.top() - nearMargin;
+    nearRight = bounds.right() + nearMargin;
+    nearBottom = bounds.bottom() + nearMargin;
 }
 
 QRectF CollisionGrid::searchArea(const QRectF &bounds)
@@ -144,23 +154,32 @@ qint64 CollisionGrid::cellKey(qint64 column, qint64 row)
     return qint64((quint64(column) << 32) ^ (quint64(row) & 0xffffffffu));
 }
 
-void CollisionGrid::place(Sprite *sprite)
+int CollisionGrid::takeSlot()
 {
-    const Entry &entry = sprite->gridEntry;
+    if (freeSlots.empty()) {
+        records.emplace_back();
+        return int(records.size() - 1);
+    }
+    const int slot = freeSlots.back();
+    freeSlots.pop_back();
+    return slot;
+}
+
+void CollisionGrid::place(const Entry &entry)
+{
     if (entry.large) {
-        largeSprites.push_back(sprite);
+        largeSprites.push_back(entry.slot);
         return;
     }
     for (qint64 row = entry.cells.top; row <= entry.cells.bottom; ++row)
         for (qint64 column = entry.cells.left; column <= entry.cells.right; ++column)
-            cells[cellKey(column, row)].push_back(sprite);
+            cells[cellKey(column, row)].push_back(entry.slot);
 }
 
-void CollisionGrid::unplace(Sprite *sprite)
+void CollisionGrid::unplace(const Entry &entry)
 {
-    const Entry &entry = sprite->gridEntry;
     if (entry.large) {
-        removeFrom(largeSprites, sprite);
+        removeFrom(largeSprites, entry.slot);
         return;
     }
     for (qint64 row = entry.cells.top; row <= entry.cells.bottom; ++row) {
@@ -168,32 +187,39 @@ void CollisionGrid::unplace(Sprite *sprite)
             const auto cell = cells.find(cellKey(column, row));
             if (cell == cells.end())
                 continue;
-            removeFrom(cell->second, sprite);
+            removeFrom(cell->second, entry.slot);
             if (cell->second.empty())
                 cells.erase(cell);
         }
     }
 }
 
-void CollisionGrid::collectFromCell(qint64 column, qint64 row, const Sprite *sprite,
-                                    const QRectF &area, std::vector<Sprite *> &found) const
+void CollisionGrid::collectNear(const Cell &cell, int slot, const QRectF &area,
+                                std::vector<int> &found) const
 {
-    const auto cell = cells.find(cellKey(column, row));
-    if (cell == cells.end())
-        return;
-    for (Sprite *other : cell->second)
-        if (other != sprite && isNear(area, other->gridEntry.bounds))
+    const double left = area.left();
+    const double top = area.top();
+    const double right = area.right();
+    const double bottom = area.bottom();
+    for (int other : cell) {
+        const Slot &near = records[std::size_t(other)];
+        if (other != slot && left <= near.nearRight && near.nearLeft <= right
+            && top <= near.nearBottom && near.nearTop <= bottom)
             found.push_back(other);
+    }
 }
 
-void CollisionGrid::collectEverywhere(const Sprite *sprite, const QRectF &area,
-                                      std::vector<Sprite *> &found) const
+void CollisionGrid::collectFromCell(qint64 column, qint64 row, int slot, const QRectF &area,
+                                    std::vector<int> &found) const
+{
+    const auto cell = cells.find(cellKey(column, row));
+    if (cell != cells.end())
+        collectNear(cell->second, slot, area, found);
+}
+
+void CollisionGrid::collectEverywhere(int slot, const QRectF &area, std::vector<int> &found) const
 {
     for (const auto &cell : cells)
-        for (Sprite *other : cell.second)
-            if (other != sprite && isNear(area, other->gridEntry.bounds))
-                found.push_back(other);
-    for (Sprite *other : largeSprites)
-        if (other != sprite && isNear(area, other->gridEntry.bounds))
-            found.push_back(other);
+        collectNear(cell.second, slot, area, found);
+    collectNear(largeSprites, slot, area, found);
 }

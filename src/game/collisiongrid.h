@@ -33,8 +33,7 @@ public:
     struct Entry
     {
         CollisionGrid *grid = nullptr;
-        quint64 order = 0;
-        QRectF bounds;
+        int slot = -1;
         CellRange cells;
         bool large = false;   // too large or too far out for cells: always a candidate
     };
@@ -55,20 +54,38 @@ public:
     int size() const;
 
 private:
-    using Cell = std::vector<Sprite *>;
+    // What a search reads of a sprite, kept together for all sprites so that a search
+    // does not visit the sprites themselves. A cell lists indexes into them.
+    struct Slot
+    {
+        // The bounds widened by the margin of nearness, edge by edge.
+        double nearLeft = 0;
+        double nearTop = 0;
+        double nearRight = 0;
+        double nearBottom = 0;
+        quint64 order = 0;
+        Sprite *sprite = nullptr;
+        QRectF bounds;
+        void setBounds(const QRectF &newBounds);
+    };
+    using Cell = std::vector<int>;
 
-    static bool isNear(const QRectF &area, const QRectF &bounds);
     static QRectF searchArea(const QRectF &bounds);
     static bool computeCells(const QRectF &bounds, CellRange &cells);
     static qint64 cellKey(qint64 column, qint64 row);
 
-    void place(Sprite *sprite);
-    void unplace(Sprite *sprite);
-    void collectFromCell(qint64 column, qint64 row, const Sprite *sprite, const QRectF &area,
-                         std::vector<Sprite *> &found) const;
-    void collectEverywhere(const Sprite *sprite, const QRectF &area,
-                           std::vector<Sprite *> &found) const;
+    int takeSlot();
+    void place(const Entry &entry);
+    void unplace(const Entry &entry);
+    void collectNear(const Cell &cell, int slot, const QRectF &area, std::vector<int> &found) const;
+    void collectFromCell(qint64 column, qint64 row, int slot, const QRectF &area,
+                         std::vector<int> &found) const;
+    void collectEverywhere(int slot, const QRectF &area, std::vector<int> &found) const;
 
+    std::vector<Slot> records;
+    std::vector<int> freeSlots;
+    // Reused by every search.
+    mutable std::vector<int> foundSlots;
     std::unordered_map<qint64, Cell> cells;
     Cell largeSprites;
     quint64 nextOrder = 0;

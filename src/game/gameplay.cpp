@@ -5,6 +5,7 @@
 
 #include <QGraphicsScene>
 
+#include <algorithm>
 #include <iterator>
 
 GamePlay::GamePlay(const Level &playedLevel, QObject *parent)
@@ -13,9 +14,11 @@ GamePlay::GamePlay(const Level &playedLevel, QObject *parent)
     playScene->setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
-// The scene goes first: its sprites leave the collision grid as they are deleted.
+// The scene goes first: its sprites leave the collision grid as they are deleted. The
+// layer, not the scene's, lets its sprites go before.
 GamePlay::~GamePlay()
 {
+    spriteLayer.releaseAll();
     playScene.reset();
 }
 
@@ -48,9 +51,15 @@ void GamePlay::step()
     scrollOneStep();
 }
 
+// Like the scene's own advance, but in a fixed order: which of two sprites moves first
+// decides in which frame they collide. Sprites added meanwhile wait for the next step.
 void GamePlay::advanceSprites()
 {
-    playScene->advance();
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::vector<Sprite *> advancing = sprites;
+        for (Sprite *sprite : advancing)
+            sprite->advance(phase);
+    }
 }
 
 void GamePlay::scrollOneStep()
@@ -138,6 +147,7 @@ void GamePlay::spriteDestroyed()
     if (!sprite)
         return;
     sprite->deleteLater();
+    sprites.erase(std::remove(sprites.begin(), sprites.end(), sprite), sprites.end());
     if (sprite != playerSprite)
         return;
     finish(notRunning);
@@ -156,6 +166,7 @@ void GamePlay::deleteAllSprites()
     for (QGraphicsItem *item : items)
         if (Sprite *sprite = dynamic_cast<Sprite *>(item))
             sprite->deleteLater();
+    sprites.clear();
 }
 
 void GamePlay::carryOrResetScore()
@@ -199,10 +210,12 @@ void GamePlay::spawnSprite(const SpriteParameter &instance)
     }
 }
 
-// Sprites enter the collision grid in the order of the scene, which is their stacking
-// order among sprites of equal z.
+// Sprites enter the collision grid and the layer in the order of the scene, which is
+// their stacking order among sprites of equal z.
 void GamePlay::addToScene(Sprite *sprite)
 {
     playScene->addItem(sprite);
     collisionGrid.insert(sprite);
+    spriteLayer.add(sprite);
+    sprites.push_back(sprite);
 }

@@ -3,6 +3,7 @@
 
 #include "game/collisiongrid.h"
 #include "game/playerinput.h"
+#include "game/spritelayer.h"
 #include "level/level.h"
 #include "level/spriteparameter.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QGraphicsScene;
 class Sprite;
@@ -86,6 +88,10 @@ private:
     const Level &level;
     std::unique_ptr<QGraphicsScene> playScene;
     CollisionGrid collisionGrid;
+    SpriteLayer spriteLayer;
+    // The sprites still in play, in the order in which they entered it: they advance in
+    // this order, whatever order the scene keeps its items in after removals.
+    std::vector<Sprite *> sprites;
     PlayerInput input;
     Sprite *playerSprite = nullptr;
     GameState gameState = notRunning;

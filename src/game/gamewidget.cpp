@@ -541,6 +541,8 @@ void GameWidget::setUpView()
     setRenderHint(QPainter::Antialiasing, true);
     setBackgroundBrush(QBrush(Qt::gray));
     setCacheMode(QGraphicsView::CacheBackground);
+    // Every item of the scenes sets up the painter as it needs it.
+    setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
     setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     setDragMode(QGraphicsView::ScrollHandDrag);
     resize(gameViewSize);

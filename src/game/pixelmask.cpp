@@ -66,7 +66,10 @@ std::shared_ptr<const PixelMask> PixelMask::of(const QPixmap &pixmap)
     return mask;
 }
 
-// Only the rectangles of each mask that reach the other's bounds can meet.
+// Only the rectangles of each mask that reach the other's bounds can meet. The rectangles
+// of a region come in bands from top to bottom, so that their tops and bottoms never
+// decrease: rectangles of the second mask wholly above one of the first are wholly above
+// every later one, and once one lies wholly below, so do all that follow.
 PixelMask::Contact PixelMask::compare(const PixelMask &first, QPointF firstPosition,
                                       const PixelMask &second, QPointF secondPosition)
 {
@@ -79,11 +82,26 @@ PixelMask::Contact PixelMask::compare(const PixelMask &first, QPointF firstPosit
         if (contactOf(first.bounds, firstPosition, b, secondPosition) != apart)
             candidates.append(&b);
     Contact result = apart;
+    qsizetype start = 0;
     for (const QRect &a : first.rects) {
         if (contactOf(a, firstPosition, second.bounds, secondPosition) == apart)
             continue;
-        for (const QRect *b : std::as_const(candidates)) {
-            const Contact contact = contactOf(a, firstPosition, *b, secondPosition);
+        const double aTop = a.y() + firstPosition.y();
+        const double aBottom = a.y() + a.height() + firstPosition.y();
+        while (start < candidates.size()) {
+            const QRect &b = *candidates[start];
+            const double bBottom = b.y() + b.height() + secondPosition.y();
+            if (bBottom > aTop || overlap(aTop, aBottom, b.y() + secondPosition.y(), bBottom) >= -touchTolerance)
+                break;
+            ++start;
+        }
+        for (qsizetype i = start; i < candidates.size(); ++i) {
+            const QRect &b = *candidates[i];
+            const double bTop = b.y() + secondPosition.y();
+            if (bTop >= aBottom
+                && overlap(aTop, aBottom, bTop, b.y() + b.height() + secondPosition.y()) < -touchTolerance)
+                break;
+            const Contact contact = contactOf(a, firstPosition, b, secondPosition);
             if (contact == overlapping)
                 return overlapping;
             result = std::max(result, contact);

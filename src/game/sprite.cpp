@@ -2,6 +2,7 @@
 
 #include "game/pixelmask.h"
 #include "game/playerinput.h"
+#include "game/spritelayer.h"
 #include "game/windowrect.h"
 #include "level/level.h"
 
@@ -39,6 +40,8 @@ Sprite::~Sprite()
 {
     if (gridEntry.grid)
         gridEntry.grid->remove(this);
+    if (layer)
+        layer->remove(this);
 }
 
 void Sprite::setParameter(const SpriteParameter &newParameter)
@@ -247,18 +250,27 @@ void Sprite::loadPixmap(const QString &name)
     width = int(bounds.width());
     height = int(bounds.height());
     updateGridEntry();
+    updateLayer();
 }
 
 void Sprite::placeItem()
 {
     setPos(parameter.x, parameter.y);
     updateGridEntry();
+    updateLayer();
 }
 
 void Sprite::updateGridEntry()
 {
     if (gridEntry.grid)
         gridEntry.grid->update(this);
+}
+
+// The scene repaints nothing for a sprite without contents of its own.
+void Sprite::updateLayer()
+{
+    if (layer)
+        layer->update();
 }
 
 // For a sprite larger than the scene, the right and bottom edges win.

@@ -15,6 +15,7 @@
 class Level;
 class PixelMask;
 class PlayerInput;
+class SpriteLayer;
 class QGraphicsSceneMouseEvent;
 
 // One object of a level on screen: the player's ship (kind 0), an enemy, a shot, scenery.
@@ -73,6 +74,7 @@ protected:
 
 private:
     friend class CollisionGrid;
+    friend class SpriteLayer;
 
     bool collidesWith(const Sprite *other) const;
     bool isPlainItem() const;
@@ -81,6 +83,7 @@ private:
     void loadPixmap(const QString &name);
     void placeItem();
     void updateGridEntry();
+    void updateLayer();
     void keepInsideScene();
 
     void move();
@@ -107,6 +110,8 @@ private:
     int scoreValue = 0;
     CollisionGrid::Entry gridEntry;
     std::shared_ptr<const PixelMask> mask;
+    // The layer that paints the sprite, if any.
+    SpriteLayer *layer = nullptr;
 
     // The player's: what its keys move and fire with.
     int playerSpeedX = 0;

@@ -928,7 +928,12 @@ void TestEditScene::saveDuringATestKeepsTheTestRunning()
     QCOMPARE(instanceRecords(written), normalised(edited));
     // The running test still spawns its instances: the rock comes into the window.
     int frames = 0;
-    while (widget->getPlayScene()->items().size() < 3 + 2 && frames < 1000) {
+    const auto spritesInPlay = [this] {
+        const QList<QGraphicsItem *> items = widget->getPlayScene()->items();
+        return std::count_if(items.begin(), items.end(),
+                             [](QGraphicsItem *item) { return dynamic_cast<Sprite *>(item); });
+    };
+    while (spritesInPlay() < 2 && frames < 1000) {
         frame();
         ++frames;
     }

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void playerDeathEndsTheGame();
     void scoreCarriesOverToTheNextLevel();
     void twoPlaysKeepTheirOwnPlayers();
+    void spritesBelowTheOverlaysArePaintedByOneLayer();
 
 private:
     void startPlay(const QString &name = levelA);
@@ -333,6 +334,38 @@ void TestGamePlay::twoPlaysKeepTheirOwnPlayers()
     fastPlay.step();
     QCOMPARE(play->player()->pos().x(), x + 3);
     QCOMPARE(fastPlay.player()->pos().x(), fastX - 7);
+}
+
+
+// The scene paints no sprite stacked below the score and the energy bar itself: one
+// layer item between them does. A sprite stacked above the overlays stays an ordinary
+// item, and the layer leaves the scene with the last sprite.
+void TestGamePlay::spritesBelowTheOverlaysArePaintedByOneLayer()
+{
+    SpriteParameter low = instance(level, obstacleKind, -100, -50);
+    SpriteParameter high = instance(level, obstacleKind, 100, -50);
+    high.z = 150;
+    level.addSprite(low);
+    level.addSprite(high);
+    startPlay();
+    steps(1);
+    const QList<Sprite *> sprites = spritesOfKind(obstacleKind);
+    QCOMPARE(sprites.size(), 2);
+    QList<QGraphicsItem *> others;
+    for (QGraphicsItem *item : play->scene()->items())
+        if (!dynamic_cast<Sprite *>(item))
+            others.append(item);
+    QCOMPARE(others.size(), 1);
+    QVERIFY(others.first()->zValue() < 100.0);
+    QVERIFY(others.first()->zValue() > 99.0);
+    for (Sprite *sprite : sprites) {
+        const bool paintedByLayer = sprite->zValue() < others.first()->zValue();
+        QCOMPARE(bool(sprite->flags() & QGraphicsItem::ItemHasNoContents), paintedByLayer);
+    }
+
+    play->stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(play->scene()->items().isEmpty());
 }
 
 QTEST_MAIN(TestGamePlay)
