@@ -178,6 +178,9 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
     saveButton->setEnabled(false);
     personalPageAction->setEnabled(false);
     searchField->setClearButtonEnabled(true);
+    // The address takes what the row has left; the search field stays small beside it.
+    searchField->setMinimumWidth(90);
+    searchField->setMaximumWidth(220);
     setUpMenus();
     setUpLayout();
     setUpConnections();
@@ -255,7 +258,7 @@ QHBoxLayout *TavikWidget::toolBarRow()
                                       editButton, saveButton,    toolButton, userButton};
     auto *row = new QHBoxLayout;
     for (QWidget *widget : widgets)
-        row->addWidget(widget);
+        row->addWidget(widget, widget == addressBar ? 3 : 0);
     return row;
 }
 
