@@ -300,7 +300,7 @@ int main(int argc, char *argv[])
     }
     for (int clients : commitClientCounts) {
         const double queued = median(figures[QStringLiteral("queued %1").arg(clients)]);
-        const QString shownQueued = queued < 0 ? QStringLiteral("more than the %1 that the recent changes hold")
+        const QString shownQueued = queued < 0 ? QStringLiteral("more than %1 (all the recent changes hold)")
                                                      .arg(-queued)
                                                : QString::number(queued);
         std::printf("indexer lag when a commit run of %d client%s ended: %s changes not yet indexed, "

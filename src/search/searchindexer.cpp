@@ -2,7 +2,30 @@
 
 #include "search/searchindex.h"
 
+#include <QtGlobal>
+
 #include <chrono>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// How much lower than the serving threads the indexer runs: when the processors are
+// busy, commits go first and the indexer takes more of them into each transaction.
+constexpr int indexingNiceness = 10;
+
+void yieldToServing()
+{
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), indexingNiceness);
+#endif
+}
+
+} // namespace
 
 SearchIndexer::SearchIndexer(SearchIndex &index, const PageStore &pages)
     : index(index), pages(pages), thread([this] { run(); })
@@ -40,6 +63,7 @@ bool SearchIndexer::waitForHanded(int timeoutMs)
 
 void SearchIndexer::run()
 {
+    yieldToServing();
     for (;;) {
         const Work work = nextWork();
         if (work.sequence == 0)
