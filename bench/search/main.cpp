@@ -2,7 +2,10 @@
 // second through a real "tavik -s", and the commit rate of a server that keeps the index
 // beside one that does not (searchIndex=false), both on a store of those pages, measured
 // by the load generator of bench/server in interleaved rounds (medians). The goal: the
-// index costs at most 10 % of the commit rate.
+// index costs at most 10 % of the commit rate. The index is written behind the commits,
+// so the bench also tells how far it lagged when a commit run ended: the changes written
+// but not yet indexed, and how long a search then waited for the index to catch up
+// (which it does before the next run starts).
 //
 //     bench_search --work DIR [--pages N] [--rounds N] [--seconds S]
 
@@ -19,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QUrl>
 
@@ -145,6 +149,22 @@ qint64 timeToIndex(const QString &home, qsizetype *entries)
     return elapsed;
 }
 
+// The entries of the store's recent changes after the one the index last recorded, read
+// from the files while the server runs; when that entry has already left the list, minus
+// the number of entries the list holds.
+qint64 changesNotIndexed(const QString &indexPath, const QString &recentChangesPath)
+{
+    SearchIndex index(indexPath, recentChangesPath);
+    const QByteArray recorded = index.recordedGeneration();
+    QFile recent(recentChangesPath);
+    if (recorded.isEmpty() || !recent.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray entries = recent.readAll();
+    const QByteArray lastIndexed = '\n' + recorded.mid(recorded.indexOf(' ') + 1) + '\n';
+    const qsizetype at = entries.lastIndexOf(lastIndexed);
+    return at < 0 ? -entries.count('\n') : entries.mid(at + lastIndexed.size()).count('\n');
+}
+
 Message commitMessage(const QString &name, const QByteArray &content)
 {
     Message commit(Message::fileData);
@@ -218,6 +238,11 @@ int main(int argc, char *argv[])
                 qlonglong(entries), options.pages, qlonglong(indexMs),
                 indexMs > 0 ? options.pages * 1000.0 / double(indexMs) : 0.0);
 
+    const QString onData = onHome + QStringLiteral("/tavikServerData");
+    const QString indexPath = onData + QStringLiteral("/search.sqlite");
+    const QString recentChangesPath =
+        LocalStore(onData, StoreRole::Server).localPath(PageNames::recentChangesLog, PathOnly);
+
     TavikServer withIndex(QStringLiteral(TAVIK_EXECUTABLE), onHome);
     TavikServer withoutIndex(QStringLiteral(TAVIK_EXECUTABLE), offHome);
     if (!withIndex.start() || !withoutIndex.start()) {
@@ -242,6 +267,16 @@ int main(int argc, char *argv[])
                 failures += commits.failures;
                 const QString key = QStringLiteral("%1 %2").arg(server == &withIndex ? "on" : "off").arg(clients);
                 figures[key].push_back(commits.perSecond());
+                if (server != &withIndex)
+                    continue;
+                // A search waits until the index holds what was written before it came.
+                figures[QStringLiteral("queued %1").arg(clients)].push_back(
+                    double(changesNotIndexed(indexPath, recentChangesPath)));
+                QElapsedTimer catchingUp;
+                catchingUp.start();
+                if (withIndex.ask(searchMessage("catchup")).type != Message::fileData)
+                    ++failures;
+                figures[QStringLiteral("caught up %1").arg(clients)].push_back(double(catchingUp.elapsed()));
             }
         }
     }
@@ -262,6 +297,16 @@ int main(int argc, char *argv[])
         std::printf("%-36s %10.0f %10.0f %8.2f  %s\n",
                     qPrintable(QStringLiteral("%1 client%2").arg(clients).arg(clients == 1 ? "" : "s")), on,
                     off, ratio, verdict(met));
+    }
+    for (int clients : commitClientCounts) {
+        const double queued = median(figures[QStringLiteral("queued %1").arg(clients)]);
+        const QString shownQueued = queued < 0 ? QStringLiteral("more than %1 (all the recent changes hold)")
+                                                     .arg(-queued)
+                                               : QString::number(queued);
+        std::printf("indexer lag when a commit run of %d client%s ended: %s changes not yet indexed, "
+                    "caught up %.0f ms later\n",
+                    clients, clients == 1 ? "" : "s", qPrintable(shownQueued),
+                    median(figures[QStringLiteral("caught up %1").arg(clients)]));
     }
     if (failures > 0)
         std::printf("failed conversations: %llu\n", static_cast<unsigned long long>(failures));

@@ -150,19 +150,25 @@ bool SearchIndex::createTables(QSqlDatabase &database)
 
 bool SearchIndex::isCurrent()
 {
+    const QByteArray recorded = recordedGeneration();
+    return !recorded.isEmpty() && recorded == generationOf(recentChanges);
+}
+
+QByteArray SearchIndex::recordedGeneration()
+{
     QSqlDatabase database = connection();
     QSqlQuery query(database);
     query.prepare(QStringLiteral("SELECT value FROM state WHERE key = ?"));
     query.addBindValue(generationKey);
-    return query.exec() && query.next() && query.value(0).toByteArray() == generationOf(recentChanges);
+    return query.exec() && query.next() ? query.value(0).toByteArray() : QByteArray();
 }
 
-bool SearchIndex::recordGeneration(QSqlDatabase &database)
+bool SearchIndex::recordGeneration(QSqlDatabase &database, const QByteArray &generation)
 {
     QSqlQuery query(database);
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO state(key, value) VALUES(?, ?)"));
     query.addBindValue(generationKey);
-    query.addBindValue(generationOf(recentChanges));
+    query.addBindValue(generation);
     return query.exec();
 }
 
@@ -184,14 +190,14 @@ bool SearchIndex::rebuild(const PageStore &pages, const std::function<void(qsize
                 indexed = indexed && indexPage(statements, pages, entry);
         }
     }
-    indexed = indexed && recordGeneration(database);
+    indexed = indexed && recordGeneration(database, generationOf(recentChanges));
     if (indexed && database.commit())
         return true;
     database.rollback();
     return false;
 }
 
-bool SearchIndex::update(const PageStore &pages, const QStringList &changedNames)
+bool SearchIndex::update(const PageStore &pages, const QStringList &changedNames, const QByteArray &generation)
 {
     QSqlDatabase database = connection();
     if (!database.transaction())
@@ -209,7 +215,7 @@ bool SearchIndex::update(const PageStore &pages, const QStringList &changedNames
             indexed = indexed && removeEntry(statements, name) && indexPage(statements, pages, name);
         }
     }
-    indexed = indexed && recordGeneration(database);
+    indexed = indexed && recordGeneration(database, generation);
     if (indexed && database.commit())
         return true;
     database.rollback();

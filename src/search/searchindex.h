@@ -50,14 +50,16 @@ public:
     // number of names to look at before it starts.
     bool rebuild(const PageStore &pages, const std::function<void(qsizetype)> &starting = {});
     // Looks again at the pages of these names, in one transaction, after they were
-    // written.
-    bool update(const PageStore &pages, const QStringList &changedNames);
+    // written; generation is the store's (see generationOf) once they were.
+    bool update(const PageStore &pages, const QStringList &changedNames, const QByteArray &generation);
 
     // The best pages for the terms, best first, as many as limit of those that
     // mayShow lets through.
     QList<Hit> search(const QString &typedTerms, const std::function<bool(const QString &)> &mayShow,
                       int limit = mostHits);
     qsizetype entryCount();
+    // The generation of the store the index was last brought up to; empty when none.
+    QByteArray recordedGeneration();
 
     // What tells one state of a server store from the next: its recent changes' size and
     // last entry, which every commit, rename, delete and revert adds to.
@@ -70,7 +72,7 @@ private:
     bool createTables(QSqlDatabase &database);
     static bool indexPage(Statements &statements, const PageStore &pages, const QString &name);
     static bool removeEntry(Statements &statements, const QString &name);
-    bool recordGeneration(QSqlDatabase &database);
+    static bool recordGeneration(QSqlDatabase &database, const QByteArray &generation);
     void removeFiles();
     void closeConnections();
 

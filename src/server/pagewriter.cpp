@@ -2,11 +2,18 @@
 
 #include "search/searchdocument.h"
 #include "search/searchindex.h"
+#include "search/searchindexer.h"
 #include "server/batchpages.h"
 #include "store/pagenames.h"
 
-PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime, SearchIndex *searchIndex)
-    : pages(pages), users(users), started(startTime), search(searchIndex), thread([this] { run(); })
+PageWriter::PageWriter(PageStore &pages, UserTable &users, qint64 startTime, SearchIndexer *searchIndexer,
+                       const QString &recentChanges)
+    : pages(pages),
+      users(users),
+      started(startTime),
+      indexer(searchIndexer),
+      recentChangesPath(recentChanges),
+      thread([this] { run(); })
 {
 }
 
@@ -50,46 +57,50 @@ QList<PageWriter::Job> PageWriter::nextBatch()
 }
 
 // Commits are held and written together; a rename, delete or revert works on the files
-// themselves, so the commits before it are written first.
+// themselves, so the commits before it are written, and answered, first.
 void PageWriter::writeBatch(const QList<Job> &jobs)
 {
     BatchPages batch(pages);
     const RequestHandler rules(batch, users, started);
     QList<Answer> answers;
-    qsizetype unwritten = 0;
     for (const Job &job : jobs) {
-        if (job.request.type != Message::fileData) {
-            writeHeldCommits(batch, &answers, unwritten);
-            unwritten = answers.size();
-        }
+        if (job.request.type != Message::fileData)
+            finishGroup(batch, &answers);
         const qsizetype heldBefore = batch.heldCount();
         Answer answer{job, rules.answerFor(job.request, job.user), -1};
         if (batch.heldCount() > heldBefore)
             answer.heldCommit = heldBefore;
         answers.append(answer);
     }
-    writeHeldCommits(batch, &answers, unwritten);
-    updateSearchIndex(answers);
-    for (const Answer &answer : std::as_const(answers))
+    finishGroup(batch, &answers);
+}
+
+// The indexer is handed the group's changes before any of it is answered, so that a
+// search asked after an answer waits for them.
+void PageWriter::finishGroup(BatchPages &batch, QList<Answer> *answers)
+{
+    writeHeldCommits(batch, answers);
+    handToIndexer(*answers);
+    for (const Answer &answer : std::as_const(*answers))
         deliver(answer);
+    answers->clear();
 }
 
 // A held commit was answered as received; the answer turns to a failure if it could not
 // be written after all.
-void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers, qsizetype firstUnwritten)
+void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers)
 {
     const QList<bool> kept = batch.writeHeld();
-    for (qsizetype i = firstUnwritten; i < answers->size(); ++i) {
-        Answer &answer = (*answers)[i];
+    for (Answer &answer : *answers) {
         if (answer.heldCommit >= 0 && !kept.value(answer.heldCommit))
             answer.reply.answer.type = Message::writingFailed;
     }
 }
 
 // Only the names of the requests that changed pages are looked at again.
-void PageWriter::updateSearchIndex(const QList<Answer> &answers)
+void PageWriter::handToIndexer(const QList<Answer> &answers)
 {
-    if (!search)
+    if (!indexer)
         return;
     QStringList changed;
     for (const Answer &answer : answers) {
@@ -106,7 +117,7 @@ void PageWriter::updateSearchIndex(const QList<Answer> &answers)
             changed << SearchDocument::entriesOf(PageName(request.newFileName));
     }
     if (!changed.isEmpty())
-        search->update(pages, changed);
+        indexer->hand(changed, SearchIndex::generationOf(recentChangesPath));
 }
 
 bool PageWriter::changedPages(const Answer &answer)

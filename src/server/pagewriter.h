@@ -14,16 +14,16 @@
 
 class BatchPages;
 class PageStore;
-class SearchIndex;
+class SearchIndexer;
 class UserTable;
 
 // The one thread that changes pages. Requests that change them queue here from every
 // serving thread; what queued while the last batch was written is taken as the next
 // batch, judged in order and written with one durable sync, so that commits arriving
 // together share it. Reads go on meanwhile on the serving threads. Each answer is handed
-// to its job's callback, on the writer's thread, once the batch is written and the
-// search index (if any) brought up to it in one transaction: an acknowledged commit is
-// found at once.
+// to its job's callback, on the writer's thread, as soon as its part of the batch is
+// written and its changes are handed to the search indexer (if any), which indexes them
+// on its own thread.
 class PageWriter
 {
 public:
@@ -34,7 +34,10 @@ public:
         std::function<void(const RequestHandler::Reply &)> answered;
     };
 
-    PageWriter(PageStore &pages, UserTable &users, qint64 startTime, SearchIndex *searchIndex = nullptr);
+    // The indexer, if any, is handed every change; the generation it records is read from
+    // the store's recent changes in recentChanges.
+    PageWriter(PageStore &pages, UserTable &users, qint64 startTime, SearchIndexer *searchIndexer = nullptr,
+               const QString &recentChanges = QString());
     // Writes what is queued, then stops.
     ~PageWriter();
 
@@ -54,15 +57,17 @@ private:
     void run();
     QList<Job> nextBatch();
     void writeBatch(const QList<Job> &jobs);
-    static void writeHeldCommits(BatchPages &batch, QList<Answer> *answers, qsizetype firstUnwritten);
-    void updateSearchIndex(const QList<Answer> &answers);
+    void finishGroup(BatchPages &batch, QList<Answer> *answers);
+    static void writeHeldCommits(BatchPages &batch, QList<Answer> *answers);
+    void handToIndexer(const QList<Answer> &answers);
     static bool changedPages(const Answer &answer);
     static void deliver(const Answer &answer);
 
     PageStore &pages;
     UserTable &users;
     qint64 started = 0;
-    SearchIndex *search = nullptr;
+    SearchIndexer *indexer = nullptr;
+    QString recentChangesPath;
     std::mutex queueMutex;
     std::condition_variable queued;
     QList<Job> queue;

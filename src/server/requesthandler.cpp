@@ -1,5 +1,6 @@
 #include "server/requesthandler.h"
 
+#include "search/searchindexer.h"
 #include "server/framebudget.h"
 #include "server/logexcerpt.h"
 #include "server/virtualpages.h"
@@ -196,6 +197,9 @@ QString RequestHandler::searchAnswer(const QString &askedName, const QString &us
 {
     const QString encodedTerms = withoutLeadingSlash(askedName).mid(PageNames::searchPrefix.size());
     const QString terms = QUrl::fromPercentEncoding(encodedTerms.toUtf8());
+    // Past the longest wait it answers from what is indexed by then.
+    if (searchIndexer)
+        searchIndexer->waitForHanded();
     return searchResultsPage(search, terms, [this, &user](const QString &name) {
         return canRead(PageName(name), user, users);
     });

@@ -8,6 +8,7 @@
 class PageName;
 class PageStore;
 class SearchIndex;
+class SearchIndexer;
 class UserTable;
 
 // The server's rules, apart from any socket: the user check, read and write rights,
@@ -45,8 +46,13 @@ public:
     static QString userOf(const Message &request, const QString &senderAddress);
     Reply answerFor(const Message &request, const QString &user) const;
 
-    // The index that searches are answered from; none (the default) finds nothing.
-    void setSearchIndex(SearchIndex *index) { search = index; }
+    // The index that searches are answered from; none (the default) finds nothing. With
+    // an indexer, a search first waits until it has indexed what it was handed so far.
+    void setSearchIndex(SearchIndex *index, SearchIndexer *indexer = nullptr)
+    {
+        search = index;
+        searchIndexer = indexer;
+    }
 
     // Requests whose answer may change the pages: a server serializes them.
     static bool changesPages(const Message &request);
@@ -73,6 +79,7 @@ private:
     PageStore &pages;
     UserTable &users;
     SearchIndex *search = nullptr;
+    SearchIndexer *searchIndexer = nullptr;
     qint64 started = 0;
 };
 

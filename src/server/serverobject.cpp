@@ -2,6 +2,7 @@
 
 #include "net/connection.h"
 #include "search/searchindex.h"
+#include "search/searchindexer.h"
 #include "server/connectionlistener.h"
 #include "server/connectionworker.h"
 #include "server/pagewriter.h"
@@ -85,22 +86,25 @@ ServerObject::ServerObject(bool masterServer, const QString &dataDirectory, QObj
     users.load();
     if (searchIndexWanted(UserTable::settingsPathIn(dataDirectory)))
         openSearchIndex(dataDirectory);
-    writer = std::make_unique<PageWriter>(pages, users, started, search.get());
+    writer = std::make_unique<PageWriter>(pages, users, started, indexer.get(),
+                                          files.localPath(PageNames::recentChangesLog, PathOnly));
     startWorkers();
 }
 
 // The writer finishes what is queued first; its answers to connections that are about
-// to close are dropped with them.
+// to close are dropped with them. The indexer, which searches on the serving threads may
+// wait for, indexes all it was handed once they are gone.
 ServerObject::~ServerObject()
 {
     delete listener;
     listener = nullptr;
     writer.reset();
     stopWorkers();
+    indexer.reset();
 }
 
 // An index that is missing, damaged or behind the store is made anew from the pages
-// before the first request.
+// before the first request; from then on the indexer keeps it.
 void ServerObject::openSearchIndex(const QString &dataDirectory)
 {
     search = std::make_unique<SearchIndex>(QDir(dataDirectory).filePath(QStringLiteral("search.sqlite")),
@@ -109,9 +113,14 @@ void ServerObject::openSearchIndex(const QString &dataDirectory)
         printLine(QStringLiteral("search index: cannot be opened; searches find nothing"));
         return;
     }
-    handler.setSearchIndex(search.get());
-    if (search->isCurrent())
-        return;
+    if (!search->isCurrent())
+        rebuildSearchIndex();
+    indexer = std::make_unique<SearchIndexer>(*search, pages);
+    handler.setSearchIndex(search.get(), indexer.get());
+}
+
+void ServerObject::rebuildSearchIndex()
+{
     // A new store has nothing to index, and its console shows the status text alone.
     bool told = false;
     QElapsedTimer timer;

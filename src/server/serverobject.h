@@ -20,6 +20,7 @@ class ConnectionWorker;
 class PageWriter;
 class QThread;
 class SearchIndex;
+class SearchIndexer;
 
 // The server: listens for clients and spreads the accepted connections over its serving
 // threads (the setting servingThreads, one for each core by default, this thread being
@@ -55,6 +56,7 @@ public Q_SLOTS:
 private:
     static QString shownAddress();
     void openSearchIndex(const QString &dataDirectory);
+    void rebuildSearchIndex();
     void startWorkers();
     void stopWorkers();
     ConnectionWorker *leastLoadedWorker() const;
@@ -70,6 +72,7 @@ private:
     RequestHandler handler;
     ServerLimits limits;
     std::unique_ptr<SearchIndex> search;   // none when turned off
+    std::unique_ptr<SearchIndexer> indexer;
     std::unique_ptr<PageWriter> writer;
     QList<ConnectionWorker *> workers;     // the first serves on this thread
     QList<QThread *> threads;

@@ -1,8 +1,9 @@
 // The server's full-text search, asked of a real server as a client asks it: the page
 // "virtual/search/" followed by the percent-encoded terms. The index follows every
-// commit, rename, delete and revert before they are acknowledged, is made anew when it
-// is missing, damaged or behind the store, lists only pages the asker may read, and
-// takes whatever is typed as words to look for.
+// commit, rename, delete and revert, so that a search asked after the acknowledgement
+// finds it, even under a burst of commits; it is made anew when it is missing, damaged
+// or behind the store (a server killed amid indexing included), lists only pages the
+// asker may read, and takes whatever is typed as words to look for.
 
 #include "serverprocess.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,42 @@ bool lists(const QString &page, const QString &name)
     return page.contains(QStringLiteral("[[/") + name + QStringLiteral("]]"));
 }
 
+// A word of letters only, other for every number.
+QString madeUpWord(int number)
+{
+    QString word = QStringLiteral("w");
+    do {
+        word += QLatin1Char(char('a' + number % 26));
+        number /= 26;
+    } while (number > 0);
+    return word;
+}
+
+// Nearly 4 KiB of words that no other page of the test holds, ending in marker: costly
+// to index, so that the index lags behind a burst of them.
+QString burstPage(int client, int page, const QString &marker)
+{
+    QString text;
+    for (int i = 0; text.size() < 3800; ++i)
+        text += madeUpWord((client * 64 + page) * 1000 + i) + (i % 12 == 11 ? "\n" : " ");
+    return text + marker + QLatin1Char('\n');
+}
+
+QString burstPageName(int client, int page)
+{
+    return QStringLiteral("en/Burst_%1_%2").arg(client).arg(page);
+}
+
+// Each client's pages are sent at once on its own connection; all clients send before
+// any answer is read.
+constexpr int burstClients = 16;
+constexpr int burstPagesPerClient = 8;
+
+QString burstMarker(int client)
+{
+    return QStringLiteral("lastof") + madeUpWord(client);
+}
+
 } // namespace
 
 class TestSearch : public QObject
@@ -78,6 +116,8 @@ private Q_SLOTS:
     void revertedPageFoundByOldWords();
     void indexRebuiltAtStart_data();
     void indexRebuiltAtStart();
+    void burstOfCommitsFoundByEachClient();
+    void killedServerRestartsWithWholeIndex();
     void unreadablePageNotListed();
     void typedSyntaxIsOnlyWords_data();
     void typedSyntaxIsOnlyWords();
@@ -91,6 +131,7 @@ private:
     void createAdmin();
     QString dataFolder() const;
     void setIndexSetting(bool on);
+    void sendBurst(std::vector<std::unique_ptr<FrameClient>> *clients);
 
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<QTemporaryDir> serverHome;
@@ -263,6 +304,60 @@ void TestSearch::indexRebuiltAtStart()
     QVERIFY2(startServer(), qPrintable(server->output()));
     QVERIFY2(!server->output().contains("rebuilding"), "a current index is kept");
     QVERIFY(lists(searched("okapi"), "en/Kept"));
+}
+
+void TestSearch::sendBurst(std::vector<std::unique_ptr<FrameClient>> *clients)
+{
+    for (int client = 0; client < burstClients; ++client) {
+        auto connection = std::make_unique<FrameClient>();
+        QVERIFY(connection->connectTo(server->port()));
+        for (int page = 0; page < burstPagesPerClient; ++page) {
+            const QString marker = page == burstPagesPerClient - 1 ? burstMarker(client) : QString();
+            connection->send(commit(burstPageName(client, page), burstPage(client, page, marker)));
+        }
+        clients->push_back(std::move(connection));
+    }
+}
+
+// The index falls behind a burst; a search asked on each connection right after its
+// last acknowledgement still finds that connection's last page.
+void TestSearch::burstOfCommitsFoundByEachClient()
+{
+    std::vector<std::unique_ptr<FrameClient>> clients;
+    sendBurst(&clients);
+    for (int client = 0; client < burstClients; ++client) {
+        FrameClient &connection = *clients.at(size_t(client));
+        for (int page = 0; page < burstPagesPerClient; ++page)
+            QCOMPARE(connection.receive().type, qint16(Message::fileReceived));
+        const Message answer = connection.ask(searchRequest(burstMarker(client)));
+        QCOMPARE(answer.type, qint16(Message::fileData));
+        const QString page = answer.fileContent.isEmpty() ? QString::fromUtf8(answer.fileBytes) : answer.fileContent;
+        QVERIFY2(lists(page, burstPageName(client, burstPagesPerClient - 1)),
+                 qPrintable(QStringLiteral("client %1: %2").arg(client).arg(page)));
+    }
+}
+
+// Killed while the index is behind, the server finds that out at its next start: every
+// acknowledged page is found then.
+void TestSearch::killedServerRestartsWithWholeIndex()
+{
+    std::vector<std::unique_ptr<FrameClient>> clients;
+    sendBurst(&clients);
+    for (auto &connection : clients) {
+        for (int page = 0; page < burstPagesPerClient; ++page)
+            QCOMPARE(connection->receive().type, qint16(Message::fileReceived));
+    }
+    server->kill();
+    clients.clear();
+
+    QVERIFY2(startServer(), qPrintable(server->output()));
+    for (int client = 0; client < burstClients; ++client) {
+        for (int page = 0; page < burstPagesPerClient; ++page) {
+            const QString word = madeUpWord((client * 64 + page) * 1000);
+            const QString found = searched(word);
+            QVERIFY2(lists(found, burstPageName(client, page)), qPrintable(word + QLatin1Char(' ') + found));
+        }
+    }
 }
 
 // An address banned from reading finds nothing of what others find.
