@@ -1,6 +1,7 @@
 #include "serverprocess.h"
 
 #include "store/localstore.h"
+#include "store/pagenames.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -225,6 +226,11 @@ void TestServerLimits::unreadAnswersAreBounded()
              qPrintable(server.output()));
     const QByteArray page = largePage();
     QVERIFY(commitAnswered(server.port(), "en/Large", page));
+    // The page is indexed for search after its commit is answered; a search waits for that,
+    // so that the memory the indexing takes is not counted as held answers.
+    FrameClient searches;
+    QVERIFY(searches.connectTo(server.port()));
+    QCOMPARE(searches.ask(askFile(PageNames::searchPrefix + "000000001")).type, qint16(Message::fileData));
     const qint64 before = residentKilobytes(server.processId());
     QVERIFY(before > 0);
 
