@@ -253,9 +253,14 @@ void Sprite::loadPixmap(const QString &name)
     updateLayer();
 }
 
+// A sprite that stays where it is (setPos() takes positions as fuzzily equal as QPointF
+// does) keeps its bounds, so the grid and the layer have nothing to learn.
 void Sprite::placeItem()
 {
-    setPos(parameter.x, parameter.y);
+    const QPointF position(parameter.x, parameter.y);
+    if (position == pos())
+        return;
+    setPos(position);
     updateGridEntry();
     updateLayer();
 }

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void scoreCarriesOverToTheNextLevel();
     void twoPlaysKeepTheirOwnPlayers();
     void spritesBelowTheOverlaysArePaintedByOneLayer();
+    void onlyMovingSpritesRepaintTheScene_data();
+    void onlyMovingSpritesRepaintTheScene();
 
 private:
     void startPlay(const QString &name = levelA);
@@ -366,6 +368,43 @@ void TestGamePlay::spritesBelowTheOverlaysArePaintedByOneLayer()
     play->stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(play->scene()->items().isEmpty());
+}
+
+void TestGamePlay::onlyMovingSpritesRepaintTheScene_data()
+{
+    QTest::addColumn<double>("xSpeed");
+    QTest::addColumn<double>("ySpeed");
+    QTest::addColumn<bool>("repaints");
+
+    const double scrolling = smallLevel().data.scrollingSpeed;
+    QTest::newRow("held against the scrolling") << 0.0 << -scrolling << false;
+    QTest::newRow("drifting with the scrolling") << 0.0 << 0.0 << true;
+    QTest::newRow("moving sideways") << 1.5 << -scrolling << true;
+}
+
+// The scene reports what changed once control reaches the event loop; a sprite that
+// stays where it is changes nothing.
+void TestGamePlay::onlyMovingSpritesRepaintTheScene()
+{
+    QFETCH(double, xSpeed);
+    QFETCH(double, ySpeed);
+    QFETCH(bool, repaints);
+
+    SpriteParameter obstacle = instance(level, obstacleKind, -100, -50);
+    obstacle.xSpeed = xSpeed;
+    obstacle.ySpeed = ySpeed;
+    level.addSprite(obstacle);
+    startPlay();
+    steps(1);
+    QCOMPARE(spritesOfKind(obstacleKind).size(), 1);
+    QSignalSpy changes(play->scene(), &QGraphicsScene::changed);
+    QTRY_VERIFY(!changes.isEmpty());
+    changes.clear();
+
+    steps(3);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
+    QCOMPARE(!changes.isEmpty(), repaints);
 }
 
 QTEST_MAIN(TestGamePlay)
