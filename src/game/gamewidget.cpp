@@ -540,7 +540,8 @@ void GameWidget::setUpView()
     setSceneRect(windowRect);
     setRenderHint(QPainter::Antialiasing, true);
     setBackgroundBrush(QBrush(Qt::gray));
-    setCacheMode(QGraphicsView::CacheBackground);
+    // The background is one colour: filling it is cheaper than copying a cached picture.
+    setCacheMode(QGraphicsView::CacheNone);
     // Every item of the scenes sets up the painter as it needs it.
     setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
     setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
