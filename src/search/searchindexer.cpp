@@ -57,8 +57,14 @@ bool SearchIndexer::waitForHanded(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex);
     const quint64 wanted = handedCount;
-    return indexedChanges.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this, wanted] { return indexedCount >= wanted; });
+    if (indexedCount >= wanted)
+        return true;
+    ++waitingSearches;
+    handedChanges.notify_one();
+    const bool indexed = indexedChanges.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                 [this, wanted] { return indexedCount >= wanted; });
+    --waitingSearches;
+    return indexed;
 }
 
 void SearchIndexer::run()
@@ -84,7 +90,11 @@ SearchIndexer::Work SearchIndexer::nextWork()
     Work work;
     if (handedCount == indexedCount)
         return work;
+    handedChanges.wait_for(lock, std::chrono::milliseconds(gatheringMs), [this] {
+        return stopping || waitingSearches > 0 || queuedNames.size() >= enoughNames;
+    });
     work.names.swap(queuedNames);
+    work.names.removeDuplicates();
     work.generation = newestGeneration;
     work.sequence = handedCount;
     return work;
