@@ -4,6 +4,30 @@
 <context>
     <name>BrowserWidget</name>
     <message>
+        <source>Offline copy from %1; the server cannot be reached.</source>
+        <translation>Copie hors ligne du %1 ; le serveur est injoignable.</translation>
+    </message>
+    <message>
+        <source>play</source>
+        <translation>jouer</translation>
+    </message>
+    <message>
+        <source>open in the editor</source>
+        <translation>ouvrir dans l&apos;éditeur</translation>
+    </message>
+    <message>
+        <source>Sprite at %1, %2</source>
+        <translation>Sprite en %1, %2</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Niveau</translation>
+    </message>
+    <message>
+        <source>You can create the page %1.</source>
+        <translation>Vous pouvez créer la page %1.</translation>
+    </message>
+    <message>
         <source>Unknown network error.</source>
         <translation>Erreur réseau inconnue.</translation>
     </message>
@@ -342,6 +366,42 @@ Veuillez en expliquer la raison.</translation>
 </context>
 <context>
     <name>GameWidget</name>
+    <message>
+        <source>add a kind of sprite</source>
+        <translation>ajouter un type de sprite</translation>
+    </message>
+    <message>
+        <source>add a sprite</source>
+        <translation>ajouter un sprite</translation>
+    </message>
+    <message>
+        <source>change a kind&apos;s values</source>
+        <translation>modifier les valeurs d&apos;un type</translation>
+    </message>
+    <message>
+        <source>change the level&apos;s values</source>
+        <translation>modifier les valeurs du niveau</translation>
+    </message>
+    <message>
+        <source>change a sprite&apos;s values</source>
+        <translation>modifier les valeurs d&apos;un sprite</translation>
+    </message>
+    <message>
+        <source>change %1 sprites&apos; values</source>
+        <translation>modifier les valeurs de %1 sprites</translation>
+    </message>
+    <message>
+        <source>move a sprite</source>
+        <translation>déplacer un sprite</translation>
+    </message>
+    <message>
+        <source>move sprites</source>
+        <translation>déplacer des sprites</translation>
+    </message>
+    <message>
+        <source>remove a sprite</source>
+        <translation>supprimer un sprite</translation>
+    </message>
     <message>
         <source>Quit</source>
         <translation>Quitter</translation>
@@ -831,6 +891,10 @@ Si le nom générique est shipExplo.png, les fichiers de l&apos;animation seront
 </context>
 <context>
     <name>TavikWidget</name>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
     <message>
         <source>en/Homepage</source>
         <translation>fr/Accueil</translation>
