@@ -367,6 +367,58 @@ Veuillez en expliquer la raison.</translation>
 <context>
     <name>GameWidget</name>
     <message>
+        <source>%1 sprites</source>
+        <translation>%1 sprites</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Couper</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Coller</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Dupliquer</translation>
+    </message>
+    <message>
+        <source>Differs between the selected sprites</source>
+        <translation>Diffère entre les sprites sélectionnés</translation>
+    </message>
+    <message>
+        <source>Grid size</source>
+        <translation>Taille de la grille</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>Rétablir %1</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>Annuler %1</translation>
+    </message>
+    <message>
+        <source>Snap to grid</source>
+        <translation>Aligner sur la grille</translation>
+    </message>
+    <message>
+        <source>duplicate sprites</source>
+        <translation>dupliquer des sprites</translation>
+    </message>
+    <message>
+        <source>paste sprites</source>
+        <translation>coller des sprites</translation>
+    </message>
+    <message>
+        <source>remove sprites</source>
+        <translation>supprimer des sprites</translation>
+    </message>
+    <message>
         <source>add a kind of sprite</source>
         <translation>ajouter un type de sprite</translation>
     </message>
