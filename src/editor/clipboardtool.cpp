@@ -1,5 +1,7 @@
 #include "editor/clipboardtool.h"
 
+#include "editor/editortexts.h"
+
 #include "editor/editrect.h"
 #include "editor/editscene.h"
 #include "editor/spritecliptext.h"
@@ -18,11 +20,6 @@
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("GameWidget", text);
-}
-
 QPointF topLeftOf(const QList<SpriteParameter> &sprites)
 {
     QPointF corner(sprites.first().x, sprites.first().y);
@@ -39,13 +36,13 @@ ClipboardTool::ClipboardTool(EditScene &editScene, const Level &editedLevel,
                              const EditRect &editBounds, QGraphicsView &editView)
     : QObject(&editScene), scene(editScene), level(editedLevel), bounds(editBounds),
       view(editView),
-      copyButton(createAction(QStringLiteral("copy"), translated("Copy"),
+      copyButton(createAction(QStringLiteral("copy"), editorText("Copy"),
                               QKeySequence(Qt::CTRL | Qt::Key_C))),
-      cutButton(createAction(QStringLiteral("cut"), translated("Cut"),
+      cutButton(createAction(QStringLiteral("cut"), editorText("Cut"),
                              QKeySequence(Qt::CTRL | Qt::Key_X))),
-      pasteButton(createAction(QStringLiteral("paste"), translated("Paste"),
+      pasteButton(createAction(QStringLiteral("paste"), editorText("Paste"),
                                QKeySequence(Qt::CTRL | Qt::Key_V))),
-      duplicateButton(createAction(QStringLiteral("duplicate"), translated("Duplicate"),
+      duplicateButton(createAction(QStringLiteral("duplicate"), editorText("Duplicate"),
                                    QKeySequence(Qt::CTRL | Qt::Key_D)))
 {
     connect(copyButton, &QAction::triggered, this, &ClipboardTool::copy);
@@ -61,8 +58,7 @@ QAction *ClipboardTool::createAction(const QString &name, const QString &text,
     auto *action = new QAction(text, this);
     action->setObjectName(name + QStringLiteral("Action"));
     action->setIcon(iconImage(QStringLiteral(":/images/%1.png").arg(name), level));
-    action->setShortcut(key);
-    action->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+    setShownShortcut(*action, key);
     return action;
 }
 
@@ -117,14 +113,14 @@ void ClipboardTool::paste()
     const QList<SpriteParameter> sprites =
         SpriteClipText::read(QGuiApplication::clipboard()->text(), level);
     if (!sprites.isEmpty())
-        scene.addSprites(placed(sprites), translated("paste sprites"));
+        scene.addSprites(placed(sprites), editorText("paste sprites"));
 }
 
 void ClipboardTool::duplicate()
 {
     const QList<SpriteParameter> sprites = scene.copyableRecords();
     if (!sprites.isEmpty())
-        scene.addSprites(placed(sprites), translated("duplicate sprites"));
+        scene.addSprites(placed(sprites), editorText("duplicate sprites"));
 }
 
 QList<SpriteParameter> ClipboardTool::placed(QList<SpriteParameter> sprites) const

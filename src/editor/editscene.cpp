@@ -1,5 +1,7 @@
 #include "editor/editscene.h"
 
+#include "editor/editortexts.h"
+
 #include "editor/addkindcommand.h"
 #include "editor/addspritecommand.h"
 #include "editor/addspritetool.h"
@@ -37,12 +39,6 @@
 #include <QtGlobal>
 
 namespace {
-
-// The editor's texts belong to the game view's translation context.
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("GameWidget", text);
-}
 
 const int lastKindWithKey = 9;
 const qreal bandZ = 1e6;
@@ -155,8 +151,8 @@ void EditScene::updateUndoActions()
 {
     undoButton->setEnabled(edits.canUndo() && !testing);
     redoButton->setEnabled(edits.canRedo() && !testing);
-    const QString undoText = translated("Undo %1").arg(edits.undoText());
-    const QString redoText = translated("Redo %1").arg(edits.redoText());
+    const QString undoText = editorText("Undo %1").arg(edits.undoText());
+    const QString redoText = editorText("Redo %1").arg(edits.redoText());
     undoButton->setText(undoText.trimmed());
     undoButton->setToolTip(undoText.trimmed());
     redoButton->setText(redoText.trimmed());
@@ -257,17 +253,17 @@ void EditScene::buildSpriteToolBar()
     bar->addActions(clipboard->actions());
     snapping->addTo(*bar);
 
-    addSpriteBarAction(QStringLiteral(":/images/openhand.png"), translated("Select and Move"),
+    addSpriteBarAction(QStringLiteral(":/images/openhand.png"), editorText("Select and Move"),
                        selectAndMove, true);
     for (int index = 0; index < kindCount(); ++index) {
         const SpriteKind &kind = level->data.kinds.at(index);
         const QString name = QString::fromLatin1(kind.pixmapName);
-        const QString text = index == 0 ? translated("Player sprite")
-                                        : translated("Add: %1").arg(name);
+        const QString text = index == 0 ? editorText("Player sprite")
+                                        : editorText("Add: %1").arg(name);
         addSpriteBarAction(name, text, kind.id, false);
     }
     addSpriteBarAction(QStringLiteral(":/images/add.png"),
-                       translated("Add a new kind of sprite..."), addNewKind, false);
+                       editorText("Add a new kind of sprite..."), addNewKind, false);
     bar->resize(bar->sizeHint());
 }
 
@@ -537,8 +533,8 @@ bool EditScene::addKindFromDialog()
 int EditScene::askBaseKind() const
 {
     SimpleDialogWidget dialog(view);
-    dialog.setTexts(translated("Add a new kind of sprite"),
-                    translated("A copy of an already sprite kind will be added.\n"
+    dialog.setTexts(editorText("Add a new kind of sprite"),
+                    editorText("A copy of an already sprite kind will be added.\n"
                                "Id of an already existing sprite kind :"));
     dialog.setText(QString::number(kindCount() - 1));
     if (dialog.exec() != QDialog::Accepted)
@@ -550,8 +546,8 @@ int EditScene::askBaseKind() const
 
 void EditScene::confirmNewKind() const
 {
-    QMessageBox box(QMessageBox::Information, translated("Add a new kind of sprite"),
-                    translated("We have added a copy of the asked sprite kind.\n"
+    QMessageBox box(QMessageBox::Information, editorText("Add a new kind of sprite"),
+                    editorText("We have added a copy of the asked sprite kind.\n"
                                "Please edit the parameters of this new sprite kind."),
                     QMessageBox::Ok, table);
     box.exec();
@@ -724,7 +720,7 @@ void EditScene::removeCurrentSprite()
         edits.push(new RemoveSpriteCommand(*this, removed.first()));
         return;
     }
-    edits.beginMacro(translated("remove sprites"));
+    edits.beginMacro(editorText("remove sprites"));
     for (Sprite *sprite : removed)
         edits.push(new RemoveSpriteCommand(*this, sprite));
     edits.endMacro();

@@ -1,5 +1,7 @@
 #include "editor/parameteredittool.h"
 
+#include "editor/editortexts.h"
+
 #include "editor/editrect.h"
 #include "editor/parameterwidget.h"
 #include "editor/selectionvalues.h"
@@ -13,12 +15,6 @@
 namespace {
 
 const QByteArray tableOptions("E;");
-
-// The editor's texts belong to the game view's translation context.
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("GameWidget", text);
-}
 
 }
 
@@ -56,15 +52,15 @@ void ParameterEditTool::setMode(int newMode)
         return;
     switch (newMode) {
     case spriteParameters:
-        parameterTable->setParameters(translated("Sprite Parameters"),
+        parameterTable->setParameters(editorText("Sprite Parameters"),
                                       spriteParameterDescriptors(true), tableOptions);
         break;
     case levelParameters:
-        parameterTable->setParameters(translated("Level global Parameters"),
+        parameterTable->setParameters(editorText("Level global Parameters"),
                                       levelParameterDescriptors(), tableOptions);
         break;
     case kindParameters:
-        parameterTable->setParameters(translated("Sprite Kind Default Parameters"),
+        parameterTable->setParameters(editorText("Sprite Kind Default Parameters"),
                                       spriteKindDescriptors(), tableOptions);
         break;
     default:
@@ -78,7 +74,7 @@ void ParameterEditTool::showSprite(Sprite *shown, const SpriteParameter &paramet
     group.clear();
     setMode(spriteParameters);
     if (parameterTable)
-        parameterTable->setWindowTitle(translated("Sprite Parameters"));
+        parameterTable->setWindowTitle(editorText("Sprite Parameters"));
     show(parameter.toText());
 }
 
@@ -207,9 +203,9 @@ void ParameterEditTool::showGroup()
     const SelectionValues values(parameters);
     if (!parameterTable)
         return;
-    parameterTable->setWindowTitle(translated("%1 sprites").arg(members.size()));
+    parameterTable->setWindowTitle(editorText("%1 sprites").arg(members.size()));
     parameterTable->setContent(values.text(), values.differingRows(),
-                               translated("Differs between the selected sprites"));
+                               editorText("Differs between the selected sprites"));
 }
 
 bool ParameterEditTool::showsGroup() const

@@ -1,29 +1,19 @@
 #include "editor/snapcontrols.h"
 
+#include "editor/editortexts.h"
+
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QKeySequence>
 #include <QToolBar>
 
-namespace {
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("GameWidget", text);
-}
-
-}
-
 SnapControls::SnapControls(QObject *parent)
-    : QObject(parent), snapButton(new QAction(translated("Snap to grid"), this))
+    : QObject(parent), snapButton(new QAction(editorText("Snap to grid"), this))
 {
     const QKeySequence key(Qt::Key_G);
     snapButton->setObjectName(QStringLiteral("snapAction"));
     snapButton->setCheckable(true);
-    snapButton->setShortcut(key);
-    snapButton->setToolTip(QStringLiteral("%1 (%2)").arg(snapButton->text(),
-                                                         key.toString(QKeySequence::NativeText)));
+    setShownShortcut(*snapButton, key);
     connect(snapButton, &QAction::toggled, this, &SnapControls::setSnapping);
 }
 
@@ -43,7 +33,7 @@ void SnapControls::addTo(QToolBar &bar)
     bar.addAction(snapButton);
     auto *box = new QComboBox(&bar);
     box->setObjectName(QStringLiteral("gridSizeBox"));
-    box->setToolTip(translated("Grid size"));
+    box->setToolTip(editorText("Grid size"));
     box->setFocusPolicy(Qt::NoFocus);
     const QList<int> steps = SnapGrid::steps();
     for (int step : steps)

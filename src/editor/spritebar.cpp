@@ -1,5 +1,7 @@
 #include "editor/spritebar.h"
 
+#include "editor/editortexts.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
@@ -54,9 +56,7 @@ void SpriteBar::setShortcut(int id, const QKeySequence &key)
     QAction *action = actionOf(id);
     if (!action)
         return;
-    action->setShortcut(key);
-    action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(),
-                                                     key.toString(QKeySequence::NativeText)));
+    setShownShortcut(*action, key);
 }
 
 QActionGroup *SpriteBar::actionGroup() const
