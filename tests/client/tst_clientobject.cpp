@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "client/clientobject.h"
 #include "client/serveraddress.h"
 #include "serverprocess.h"
@@ -286,10 +287,9 @@ void TestClientObject::vanishedCommitFileIsReported()
 
 void TestClientObject::refusedConnection()
 {
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    ClosedPort closed;
+    QVERIFY(closed.isHeld());
+    const quint16 closedPort = closed.port();
     Conversation conversation(*client);
     client->download("en/A", QString("127.0.0.1:%1").arg(closedPort));
     QVERIFY(conversation.errors.wait(10000));

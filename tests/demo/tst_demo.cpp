@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "serverprocess.h"
 
 #include "level/level.h"
@@ -403,10 +404,9 @@ void TestDemo::exportWritesTheSamePages()
 
 void TestDemo::unreachableServerFails()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    ClosedPort closed;
+    QVERIFY(closed.isHeld());
+    const quint16 port = closed.port();
     QProcess process;
     process.start(TAVIKDEMO_EXECUTABLE, {"--host", "127.0.0.1", "--port", QString::number(port)});
     QVERIFY(process.waitForFinished(240000));

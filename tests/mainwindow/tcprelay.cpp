@@ -10,6 +10,7 @@ TcpRelay::TcpRelay(QObject *parent) : QObject(parent)
 
 bool TcpRelay::listen()
 {
+    held.reset();
     if (!listener.listen(QHostAddress::LocalHost, listeningPort))
         return false;
     listeningPort = listener.serverPort();
@@ -19,6 +20,7 @@ bool TcpRelay::listen()
 void TcpRelay::close()
 {
     listener.close();
+    held = std::make_unique<ClosedPort>(listeningPort);
     const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>();
     for (QTcpSocket *socket : sockets)
         socket->abort();

@@ -1,8 +1,12 @@
 #ifndef TAVIK_TCPRELAY_H
 #define TAVIK_TCPRELAY_H
 
+#include "closedport.h"
+
 #include <QObject>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 
@@ -10,7 +14,7 @@ class QTcpSocket;
 // byte, to a server on another port. The server behind it can be replaced while the
 // port the client knows stays the same: closing the relay makes that port refuse
 // connections, as a stopped server's does, and listening again opens it on the same
-// number.
+// number. While closed, the relay holds its port, so no other server can take it.
 class TcpRelay : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,7 @@ private:
     static void pipe(QTcpSocket *from, QTcpSocket *to);
 
     QTcpServer listener;
+    std::unique_ptr<ClosedPort> held;
     quint16 listeningPort = 0;
     quint16 targetPort = 0;
 };

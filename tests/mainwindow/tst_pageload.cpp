@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "mainwindow/pageload.h"
 #include "serverprocess.h"
 #include "store/localstore.h"
@@ -98,10 +99,9 @@ void TestPageLoad::loadsAtTheSameTimeKeepTheirOwnResults()
 
 void TestPageLoad::unreachableServerEndsTheLoad()
 {
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const QString closedServer = QString("127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    ClosedPort closed;
+    QVERIFY(closed.isHeld());
+    const QString closedServer = QString("127.0.0.1:%1").arg(closed.port());
     PageLoad load(**cache, {"en/A"}, closedServer);
     QSignalSpy ended(&load, &PageLoad::finished);
     load.start();

@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "browser/browserwidget.h"
 #include "client/commitwidget.h"
 #include "mainwindow/tavikwidget.h"
@@ -159,10 +160,9 @@ void TestTavikWidgetNotices::savingATemplatePageCreatesIt()
 
 void TestTavikWidgetNotices::errorPagesNameTheServerPort()
 {
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    ClosedPort closed;
+    QVERIFY(closed.isHeld());
+    const quint16 closedPort = closed.port();
     if (closedPort == 8042)
         QSKIP("the closed port is the default one");
     go(QString("tvk://127.0.0.1:%1/en/Elsewhere").arg(closedPort), "en/Elsewhere");

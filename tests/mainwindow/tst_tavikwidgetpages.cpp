@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "browser/browserwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
@@ -508,7 +509,10 @@ void TestTavikWidgetPages::unreachableServerKeepsEdits()
     window->findChild<QPushButton *>("editButton")->click();
     QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     QTest::keyClicks(editor, "Precious ");
+    const quint16 stoppedPort = other->port();
     other.reset();
+    ClosedPort stopped(stoppedPort);
+    QVERIFY(stopped.isHeld());
     window->statusBar()->clearMessage();
 
     // The commit cannot reach the server: the dialog stays open, the edit stays.
