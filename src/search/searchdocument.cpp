@@ -6,11 +6,13 @@
 
 namespace {
 
-// Pages served from these are either no pages of their own or not for everyone's eyes.
+// Pages served from these are either no pages of their own or for nobody's eyes. The
+// trash is searched: the asker's read rights keep it out of everyone's results but
+// those who may restore from it.
 bool isLeftOutNameSpace(const PageName &name)
 {
-    return name.isIn(PageNames::trashPrefix) || name.isIn(PageNames::protectedPrefix)
-           || name.isIn(PageNames::virtualPrefix) || name.isIn(PageNames::valuePrefix);
+    return name.isIn(PageNames::protectedPrefix) || name.isIn(PageNames::virtualPrefix)
+           || name.isIn(PageNames::valuePrefix);
 }
 
 bool hasMediaSuffix(const QString &name)

@@ -18,8 +18,8 @@ struct SearchDocument
     QString language;
     QString body;
 
-    // Whether a page of this name is searched at all: no trash, no protected or
-    // generated pages, no logs, no old revisions.
+    // Whether a page of this name is searched at all: no protected or generated
+    // pages, no logs, no old revisions.
     static bool isIndexed(const PageName &name);
     // The names a change to the page of this name may add or remove: the article with
     // its talk and meta pages.

@@ -111,10 +111,14 @@ void PageWriter::handToIndexer(const QList<Answer> &answers)
             changed << request.fileName;
             continue;
         }
-        // A rename or delete moves the article with its talk and meta pages.
+        // A rename or delete moves the article with its talk and meta pages, a delete
+        // into the trash.
         changed << SearchDocument::entriesOf(PageName(request.fileName));
         if (request.type == Message::renameFile)
             changed << SearchDocument::entriesOf(PageName(request.newFileName));
+        if (request.type == Message::deleteFile)
+            changed << SearchDocument::entriesOf(
+                PageName(PageNames::trashPrefix + PageName(request.fileName).name()));
     }
     if (!changed.isEmpty())
         indexer->hand(changed, SearchIndex::generationOf(recentChangesPath));

@@ -241,9 +241,12 @@ void TestSearch::deletedPageGone()
     QCOMPARE(ask(commit("en/Dodo", "The dodo is extinct.\n")).type, qint16(Message::fileReceived));
     QVERIFY(lists(searched("extinct"), "en/Dodo"));
     QCOMPARE(ask(asAdmin(pageOperation(Message::deleteFile, "en/Dodo"))).status, qint16(Message::done));
-    QVERIFY(hasNothingFoundLine(searched("extinct")));
+    const QString asSeenByReader = searched("extinct");
+    QVERIFY2(hasNothingFoundLine(asSeenByReader), qPrintable(asSeenByReader));
+    // The trash is a namespace only administrators may read: they find the page there.
     const QString asSeenByAdmin = searched("extinct", true);
-    QVERIFY2(hasNothingFoundLine(asSeenByAdmin), qPrintable(asSeenByAdmin));
+    QVERIFY2(!lists(asSeenByAdmin, "en/Dodo"), qPrintable(asSeenByAdmin));
+    QVERIFY2(lists(asSeenByAdmin, "trash/en/Dodo"), qPrintable(asSeenByAdmin));
 }
 
 void TestSearch::revertedPageFoundByOldWords()
@@ -271,7 +274,10 @@ void TestSearch::indexRebuiltAtStart_data()
 void TestSearch::indexRebuiltAtStart()
 {
     QFETCH(QString, damage);
+    createAdmin();
     QCOMPARE(ask(commit("en/Kept", "The okapi hides.\n")).type, qint16(Message::fileReceived));
+    QCOMPARE(ask(commit("en/Binned", "The quagga is gone.\n")).type, qint16(Message::fileReceived));
+    QCOMPARE(ask(asAdmin(pageOperation(Message::deleteFile, "en/Binned"))).status, qint16(Message::done));
     const QString indexPath = dataFolder() + QStringLiteral("/search.sqlite");
     if (damage == QLatin1String("behind")) {
         setIndexSetting(false);
@@ -298,6 +304,8 @@ void TestSearch::indexRebuiltAtStart()
     QVERIFY2(server->output().contains("search index: rebuilding from"), qPrintable(server->output()));
     QVERIFY2(server->output().contains("search index: rebuilt"), qPrintable(server->output()));
     QVERIFY(lists(searched("okapi"), "en/Kept"));
+    QVERIFY(lists(searched("quagga", true), "trash/en/Binned"));
+    QVERIFY(hasNothingFoundLine(searched("quagga")));
     if (damage == QLatin1String("behind"))
         QVERIFY(lists(searched("pangolin"), "en/Later"));
 
