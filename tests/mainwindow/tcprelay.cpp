@@ -10,17 +10,15 @@ TcpRelay::TcpRelay(QObject *parent) : QObject(parent)
 
 bool TcpRelay::listen()
 {
-    held.reset();
-    if (!listener.listen(QHostAddress::LocalHost, listeningPort))
-        return false;
-    listeningPort = listener.serverPort();
-    return true;
+    if (listener.isListening())
+        return true;
+    const int descriptor = held.listeningSocket();
+    return descriptor >= 0 && listener.setSocketDescriptor(descriptor);
 }
 
 void TcpRelay::close()
 {
     listener.close();
-    held = std::make_unique<ClosedPort>(listeningPort);
     const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>();
     for (QTcpSocket *socket : sockets)
         socket->abort();

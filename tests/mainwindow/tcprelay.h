@@ -6,15 +6,13 @@
 #include <QObject>
 #include <QTcpServer>
 
-#include <memory>
-
 class QTcpSocket;
 
 // Listens on a loopback port of its own and passes every connection through, byte for
 // byte, to a server on another port. The server behind it can be replaced while the
 // port the client knows stays the same: closing the relay makes that port refuse
 // connections, as a stopped server's does, and listening again opens it on the same
-// number. While closed, the relay holds its port, so no other server can take it.
+// number. The port stays the relay's all along, so no other server can take it.
 class TcpRelay : public QObject
 {
     Q_OBJECT
@@ -22,12 +20,11 @@ class TcpRelay : public QObject
 public:
     explicit TcpRelay(QObject *parent = nullptr);
 
-    // On the port used before when there was one, else on a free one.
     bool listen();
     // Stops listening and ends every connection passed through.
     void close();
     void setTarget(quint16 port) { targetPort = port; }
-    quint16 port() const { return listeningPort; }
+    quint16 port() const { return held.port(); }
 
 private Q_SLOTS:
     void passThrough();
@@ -35,9 +32,8 @@ private Q_SLOTS:
 private:
     static void pipe(QTcpSocket *from, QTcpSocket *to);
 
+    ClosedPort held;
     QTcpServer listener;
-    std::unique_ptr<ClosedPort> held;
-    quint16 listeningPort = 0;
     quint16 targetPort = 0;
 };
 

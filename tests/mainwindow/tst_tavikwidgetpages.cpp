@@ -1,10 +1,10 @@
-#include "closedport.h"
 #include "browser/browserwidget.h"
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
 #include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
+#include "tcprelay.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
@@ -502,17 +502,19 @@ void TestTavikWidgetPages::unreachableServerKeepsEdits()
     auto other = std::make_unique<ServerProcess>();
     QVERIFY2(other->start(), qPrintable(other->output()));
     QVERIFY(ServerSeeder(other->port()).commit("en/Elsewhere", "Text elsewhere\n"));
-    const QString address = QString("tvk://127.0.0.1:%1/en/Elsewhere").arg(other->port());
+    // Through a relay that keeps its port when it stops, so that nothing else answers there.
+    TcpRelay relay;
+    relay.setTarget(other->port());
+    QVERIFY(relay.listen());
+    const QString address = QString("tvk://127.0.0.1:%1/en/Elsewhere").arg(relay.port());
     window->findChild<QLineEdit *>("addressBar")->setText(address);
     QTest::keyClick(window->findChild<QLineEdit *>("addressBar"), Qt::Key_Return);
     QVERIFY(waitForPage(window, "en/Elsewhere"));
     window->findChild<QPushButton *>("editButton")->click();
     QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
     QTest::keyClicks(editor, "Precious ");
-    const quint16 stoppedPort = other->port();
+    relay.close();
     other.reset();
-    ClosedPort stopped(stoppedPort);
-    QVERIFY(stopped.isHeld());
     window->statusBar()->clearMessage();
 
     // The commit cannot reach the server: the dialog stays open, the edit stays.
