@@ -1,7 +1,8 @@
 // The search index of the server: the time to index 10 000 generated pages, searches per
 // second through a real "tavik -s", and the commit rate of a server that keeps the index
 // beside one that does not (searchIndex=false), both on a store of those pages, measured
-// by the load generator of bench/server in interleaved rounds (medians). The goal: the
+// by the load generator of bench/server in interleaved rounds whose order swaps every
+// round (the ratio is the median of the rounds' ratios). The goal: the
 // index costs at most 10 % of the commit rate. The index is written behind the commits,
 // so the bench also tells how far it lagged when a commit run ended: the changes written
 // but not yet indexed, and how long a search then waited for the index to catch up
@@ -44,7 +45,7 @@ struct Options
 {
     QString work;
     int pages = 10000;
-    int rounds = 3;
+    int rounds = 6;
     double seconds = 2.0;
 };
 
@@ -259,8 +260,13 @@ int main(int argc, char *argv[])
             LoadGenerator(searchWorkload(answeredPage, withIndex.port()), searchClients).run(options.seconds);
         failures += searches.failures;
         figures[QStringLiteral("search")].push_back(searches.perSecond());
+        // The order swaps every round, so that a load on the machine that grows or fades
+        // through a round weighs on both servers alike.
+        const bool offFirst = round % 2 == 0;
+        const std::vector<TavikServer *> order = offFirst ? std::vector<TavikServer *>{&withoutIndex, &withIndex}
+                                                          : std::vector<TavikServer *>{&withIndex, &withoutIndex};
         for (int clients : commitClientCounts) {
-            for (TavikServer *server : {&withoutIndex, &withIndex}) {
+            for (TavikServer *server : order) {
                 const LoadResult commits =
                     LoadGenerator(commitWorkload(receivedCommit, server->port(), clients, round), clients)
                         .run(options.seconds);
@@ -281,7 +287,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::printf("medians of %d interleaved rounds of %.1f s, one conversation per connection\n",
+    std::printf("medians of %d interleaved rounds of %.1f s, one conversation per connection; "
+                "the ratio is the median of each round's on/off\n",
                 options.rounds, options.seconds);
     std::printf("searches/s (%d clients, one or two words, at most %d hits): %.0f\n", searchClients,
                 SearchIndex::mostHits, median(figures[QStringLiteral("search")]));
@@ -289,9 +296,15 @@ int main(int argc, char *argv[])
                 "ratio", "goal: index costs <= 10 % of the commit rate");
     bool allMet = true;
     for (int clients : commitClientCounts) {
-        const double on = median(figures[QStringLiteral("on %1").arg(clients)]);
-        const double off = median(figures[QStringLiteral("off %1").arg(clients)]);
-        const double ratio = off > 0 ? on / off : 0;
+        const std::vector<double> &ons = figures[QStringLiteral("on %1").arg(clients)];
+        const std::vector<double> &offs = figures[QStringLiteral("off %1").arg(clients)];
+        const double on = median(ons);
+        const double off = median(offs);
+        // Each round's two runs are neighbours in time: their ratio is the figure.
+        std::vector<double> roundRatios;
+        for (size_t i = 0; i < ons.size() && i < offs.size(); ++i)
+            roundRatios.push_back(offs[i] > 0 ? ons[i] / offs[i] : 0);
+        const double ratio = median(roundRatios);
         const bool met = ratio >= 1.0 - allowedCost;
         allMet = allMet && met;
         std::printf("%-36s %10.0f %10.0f %8.2f  %s\n",
