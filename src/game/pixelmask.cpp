@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QPixmap>
 #include <QRegion>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -42,14 +41,26 @@ PixelMask::PixelMask(const QPixmap &pixmap)
         return;
     const QBitmap mask = pixmap.mask();
     if (mask.isNull()) {
-        rects.append(QRect(0, 0, pixmap.width(), pixmap.height()));
+        addRect(QRect(0, 0, pixmap.width(), pixmap.height()));
     } else {
         const QRegion region(mask);
         for (const QRect &rect : region)
-            rects.append(rect);
+            addRect(rect);
     }
-    for (const QRect &rect : std::as_const(rects))
-        bounds |= rect;
+}
+
+// The rectangles of a region come in bands from top to bottom, each band's left to right.
+void PixelMask::addRect(const QRect &rect)
+{
+    if (rect.isEmpty())
+        return;
+    const int top = rect.y();
+    const int bottom = rect.y() + rect.height();
+    if (bands.empty() || bands.back().top != top || bands.back().bottom != bottom)
+        bands.push_back({top, bottom, int(spans.size()), int(spans.size())});
+    spans.push_back({rect.x(), rect.x() + rect.width()});
+    bands.back().endSpan = int(spans.size());
+    bounds |= rect;
 }
 
 std::shared_ptr<const PixelMask> PixelMask::of(const QPixmap &pixmap)
@@ -66,10 +77,10 @@ std::shared_ptr<const PixelMask> PixelMask::of(const QPixmap &pixmap)
     return mask;
 }
 
-// Only the rectangles of each mask that reach the other's bounds can meet. The rectangles
-// of a region come in bands from top to bottom, so that their tops and bottoms never
-// decrease: rectangles of the second mask wholly above one of the first are wholly above
-// every later one, and once one lies wholly below, so do all that follow.
+// Bands of the second mask wholly above one of the first are wholly above every later
+// one, and once one lies wholly below, so do all that follow; the same holds for the
+// spans of two bands from left to right. The edges are reckoned as a rectangle's would
+// be, so that each pair of spans met gives the contact its two rectangles give.
 PixelMask::Contact PixelMask::compare(const PixelMask &first, QPointF firstPosition,
                                       const PixelMask &second, QPointF secondPosition)
 {
@@ -77,34 +88,60 @@ PixelMask::Contact PixelMask::compare(const PixelMask &first, QPointF firstPosit
         return apart;
     if (contactOf(first.bounds, firstPosition, second.bounds, secondPosition) == apart)
         return apart;
-    QVarLengthArray<const QRect *, 64> candidates;
-    for (const QRect &b : second.rects)
-        if (contactOf(first.bounds, firstPosition, b, secondPosition) != apart)
-            candidates.append(&b);
     Contact result = apart;
-    qsizetype start = 0;
-    for (const QRect &a : first.rects) {
-        if (contactOf(a, firstPosition, second.bounds, secondPosition) == apart)
-            continue;
-        const double aTop = a.y() + firstPosition.y();
-        const double aBottom = a.y() + a.height() + firstPosition.y();
-        while (start < candidates.size()) {
-            const QRect &b = *candidates[start];
-            const double bBottom = b.y() + b.height() + secondPosition.y();
-            if (bBottom > aTop || overlap(aTop, aBottom, b.y() + secondPosition.y(), bBottom) >= -touchTolerance)
+    std::size_t start = 0;
+    for (const Band &a : first.bands) {
+        const double aTop = a.top + firstPosition.y();
+        const double aBottom = a.bottom + firstPosition.y();
+        while (start < second.bands.size()) {
+            const Band &b = second.bands[start];
+            const double bBottom = b.bottom + secondPosition.y();
+            if (bBottom > aTop || overlap(aTop, aBottom, b.top + secondPosition.y(), bBottom) >= -touchTolerance)
                 break;
             ++start;
         }
-        for (qsizetype i = start; i < candidates.size(); ++i) {
-            const QRect &b = *candidates[i];
-            const double bTop = b.y() + secondPosition.y();
-            if (bTop >= aBottom
-                && overlap(aTop, aBottom, bTop, b.y() + b.height() + secondPosition.y()) < -touchTolerance)
+        for (std::size_t i = start; i < second.bands.size(); ++i) {
+            const Band &b = second.bands[i];
+            const double bTop = b.top + secondPosition.y();
+            const double rows = overlap(aTop, aBottom, bTop, b.bottom + secondPosition.y());
+            if (bTop >= aBottom && rows < -touchTolerance)
                 break;
-            const Contact contact = contactOf(a, firstPosition, b, secondPosition);
-            if (contact == overlapping)
+            if (rows < -touchTolerance)
+                continue;
+            result = std::max(result, compareBands(a, firstPosition, first, b, secondPosition, second, rows));
+            if (result == overlapping)
                 return overlapping;
-            result = std::max(result, contact);
+        }
+    }
+    return result;
+}
+
+PixelMask::Contact PixelMask::compareBands(const Band &a, QPointF aPosition, const PixelMask &aMask,
+                                           const Band &b, QPointF bPosition, const PixelMask &bMask,
+                                           double rows)
+{
+    Contact result = apart;
+    int start = b.firstSpan;
+    for (int i = a.firstSpan; i < a.endSpan; ++i) {
+        const double aLeft = aMask.spans[std::size_t(i)].left + aPosition.x();
+        const double aRight = aMask.spans[std::size_t(i)].right + aPosition.x();
+        while (start < b.endSpan) {
+            const Span &span = bMask.spans[std::size_t(start)];
+            const double bRight = span.right + bPosition.x();
+            if (bRight > aLeft || overlap(aLeft, aRight, span.left + bPosition.x(), bRight) >= -touchTolerance)
+                break;
+            ++start;
+        }
+        for (int j = start; j < b.endSpan; ++j) {
+            const Span &span = bMask.spans[std::size_t(j)];
+            const double bLeft = span.left + bPosition.x();
+            const double columns = overlap(aLeft, aRight, bLeft, span.right + bPosition.x());
+            if (bLeft >= aRight && columns < -touchTolerance)
+                break;
+            if (columns > touchTolerance && rows > touchTolerance)
+                return overlapping;
+            if (columns >= -touchTolerance && rows >= -touchTolerance)
+                result = touching;
         }
     }
     return result;
@@ -112,5 +149,5 @@ PixelMask::Contact PixelMask::compare(const PixelMask &first, QPointF firstPosit
 
 bool PixelMask::isEmpty() const
 {
-    return rects.isEmpty();
+    return bands.empty();
 }
