@@ -28,10 +28,9 @@ QString TransferProgressBar::sizeText(qint64 bytes)
 
 void TransferProgressBar::showProgress(qint64 done, qint64 total)
 {
-    if (total <= shownAbove) {
-        transferEnded();
+    // A small frame leaves the gauge as it is: it may be a request beside a long transfer.
+    if (total <= shownAbove)
         return;
-    }
     // Shown and labelled before the value changes, so that whoever follows the value
     // sees the gauge as it shows that value.
     setVisible(done < total);

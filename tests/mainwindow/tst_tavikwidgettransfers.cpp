@@ -126,6 +126,7 @@ private Q_SLOTS:
     void sizesAreShownInKilobytesAndMegabytes();
     void largeDownloadShowsItsProgress();
     void smallDownloadShowsNoProgress();
+    void droppedDownloadHidesProgress();
     void largeUploadShowsItsProgress();
 
 private:
@@ -236,6 +237,26 @@ void TestTavikWidgetTransfers::smallDownloadShowsNoProgress()
     QCOMPARE(recorder.shows, 0);
     QCOMPARE(recorder.steps.size(), size_t(0));
     QVERIFY(progressBar()->isHidden());
+}
+
+// Another page asked while a long download is under way drops it, and its gauge with it.
+void TestTavikWidgetTransfers::droppedDownloadHidesProgress()
+{
+    QProgressBar *const bar = progressBar();
+    bool otherPageAsked = false;
+    connect(bar, &QProgressBar::valueChanged, this, [this, bar, &otherPageAsked](int value) {
+        if (otherPageAsked || value >= bar->maximum())
+            return;
+        otherPageAsked = true;
+        QMetaObject::invokeMethod(
+            this, [this] { window->pageAsked(QUrl(session->address("en/Small"))); }, Qt::QueuedConnection);
+    });
+    window->pageAsked(QUrl(session->address("en/large.png")));
+    QVERIFY(waitForPage(window, "en/Small"));
+    QObject::disconnect(bar, &QProgressBar::valueChanged, this, nullptr);
+    QVERIFY(otherPageAsked);
+    QVERIFY(bar->isHidden());
+    QVERIFY(!window->pageCache().hasLocalCopy("en/large.png"));
 }
 
 void TestTavikWidgetTransfers::largeUploadShowsItsProgress()
