@@ -239,22 +239,29 @@ void TestTavikWidgetTransfers::smallDownloadShowsNoProgress()
     QVERIFY(progressBar()->isHidden());
 }
 
-// Another page asked while a long download is under way drops it, and its gauge with it.
+// Another page asked while a long download is under way drops it, and its gauge with it
+// at once, before anything of the new page comes.
 void TestTavikWidgetTransfers::droppedDownloadHidesProgress()
 {
     QProgressBar *const bar = progressBar();
     bool otherPageAsked = false;
-    connect(bar, &QProgressBar::valueChanged, this, [this, bar, &otherPageAsked](int value) {
+    bool hiddenOnceDropped = false;
+    auto askOtherPage = [this, bar, &hiddenOnceDropped] {
+        QVERIFY(bar->isVisible());
+        window->pageAsked(QUrl(session->address("en/Small")));
+        hiddenOnceDropped = bar->isHidden();
+    };
+    connect(bar, &QProgressBar::valueChanged, this, [this, bar, &otherPageAsked, askOtherPage](int value) {
         if (otherPageAsked || value >= bar->maximum())
             return;
         otherPageAsked = true;
-        QMetaObject::invokeMethod(
-            this, [this] { window->pageAsked(QUrl(session->address("en/Small"))); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, askOtherPage, Qt::QueuedConnection);
     });
     window->pageAsked(QUrl(session->address("en/large.png")));
     QVERIFY(waitForPage(window, "en/Small"));
     QObject::disconnect(bar, &QProgressBar::valueChanged, this, nullptr);
     QVERIFY(otherPageAsked);
+    QVERIFY(hiddenOnceDropped);
     QVERIFY(bar->isHidden());
     QVERIFY(!window->pageCache().hasLocalCopy("en/large.png"));
 }
