@@ -339,7 +339,8 @@ void Connection::socketConnected()
     isConnected = true;
     // With the system's own buffer, which grows to megabytes, a whole upload would seem
     // sent the moment it is written; a bounded one makes bytesWritten() follow what the
-    // network takes, and still holds more than a fast link carries in one round trip.
+    // network takes. The system doubles the size asked, which keeps tens of megabits a
+    // second flowing at common round-trip times.
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(clientSendBufferSize));
     Q_EMIT messageReceived(Message(Message::connectionOpened), this);
 }
