@@ -1046,4 +1046,19 @@ Voulez-vous vraiment quitter le mode édition ?</translation>
         <translation>Actualiser la page</translation>
     </message>
 </context>
+<context>
+    <name>TransferProgressBar</name>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 Ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
 </TS>

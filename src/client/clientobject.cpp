@@ -68,6 +68,9 @@ void ClientObject::connectToServer(const QString &serverName)
     connect(connection, &Connection::disconnected, connection, &QObject::deleteLater);
     connect(connection, &Connection::messageReceived, this, &ClientObject::processMessage);
     connect(connection, &Connection::error, this, &ClientObject::processError);
+    connect(connection, &Connection::frameReceiving, this, &ClientObject::transferProgress);
+    connect(connection, &Connection::frameSending, this, &ClientObject::transferProgress);
+    connect(connection, &Connection::disconnected, this, &ClientObject::transferEnded);
     const ServerAddress address = ServerAddress::fromName(serverName);
     connection->connectToHost(address.host, address.port);
 }
@@ -79,6 +82,8 @@ void ClientObject::dropConversations()
         QObject::disconnect(connection, nullptr, this, nullptr);
         connection->dropConnection();
     }
+    if (!connections.isEmpty())
+        Q_EMIT transferEnded();
 }
 
 void ClientObject::processMessage(Message message, Connection *connection)

@@ -45,6 +45,11 @@ Q_SIGNALS:
     void networkMessage(Message message);
     void permanentStatusMessage(QString status);
     void temporaryStatusMessage(QString status);
+    // Bytes done of the frame coming or going, as they arrive or leave; a frame ends
+    // with done == total. transferEnded() follows a conversation that closed, also one
+    // closed before its frame was whole.
+    void transferProgress(qint64 done, qint64 total);
+    void transferEnded();
 
 public Q_SLOTS:
     void download(const QString &fileName, const QString &serverName);

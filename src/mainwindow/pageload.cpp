@@ -9,6 +9,8 @@ PageLoad::PageLoad(LocalStore &cache, const QStringList &names, const QString &s
     connect(client, &ClientObject::connectionError, this, &PageLoad::connectionFailed);
     connect(client, &ClientObject::permanentStatusMessage, this, &PageLoad::permanentStatusMessage);
     connect(client, &ClientObject::temporaryStatusMessage, this, &PageLoad::temporaryStatusMessage);
+    connect(client, &ClientObject::transferProgress, this, &PageLoad::transferProgress);
+    connect(client, &ClientObject::transferEnded, this, &PageLoad::transferEnded);
 }
 
 void PageLoad::setUser(const QString &name, const QString &password)

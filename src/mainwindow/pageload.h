@@ -42,6 +42,9 @@ Q_SIGNALS:
     void finished();
     void permanentStatusMessage(const QString &status);
     void temporaryStatusMessage(const QString &status);
+    // Bytes done of the frame coming or going; see ClientObject.
+    void transferProgress(qint64 done, qint64 total);
+    void transferEnded();
 
 private Q_SLOTS:
     void downloadEnded(const QStringList &missingNames);

@@ -15,6 +15,7 @@
 #include "mainwindow/clientsettings.h"
 #include "mainwindow/pagecommits.h"
 #include "mainwindow/pageload.h"
+#include "mainwindow/transferprogressbar.h"
 #include "resources/resources.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -169,7 +170,8 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
       browser(named(new BrowserWidget(cache), "browser")),
       gameWidget(named(new GameWidget(cache), "gameWidget")),
       clientObject(named(new ClientObject(cache, this), "clientObject")),
-      commits(named(new PageCommits(cache, *clientObject, this), "commits"))
+      commits(named(new PageCommits(cache, *clientObject, this), "commits")),
+      transferProgress(new TransferProgressBar)
 {
     initResources();
     gameWidget->setEditor(std::make_unique<EditScene>(gameWidget->getLevel(), gameWidget));
@@ -277,6 +279,7 @@ void TavikWidget::setUpLayout()
     layout->addLayout(gameRow);
     setCentralWidget(central);
     gameWidget->hide();
+    statusBar()->addPermanentWidget(transferProgress);
 }
 
 void TavikWidget::setUpConnections()
@@ -310,6 +313,8 @@ void TavikWidget::setUpConnections()
             &TavikWidget::setPermanentStatusMessage);
     connect(clientObject, &ClientObject::temporaryStatusMessage, this,
             &TavikWidget::setTemporaryStatusMessage);
+    connect(clientObject, &ClientObject::transferProgress, transferProgress, &TransferProgressBar::showProgress);
+    connect(clientObject, &ClientObject::transferEnded, transferProgress, &TransferProgressBar::transferEnded);
 }
 
 void TavikWidget::setUpShortcuts()
@@ -516,6 +521,8 @@ void TavikWidget::startLoad(PendingDownload purpose, const QStringList &names, c
     connect(load, &PageLoad::finished, this, &TavikWidget::loadFinished);
     connect(load, &PageLoad::permanentStatusMessage, this, &TavikWidget::setPermanentStatusMessage);
     connect(load, &PageLoad::temporaryStatusMessage, this, &TavikWidget::setTemporaryStatusMessage);
+    connect(load, &PageLoad::transferProgress, transferProgress, &TransferProgressBar::showProgress);
+    connect(load, &PageLoad::transferEnded, transferProgress, &TransferProgressBar::transferEnded);
     load->start();
 }
 
@@ -524,6 +531,8 @@ void TavikWidget::dropLoad()
     if (!load)
         return;
     QObject::disconnect(load, nullptr, this, nullptr);
+    QObject::disconnect(load, nullptr, transferProgress, nullptr);
+    transferProgress->transferEnded();
     load->cancel();
     load->deleteLater();
     load = nullptr;
@@ -536,6 +545,7 @@ void TavikWidget::loadFinished()
         return;
     load = nullptr;
     finished->deleteLater();
+    transferProgress->transferEnded();
     if (finished->reachedServer()) {
         setOffline(false);
         downloadEnd(finished->missingNames());

@@ -25,6 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QTranslator;
 class SoundEngine;
+class TransferProgressBar;
 
 // The client's main window: its layout, and the wiring between the address bar, the
 // browser, the game and the server. It turns addresses into page loads (one at a time:
@@ -165,6 +166,8 @@ private:
     // For commits and logins; each download has a client of its own.
     ClientObject *const clientObject;
     PageCommits *const commits;
+    // Shown in the status bar while a long download or upload is under way.
+    TransferProgressBar *const transferProgress;
     SoundEngine *soundEngine = nullptr;
 
     void setUpMenus();

@@ -21,6 +21,7 @@ constexpr quint32 minimumBlockSize = 2;
 // A frame is read once it is whole in the socket's buffer, so the largest must fit;
 // beyond that the socket takes no more and the peer waits.
 constexpr qint64 inputBufferSize = qint64(Connection::maximumBlockSize) + frameHeaderSize;
+constexpr qint64 clientSendBufferSize = 256 * 1024;
 
 } // namespace
 
@@ -83,6 +84,7 @@ void Connection::connectToHost(const QString &hostName, quint16 port)
         const QSignalBlocker blocker(socket);
         socket->abort();
     }
+    forgetLeavingFrames();
     socket->connectToHost(hostName, port, QIODevice::ReadWrite);
     initWaitState();
     isConnected = true;
@@ -105,6 +107,7 @@ void Connection::sendData(const Message &message)
     out.device()->seek(4);
     out << quint32(frame.size() - frameHeaderSize);
     sentBytes += quint32(frame.size());
+    framesLeaving.push_back(frame.size());
     socket->write(frame);
     // Written now rather than at the event loop's next round: one poll fewer per answer.
     // A socket still connecting writes once it is connected.
@@ -144,12 +147,34 @@ bool Connection::hasFullOutput() const
            && socket->bytesToWrite() > limits.maximumQueuedOutputBytes;
 }
 
-void Connection::outputProgressed()
+void Connection::outputProgressed(qint64 written)
 {
+    reportSentBytes(written);
     if (readingPaused && !hasFullOutput())
         resumeReading();
     else
         restartWatchdog();
+}
+
+void Connection::reportSentBytes(qint64 written)
+{
+    while (written > 0 && !framesLeaving.empty()) {
+        const qint64 frameSize = framesLeaving.front();
+        const qint64 step = qMin(written, frameSize - sentOfOldestFrame);
+        sentOfOldestFrame += step;
+        written -= step;
+        Q_EMIT frameSending(sentOfOldestFrame, frameSize);
+        if (sentOfOldestFrame == frameSize) {
+            framesLeaving.pop_front();
+            sentOfOldestFrame = 0;
+        }
+    }
+}
+
+void Connection::forgetLeavingFrames()
+{
+    framesLeaving.clear();
+    sentOfOldestFrame = 0;
 }
 
 void Connection::resumeReading()
@@ -227,7 +252,9 @@ bool Connection::receiveFrame()
         return false;
     if (blockSize == 0 && !readBlockSize())
         return false;
-    if (socket->bytesAvailable() < qint64(blockSize))
+    const qint64 arrived = qMin(socket->bytesAvailable(), qint64(blockSize));
+    Q_EMIT frameReceiving(arrived + frameHeaderSize, qint64(blockSize) + frameHeaderSize);
+    if (arrived < qint64(blockSize))
         return false;
     const QByteArray body = socket->read(blockSize);
     receivedBytes += blockSize + frameHeaderSize;
@@ -306,9 +333,15 @@ void Connection::processError(QAbstractSocket::SocketError)
     disconnect();
 }
 
+// Only a connection this side opened gets here: accepted ones are connected already.
 void Connection::socketConnected()
 {
     isConnected = true;
+    // With the system's own buffer, which grows to megabytes, a whole upload would seem
+    // sent the moment it is written; a bounded one makes bytesWritten() follow what the
+    // network takes. The system doubles the size asked, which keeps tens of megabits a
+    // second flowing at common round-trip times.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(clientSendBufferSize));
     Q_EMIT messageReceived(Message(Message::connectionOpened), this);
 }
 
@@ -317,6 +350,7 @@ void Connection::socketDisconnected()
     if (socket)
         socket->deleteLater();
     isConnected = false;
+    forgetLeavingFrames();
     releasePendingInput();
     restartWatchdog();
     Q_EMIT disconnected();

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 class QHostAddress;
@@ -72,6 +73,12 @@ Q_SIGNALS:
     void messageReceived(Message message, Connection *connection);
     void error(QAbstractSocket::SocketError socketError);
     void disconnected();
+    // How much of the frame under way has arrived, header included, each time more of
+    // it comes; the last report of a frame, with received == frameSize, comes just
+    // before its message.
+    void frameReceiving(qint64 received, qint64 frameSize);
+    // How much of a frame the socket has handed to the system, each time it hands more.
+    void frameSending(qint64 sent, qint64 frameSize);
 
 public Q_SLOTS:
     // Closes at once, dropping what is still waiting to be sent: for a peer that broke
@@ -90,7 +97,9 @@ private:
     void attachSocket(QTcpSocket *newSocket);
     void socketDestroyed();
     bool hasFullOutput() const;
-    void outputProgressed();
+    void outputProgressed(qint64 written);
+    void reportSentBytes(qint64 written);
+    void forgetLeavingFrames();
     void resumeReading();
     // Counts what waits in the socket towards pendingInputBytes; false when that closed
     // the connection.
@@ -111,6 +120,10 @@ private:
     qint64 heldInput = 0;
     bool readingPaused = false;
     bool inputHeld = false;
+    // The sizes of the frames written and not yet wholly sent, oldest first, and how
+    // much of the oldest has gone.
+    std::deque<qint64> framesLeaving;
+    qint64 sentOfOldestFrame = 0;
 };
 
 #endif
