@@ -184,7 +184,7 @@ void TestInstall::installedClientFindsItsTranslation()
 
     LocalStore cache(LocalStore::homeDataDirectory(StoreRole::Client), StoreRole::Client);
     cache.setCurrentServer(serverName);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache.localPath(QStringLiteral("fr/Accueil"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache.localPath(QStringLiteral("fr/Accueil"))), 30000);
     QCOMPARE(client.state(), QProcess::Running);
     client.kill();
     client.waitForFinished(10000);
