@@ -30,6 +30,7 @@ private Q_SLOTS:
     void installsSquareIcons();
     void installedHelpListsOptions();
     void installedClientFindsItsTranslation();
+    void installedDemoTakesInstalledTranslation();
     void desktopEntryIsValid();
     void metainfoIsValid();
     void serverUnitRunsServerAsItsUser_data();
@@ -188,6 +189,31 @@ void TestInstall::installedClientFindsItsTranslation()
     QCOMPARE(client.state(), QProcess::Running);
     client.kill();
     client.waitForFinished(10000);
+}
+
+// The installed copy is swapped for other bytes for a moment: the demo content carries
+// those, not the translation of the build folder.
+void TestInstall::installedDemoTakesInstalledTranslation()
+{
+    if (!TAVIK_HAS_TRANSLATION)
+        QSKIP("The French translation was not compiled (no lrelease).");
+    const QString fileName = QStringLiteral("tavik" TAVIK_VERSION "_fr.qm");
+    const QString translation = installed("share/tavik/translations/" + fileName);
+    const QString original = translation + QStringLiteral(".original");
+    QVERIFY(QFile::rename(translation, original));
+    const QByteArray marker("installed translation");
+    {
+        QFile replaced(translation);
+        QVERIFY(replaced.open(QIODevice::WriteOnly) && replaced.write(marker) == marker.size());
+    }
+    QTemporaryDir exported;
+    const Run demo = run(installed("bin/tavikdemo"), {QStringLiteral("--export"), exported.path()},
+                         QProcessEnvironment::systemEnvironment(), elsewhere.path());
+    QVERIFY(QFile::remove(translation) && QFile::rename(original, translation));
+    QVERIFY2(demo.exitCode == 0, qPrintable(demo.output + demo.errors));
+    QFile page(QDir(exported.path()).filePath("lang/" + fileName));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QCOMPARE(page.readAll(), marker);
 }
 
 void TestInstall::desktopEntryIsValid()
