@@ -2,9 +2,31 @@
 
 #include <QCommandLineParser>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #ifndef TAVIK_DEFAULT_TRANSLATIONS
 #define TAVIK_DEFAULT_TRANSLATIONS ""
 #endif
+#ifndef TAVIK_TRANSLATIONS_FROM_BINDIR
+#define TAVIK_TRANSLATIONS_FROM_BINDIR "../share/tavik/translations"
+#endif
+
+namespace {
+
+// An installed tavikdemo takes the translations installed beside it; one in the build
+// folder finds none there and takes those of the build.
+QString defaultTranslationsFolder()
+{
+    const QString built = QStringLiteral(TAVIK_DEFAULT_TRANSLATIONS);
+    if (!QCoreApplication::instance())
+        return built;
+    const QDir installed(QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral(TAVIK_TRANSLATIONS_FROM_BINDIR)));
+    return installed.exists() ? QDir::cleanPath(installed.path()) : built;
+}
+
+} // namespace
 
 bool DemoOptions::parse(const QStringList &arguments)
 {
@@ -18,7 +40,7 @@ bool DemoOptions::parse(const QStringList &arguments)
                                         QStringLiteral("port"), QString::number(port));
     const QCommandLineOption translationsOption(
         QStringLiteral("translations"), QStringLiteral("Folder holding the compiled translation tavik0.3_fr.qm."),
-        QStringLiteral("folder"), QStringLiteral(TAVIK_DEFAULT_TRANSLATIONS));
+        QStringLiteral("folder"), defaultTranslationsFolder());
     const QCommandLineOption exportOption(
         QStringLiteral("export"), QStringLiteral("Write the pages into this folder instead of committing them."),
         QStringLiteral("folder"));

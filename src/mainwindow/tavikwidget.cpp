@@ -13,6 +13,7 @@
 #include "editor/simpledialogwidget.h"
 #include "game/gamewidget.h"
 #include "mainwindow/clientsettings.h"
+#include "mainwindow/installedtranslation.h"
 #include "mainwindow/pagecommits.h"
 #include "mainwindow/pageload.h"
 #include "mainwindow/transferprogressbar.h"
@@ -1118,7 +1119,11 @@ void TavikWidget::loadTranslation()
         return;
     delete translator;
     translator = new QTranslator(this);
-    if (translator->load(cache.localPath(translationPageName(), PathOnly)))
+    // The server's copy first: a server may carry a newer translation than the one
+    // installed with the client.
+    const QString fileName = QFileInfo(translationPageName()).fileName();
+    if (translator->load(cache.localPath(translationPageName(), PathOnly))
+        || translator->load(InstalledTranslation::filePath(fileName)))
         QCoreApplication::installTranslator(translator);
 }
 

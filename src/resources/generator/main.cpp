@@ -1,13 +1,18 @@
 // Writes the built-in resources into a folder: the icons under images/ and the
 // licence page txt/gpl.html.
 //     tavik_resourcegen <output folder> <plain text of the GPL>
+// Or writes the program's icon at the given pixel sizes into an icon theme folder,
+// as <N>x<N>/apps/<name>.png.
+//     tavik_resourcegen --application-icon <theme folder> <name> <size>...
 
+#include "applicationicon.h"
 #include "iconcanvas.h"
 #include "iconset.h"
 #include "licensepage.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -34,6 +39,19 @@ bool writeLicense(const QDir &folder, const QString &licensePath)
     return file.open(QIODevice::WriteOnly) && file.write(page) == page.size();
 }
 
+bool writeApplicationIcons(const QDir &folder, const QString &name, const QStringList &sizes)
+{
+    for (const QString &sizeText : sizes) {
+        const int size = sizeText.toInt();
+        const QString path = folder.filePath(ApplicationIcon::themePath(size, name));
+        if (size <= 0 || !folder.mkpath(QFileInfo(path).path()))
+            return false;
+        if (!ApplicationIcon::paint(size).save(path, "PNG"))
+            return false;
+    }
+    return true;
+}
+
 int fail(const QString &text)
 {
     QTextStream(stderr) << "tavik_resourcegen: " << text << '\n';
@@ -48,8 +66,14 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments();
+    if (arguments.size() >= 5 && arguments.at(1) == QLatin1String("--application-icon")) {
+        if (!writeApplicationIcons(QDir(arguments.at(2)), arguments.at(3), arguments.mid(4)))
+            return fail(QStringLiteral("cannot write the application icon into ") + arguments.at(2));
+        return 0;
+    }
     if (arguments.size() != 3)
-        return fail(QStringLiteral("usage: tavik_resourcegen <output folder> <GPL text>"));
+        return fail(QStringLiteral("usage: tavik_resourcegen <output folder> <GPL text>\n"
+                                   "       tavik_resourcegen --application-icon <theme folder> <name> <size>..."));
     const QDir folder(arguments.at(1));
     if (!writeIcons(folder))
         return fail(QStringLiteral("cannot write the icons into ") + folder.path());
