@@ -29,8 +29,11 @@ QString BatchPages::hash(const PageName &name) const
 bool BatchPages::commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user)
 {
+    // The store keeps the commit only while the page is still as the rules saw it, which
+    // another server sharing the store may have changed meanwhile.
+    const QString judgedHash = hash(name);
     newest.insert(name.name(), Newest{held.size(), sha1HexOfBytes(content)});
-    held.append(PageCommit{name, content, comment, user});
+    held.append(PageCommit{name, content, comment, user, judgedHash});
     return true;
 }
 

@@ -1,0 +1,264 @@
+#include "requestmessages.h"
+#include "serverprocess.h"
+#include "store/localstore.h"
+#include "temporaryhome.h"
+#include "testdatabase.h"
+
+#include <QHash>
+#include <QSet>
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int serverCount = 3;
+constexpr int clientCount = 32;
+constexpr int commitsPerClient = 6;
+const QStringList sharedPages{"en/Shared0.html", "en/Shared1.html", "en/Shared2.html", "en/Shared3.html"};
+
+// One commit a client tried: what it knew (the hash it had just fetched) and what it heard.
+struct Attempt
+{
+    QString page;
+    QString base;
+    QByteArray content;
+    QString comment;
+    qint16 answer = -1;   // -1: no answer came (its server went away)
+};
+
+// A page as the servers keep it: its log's revision numbers and comments, and the
+// content of each revision.
+struct History
+{
+    QList<int> revisions;
+    QStringList comments;
+    QList<QByteArray> contents;
+};
+
+QByteArray bytesOf(const Message &answer)
+{
+    return answer.fileBytes.isEmpty() ? answer.fileContent.toUtf8() : answer.fileBytes;
+}
+
+// The fields of a log entry: revision, date, time, user, then the comment.
+History historyOf(FrameClient &client, const QString &page)
+{
+    History history;
+    const QList<QByteArray> lines = linesOf(bytesOf(client.ask(askFileRequest(page + ">log"))));
+    for (const QByteArray &line : lines.mid(3)) {
+        const QList<QByteArray> fields = line.split(' ');
+        history.revisions << fields.value(0).toInt();
+        history.comments << QString::fromUtf8(fields.last());
+    }
+    for (const int revision : std::as_const(history.revisions))
+        history.contents << bytesOf(client.ask(askFileRequest(page + ">old" + QString::number(revision))));
+    return history;
+}
+
+} // namespace
+
+// Several server processes on one database serve as one server would: each commit to a
+// page is judged against the page as every server left it.
+class TestMultiServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void concurrentCommitsJudgedAsOne();
+    void killedServerLosesNoAcknowledgedCommit();
+
+private:
+    bool startServers(int count);
+    void createSharedPages();
+    // Every client commits its share, each time on the base it has just fetched, to the
+    // servers in turn from its own; a client whose server is gone goes on with the next.
+    // kill, when set, is called once half the commits were answered.
+    QList<Attempt> runLoad(const std::function<void()> &kill = {});
+    void checkHistories(const QList<Attempt> &attempts, bool everyAttemptAnswered);
+
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<TestDatabase> database;
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+};
+
+void TestMultiServer::init()
+{
+    if (!TestDatabase::isConfigured())
+        QSKIP(qPrintable(TestDatabase::notConfiguredMessage()));
+    home = std::make_unique<TemporaryHome>();
+    database = std::make_unique<TestDatabase>();
+    QVERIFY2(database->isValid(), qPrintable(database->error()));
+}
+
+void TestMultiServer::cleanup()
+{
+    servers.clear();
+    database.reset();
+    home.reset();
+}
+
+bool TestMultiServer::startServers(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto server = std::make_unique<ServerProcess>();
+        if (!TestDatabase::useInServerHome(server->home(), database->url()) || !server->start()) {
+            qWarning("server did not start: %s", qPrintable(server->output()));
+            return false;
+        }
+        servers.push_back(std::move(server));
+    }
+    return true;
+}
+
+// Each page has a first revision, so that every commit of the load names a base.
+void TestMultiServer::createSharedPages()
+{
+    FrameClient client;
+    QVERIFY(client.connectTo(servers.front()->port()));
+    for (const QString &page : sharedPages)
+        QCOMPARE(client.ask(commitRequest(page, "first\n", "created")).type, qint16(Message::fileReceived));
+}
+
+QList<Attempt> TestMultiServer::runLoad(const std::function<void()> &kill)
+{
+    QList<quint16> ports;
+    for (const auto &server : servers)
+        ports << server->port();
+    std::vector<QList<Attempt>> attempts(clientCount);
+    std::mutex answeredMutex;
+    std::condition_variable answeredChanged;
+    int answered = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < clientCount; ++c) {
+        clients.emplace_back([&, c] {
+            int serverIndex = c % int(ports.size());
+            auto client = std::make_unique<FrameClient>();
+            bool connected = client->connectTo(ports.at(serverIndex));
+            for (int k = 0; k < commitsPerClient; ++k) {
+                Attempt attempt;
+                attempt.page = sharedPages.at((c + k) % sharedPages.size());
+                attempt.comment = QStringLiteral("c%1k%2").arg(c).arg(k);
+                attempt.content = attempt.comment.toUtf8() + " wrote this\n";
+                const Message hashes = connected ? client->ask(askHashesRequest({attempt.page})) : Message();
+                if (connected && hashes.type == Message::fileHashList) {
+                    attempt.base = hashes.fileHashes.value(0);
+                    attempt.answer = client->ask(
+                        commitRequest(attempt.page, attempt.content, attempt.comment, attempt.base)).type;
+                }
+                if (attempt.answer == -1) {
+                    // Its server went away: the next one serves it from now on.
+                    serverIndex = (serverIndex + 1) % int(ports.size());
+                    client = std::make_unique<FrameClient>();
+                    connected = client->connectTo(ports.at(serverIndex));
+                }
+                if (!attempt.base.isEmpty() || attempt.answer != -1)
+                    attempts[size_t(c)] << attempt;
+                {
+                    const std::lock_guard<std::mutex> lock(answeredMutex);
+                    ++answered;
+                }
+                answeredChanged.notify_all();
+            }
+        });
+    }
+    if (kill) {
+        std::unique_lock<std::mutex> lock(answeredMutex);
+        answeredChanged.wait(lock, [&] { return answered >= clientCount * commitsPerClient / 2; });
+        lock.unlock();
+        kill();
+    }
+    for (std::thread &client : clients)
+        client.join();
+    QList<Attempt> all;
+    for (const QList<Attempt> &own : attempts)
+        all << own;
+    return all;
+}
+
+// Read back through a server that took no part in the load.
+void TestMultiServer::checkHistories(const QList<Attempt> &attempts, bool everyAttemptAnswered)
+{
+    QVERIFY(startServers(1));
+    FrameClient reader;
+    QVERIFY(reader.connectTo(servers.back()->port()));
+    const QByteArray recent = bytesOf(reader.ask(askFileRequest("virtual/recent>log")));
+    QHash<QString, int> listedInRecent;
+    for (const QByteArray &line : linesOf(recent).mid(3)) {
+        const QList<QByteArray> fields = line.split(' ');
+        listedInRecent[QString::fromUtf8(fields.value(0)) + ' ' + QString::fromUtf8(fields.last())] += 1;
+    }
+    int accepted = 0;
+    int refused = 0;
+    for (const QString &page : sharedPages) {
+        const History history = historyOf(reader, page);
+        for (int i = 0; i < history.revisions.size(); ++i)
+            QCOMPARE(history.revisions.at(i), i);
+        QCOMPARE(history.comments.value(0), QStringLiteral("created"));
+        QHash<QString, int> revisionOf;
+        for (int i = 0; i < history.comments.size(); ++i) {
+            QVERIFY2(!revisionOf.contains(history.comments.at(i)), qPrintable(history.comments.at(i)));
+            revisionOf.insert(history.comments.at(i), i);
+        }
+        QStringList hashes;
+        for (const QByteArray &content : history.contents)
+            hashes << sha1HexOfBytes(content);
+        for (const Attempt &attempt : attempts) {
+            if (attempt.page != page)
+                continue;
+            const int revision = revisionOf.value(attempt.comment, -1);
+            if (everyAttemptAnswered)
+                QVERIFY2(attempt.answer == Message::fileReceived || attempt.answer == Message::writingForbidden,
+                         qPrintable(attempt.comment + " got " + QString::number(attempt.answer)));
+            if (attempt.answer == Message::fileReceived) {
+                ++accepted;
+                QVERIFY2(revision > 0, qPrintable(attempt.comment + " acknowledged but not kept"));
+                QCOMPARE(history.contents.at(revision), attempt.content);
+                // Accepted on the revision just before it: no two on one base.
+                QCOMPARE(attempt.base, hashes.at(revision - 1));
+                QCOMPARE(listedInRecent.value(page + ' ' + attempt.comment), 1);
+            } else if (attempt.answer == Message::writingForbidden) {
+                ++refused;
+                QVERIFY2(revision < 0, qPrintable(attempt.comment + " refused but kept"));
+                // The base the client knew was a revision another commit had followed.
+                const int baseRevision = int(hashes.indexOf(attempt.base));
+                QVERIFY2(baseRevision >= 0 && baseRevision < hashes.size() - 1,
+                         qPrintable(attempt.comment + " refused on the newest base"));
+            } else if (revision >= 0) {
+                // Unanswered, yet kept: once, on its base.
+                QCOMPARE(attempt.base, hashes.at(revision - 1));
+            }
+        }
+    }
+    qInfo("%d commits accepted, %d refused as outdated", accepted, refused);
+    QVERIFY(accepted > 0);
+}
+
+void TestMultiServer::concurrentCommitsJudgedAsOne()
+{
+    QVERIFY(startServers(serverCount));
+    createSharedPages();
+    const QList<Attempt> attempts = runLoad();
+    QCOMPARE(attempts.size(), clientCount * commitsPerClient);
+    checkHistories(attempts, true);
+}
+
+void TestMultiServer::killedServerLosesNoAcknowledgedCommit()
+{
+    QVERIFY(startServers(serverCount));
+    createSharedPages();
+    ServerProcess *killed = servers.front().get();
+    const QList<Attempt> attempts = runLoad([killed] { killed->kill(); });
+    QVERIFY(!killed->isRunning());
+    checkHistories(attempts, false);
+}
+
+QTEST_GUILESS_MAIN(TestMultiServer)
+#include "tst_multiserver.moc"
