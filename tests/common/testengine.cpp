@@ -1,5 +1,6 @@
 #include "testengine.h"
 
+#include "store/filestore.h"
 #include "store/postgresstore.h"
 #include "testfiles.h"
 
@@ -67,4 +68,19 @@ QByteArray TestEngine::storedFileFound(const QString &home, const QString &folde
         }
     }
     return QByteArray();
+}
+
+std::unique_ptr<PageStore> TestEngine::storeOver(LocalStore &files, bool *opened)
+{
+    *opened = true;
+    if (!onDatabase())
+        return std::make_unique<FileStore>(files);
+    auto database = std::make_unique<TestDatabase>();
+    auto store = std::make_unique<PostgresStore>(database->url());
+    QString error = database->error();
+    *opened = database->isValid() && store->open(&error);
+    if (!*opened)
+        qWarning("no test database: %s", qPrintable(error));
+    databases.push_back(std::move(database));
+    return store;
 }
