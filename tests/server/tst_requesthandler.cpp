@@ -190,41 +190,44 @@ private:
     QByteArray stored(const QString &name) const
     {
         if (!TestEngine::onDatabase())
-            return stored(name);
+            return readWholeFile(server->files.localPath(name, PathOnly));
         QByteArray content;
         return server->pages.read(PageName(name), &content) ? content : QByteArray();
     }
     bool isStored(const QString &name) const
     {
         if (!TestEngine::onDatabase())
-            return isStored(name);
+            return QFileInfo::exists(server->files.localPath(name, PathOnly));
         return server->pages.exists(PageName(name));
     }
     // Whether anything of the page is kept: its content or its log.
     bool hasAnyOf(const QString &name) const
     {
         if (!TestEngine::onDatabase())
-            return hasAnyOf(name);
+            return QFileInfo::exists(server->files.localPath(name, DirectoryPath));
         return server->pages.exists(PageName(name)) || server->pages.exists(PageName(logName(name)));
     }
     QString storedHash(const QString &name) const
     {
         if (!TestEngine::onDatabase())
-            return storedHash(name);
+            return server->files.storedFileHash(name);
         return server->pages.hash(PageName(name));
     }
     // Puts content in the store without a revision, as a file laid into the data folder.
     bool seed(const QString &name, const QByteArray &content) const
     {
         if (!TestEngine::onDatabase())
-            return seed(name, content);
+            return writeWholeFile(server->files.localPath(name, CreatePath), content);
         return server->pages.replace(PageName(name), content);
     }
     QList<QByteArray> entriesOf(const QString &name) const
     {
         if (!TestEngine::onDatabase())
-            return entriesOf(name);
-        return linesOf(stored(logName(name))).mid(3);
+            return logEntries(server->files, name);
+        QList<QByteArray> lines = stored(logName(name)).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines.mid(3);
     }
 
     std::unique_ptr<TemporaryHome> home;
