@@ -134,7 +134,7 @@ std::unique_ptr<PageStore> ServerObject::storeFor(const QString &settingsPath, L
     QString reason;
     if (database->open(&reason))
         return database;
-    *error = tr("Unable to open the database %1: %2.").arg(PostgresStore::shownUrl(url), reason);
+    *error = tr("Unable to start the server: %1.").arg(reason);
     return database;
 }
 
