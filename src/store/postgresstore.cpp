@@ -80,10 +80,16 @@ QString keyOf(const StoredFile &file)
                : QStringLiteral("folder = ? AND kind = ?");
 }
 
+// A null text would be bound as NULL, which equals nothing; the article's kind is "".
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 void bindKey(QSqlQuery *query, const Place &place)
 {
     query->addBindValue(place.folder);
-    query->addBindValue(place.file.kind());
+    query->addBindValue(notNull(place.file.kind()));
     if (place.file.role() == StoredFile::Revision)
         query->addBindValue(place.file.revision());
 }
@@ -295,7 +301,7 @@ bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &
                                       " AND revision >= ? ORDER BY revision")))
         return false;
     query.addBindValue(folder);
-    query.addBindValue(kind);
+    query.addBindValue(notNull(kind));
     query.addBindValue(*revision);
     if (!exec(&query))
         return false;
@@ -383,10 +389,10 @@ bool moveRows(QSqlDatabase &database, const QString &fromFolder, const QString *
             return false;
         query.addBindValue(toFolder);
         if (fromKind)
-            query.addBindValue(*toKind);
+            query.addBindValue(notNull(*toKind));
         query.addBindValue(fromFolder);
         if (fromKind)
-            query.addBindValue(*fromKind);
+            query.addBindValue(notNull(*fromKind));
         if (!exec(&query))
             return false;
     }
@@ -550,6 +556,8 @@ bool PostgresStore::open(QString *error)
             failure = shortMessage(lock.lastError());
             return Outcome::Failed;
         }
+        // The notices of tables found there already say nothing worth printing.
+        execText(db, QStringLiteral("SET LOCAL client_min_messages = warning"));
         for (const QString &statement : schema()) {
             QSqlQuery query(db);
             if (!query.exec(statement)) {
