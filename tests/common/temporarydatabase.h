@@ -40,14 +40,17 @@ public:
         return own;
     }
 
+    // Runs one statement in this database, on a connection of its own.
+    bool execute(const QString &statement) const { return administer(statement, name); }
+
 private:
-    bool administer(const QString &statement) const
+    bool administer(const QString &statement, const QString &databaseName = QString()) const
     {
         static const QRegularExpression pattern(QStringLiteral("^postgres(?:ql)?://([^@:]+)@([^:/]+)(?::(\\d+))?/([^?]+)"));
         const QRegularExpressionMatch parts = pattern.match(clusterUrl);
         if (!parts.hasMatch())
             return false;
-        const QString connectionName = QStringLiteral("tavik-test-admin-") + name;
+        const QString connectionName = QStringLiteral("tavik-test-admin-") + name + databaseName;
         bool done = false;
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
@@ -55,7 +58,7 @@ private:
             database.setHostName(QString::fromUtf8(QByteArray::fromPercentEncoding(parts.captured(2).toUtf8())));
             if (!parts.captured(3).isEmpty())
                 database.setPort(parts.captured(3).toInt());
-            database.setDatabaseName(parts.captured(4));
+            database.setDatabaseName(databaseName.isEmpty() ? parts.captured(4) : databaseName);
             if (database.open()) {
                 QSqlQuery query(database);
                 done = query.exec(statement);

@@ -157,6 +157,7 @@ private Q_SLOTS:
     void readsAsTheFileStore_data();
     void readsAsTheFileStore();
     void twoStoresOnOneBaseKeepOne();
+    void lostConnectionIsOpenedAgain();
     void unreachableDatabase();
     void shownUrlHasNoPassword_data();
     void shownUrlHasNoPassword();
@@ -260,6 +261,39 @@ void TestPostgresStore::twoStoresOnOneBaseKeepOne()
         revisions += expected;
     }
     QCOMPARE(revisions, keptCount + 1);
+}
+
+// The database ends the store's connection, as a restart of it would: the next operations
+// connect again and are done, once each.
+void TestPostgresStore::lostConnectionIsOpenedAgain()
+{
+    if (!TemporaryDatabase::isConfigured())
+        QSKIP("TAVIK_TEST_POSTGRES names no PostgreSQL cluster (scripts/start-postgres starts one)");
+    TemporaryHome home;
+    TemporaryDatabase database;
+    QVERIFY2(database.isValid(), "cannot create a database in the test cluster");
+    PostgresStore store(database.url());
+    QString error;
+    QVERIFY2(store.open(&error), qPrintable(error));
+    QVERIFY(store.commit(page("Foo"), "one\n", "c", "Ann"));
+    const QString endOthers = QStringLiteral(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+        " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+
+    QVERIFY(database.execute(endOthers));
+    QByteArray content;
+    QVERIFY(store.read(page("Foo"), &content));
+    QCOMPARE(content, QByteArray("one\n"));
+    QVERIFY(database.execute(endOthers));
+    QVERIFY(store.commit(page("Foo"), "two\n", "c", "Ann"));
+    QVERIFY(database.execute(endOthers));
+    QCOMPARE(store.commitAll({PageCommit{page("Foo"), "three\n", "c", "Ann", sha1HexOfBytes("two\n")}}),
+             QList<bool>{true});
+    QByteArray log;
+    QVERIFY(store.read(page("Foo>log"), &log));
+    QCOMPARE(log.count('\n'), 3 + 3);
+    QVERIFY(store.exists(page("Foo>old2")));
+    QVERIFY(!store.exists(page("Foo>old3")));
 }
 
 void TestPostgresStore::unreachableDatabase()
