@@ -130,28 +130,44 @@ bool selectBytes(QSqlDatabase &database, const Place &place, QByteArray *content
     return true;
 }
 
+// A page's content keeps its hash beside it: hashes are asked far more often than
+// contents, and of every page at once.
+bool hasHashColumn(const Place &place)
+{
+    return place.file.role() == StoredFile::Content;
+}
+
 bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
 {
     QSqlQuery query(database);
     const bool revision = place.file.role() == StoredFile::Revision;
-    const QString text = QStringLiteral("INSERT INTO %1 (folder, kind, %2content) VALUES (?, ?, %3?)")
+    const bool hashed = hasHashColumn(place);
+    const QString text = QStringLiteral("INSERT INTO %1 (folder, kind, %2content%3) VALUES (?, ?, %4?%5)")
                              .arg(tableOf(place.file.role()),
                                   revision ? QStringLiteral("revision, ") : QString(),
-                                  revision ? QStringLiteral("?, ") : QString());
+                                  hashed ? QStringLiteral(", hash") : QString(),
+                                  revision ? QStringLiteral("?, ") : QString(),
+                                  hashed ? QStringLiteral(", ?") : QString());
     if (!query.prepare(text))
         return false;
     bindKey(&query, place);
     query.addBindValue(content);
+    if (hashed)
+        query.addBindValue(sha1HexOfBytes(content));
     return exec(&query);
 }
 
 bool updateBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
 {
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET content = ? WHERE %2")
-                           .arg(tableOf(place.file.role()), keyOf(place.file))))
+    const bool hashed = hasHashColumn(place);
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET content = ?%2 WHERE %3")
+                           .arg(tableOf(place.file.role()), hashed ? QStringLiteral(", hash = ?") : QString(),
+                                keyOf(place.file))))
         return false;
     query.addBindValue(content);
+    if (hashed)
+        query.addBindValue(sha1HexOfBytes(content));
     bindKey(&query, place);
     return exec(&query) && query.numRowsAffected() == 1;
 }
@@ -364,11 +380,35 @@ bool kindsIn(QSqlDatabase &database, const QString &folder, QStringList *kinds)
 // lock, which every writer holds first.
 bool isStillJudged(QSqlDatabase &database, const PageCommit &commit)
 {
-    QByteArray content;
-    bool found = false;
-    if (!selectBytes(database, placeOf(commit.name), &content, &found, true))
+    const Place place = placeOf(commit.name);
+    if (!hasHashColumn(place))
         return false;
-    return (found ? sha1HexOfBytes(content) : QString()) == commit.judgedHash;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ? FOR UPDATE")))
+        return false;
+    bindKey(&query, place);
+    if (!exec(&query))
+        return false;
+    return (query.next() ? query.value(0).toString() : QString()) == commit.judgedHash;
+}
+
+// Whether there is no row but, perhaps, the empty recent changes that open() makes.
+bool countStoredRows(QSqlDatabase &database, bool *nothing)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT (SELECT count(*) FROM tavik_pages) + (SELECT count(*) FROM tavik_revisions)"
+            " + (SELECT count(*) FROM tavik_files)"
+            " + (SELECT count(*) FROM tavik_logs WHERE NOT (folder = ? AND kind = '' AND content = ?))")))
+        return false;
+    query.addBindValue(sha1Hex(PageName(PageNames::recentChangesLog).page()));
+    query.addBindValue(QByteArray(revisionFileHeader + PageNames::recentChangesName.toUtf8() + '\n'));
+    if (!query.exec() || !query.next())
+        return false;
+    *nothing = query.value(0).toLongLong() == 0;
+    return true;
 }
 
 const QStringList &pageTables()
@@ -498,7 +538,7 @@ const QStringList &schema()
 {
     static const QStringList statements{
         QStringLiteral("CREATE TABLE IF NOT EXISTS tavik_pages (folder text COLLATE \"C\" NOT NULL,"
-                       " kind text COLLATE \"C\" NOT NULL, content bytea NOT NULL,"
+                       " kind text COLLATE \"C\" NOT NULL, content bytea NOT NULL, hash text NOT NULL,"
                        " PRIMARY KEY (folder, kind))"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS tavik_logs (folder text COLLATE \"C\" NOT NULL,"
                        " kind text COLLATE \"C\" NOT NULL, content bytea NOT NULL,"
@@ -652,8 +692,23 @@ bool PostgresStore::read(const PageName &name, QByteArray *content) const
 
 QString PostgresStore::hash(const PageName &name) const
 {
+    const Place place = placeOf(name);
     QByteArray content;
-    return read(name, &content) ? sha1HexOfBytes(content) : QString();
+    if (!hasHashColumn(place))
+        return read(name, &content) ? sha1HexOfBytes(content) : QString();
+    QString hash;
+    run([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ?")))
+            return Outcome::Failed;
+        bindKey(&query, place);
+        if (!exec(&query))
+            return Outcome::Failed;
+        hash = query.next() ? query.value(0).toString() : QString();
+        return Outcome::Done;
+    }, false);
+    return hash;
 }
 
 bool PostgresStore::commit(const PageName &name, const QByteArray &content, const QString &comment,
@@ -812,12 +867,16 @@ QStringList PostgresStore::pageNames() const
         QSqlQuery query(database);
         query.setForwardOnly(true);
         if (!query.exec(QStringLiteral(
-                "SELECT l.folder, substring(l.content from 1 for 65536) FROM tavik_logs l"
+                "SELECT l.folder, substring(l.content from 1 for 4096) FROM tavik_logs l"
                 " WHERE l.kind = '' AND EXISTS (SELECT 1 FROM tavik_pages p"
                 " WHERE p.folder = l.folder AND p.kind = '') ORDER BY l.folder")))
             return Outcome::Failed;
         while (query.next()) {
             QByteArray head = query.value(1).toByteArray();
+            bool whole = true;
+            if (head.count('\n') < 3 && head.size() == 4096
+                && !selectBytes(database, Place{query.value(0).toString(), StoredFile::log(QString())}, &head, &whole))
+                return Outcome::Failed;
             takeLine(&head);
             takeLine(&head);
             QByteArray nameLine = takeLine(&head);
@@ -836,24 +895,9 @@ QStringList PostgresStore::pageNames() const
 bool PostgresStore::holdsNothing(bool *nothing, QString *error) const
 {
     const bool asked = run([&](QSqlDatabase &database) {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral(
-                "SELECT (SELECT count(*) FROM tavik_pages) + (SELECT count(*) FROM tavik_revisions)"
-                " + (SELECT count(*) FROM tavik_files)"
-                " + (SELECT count(*) FROM tavik_logs WHERE NOT (folder = ? AND kind = '' AND content = ?))"))
-            )
-            return Outcome::Failed;
-        query.addBindValue(sha1Hex(PageName(PageNames::recentChangesLog).page()));
-        query.addBindValue(QByteArray(revisionFileHeader + PageNames::recentChangesName.toUtf8() + '\n'));
-        if (!query.exec() || !query.next()) {
-            *error = shortMessage(query.lastError());
-            return Outcome::Failed;
-        }
-        *nothing = query.value(0).toLongLong() == 0;
-        return Outcome::Done;
+        return countStoredRows(database, nothing) ? Outcome::Done : Outcome::Failed;
     }, false);
-    if (!asked && error->isEmpty())
+    if (!asked)
         *error = QStringLiteral("cannot read the database at %1").arg(shownUrl(url));
     return asked;
 }
@@ -898,15 +942,13 @@ bool PostgresStore::readFiles(QList<File> *files, QString *error) const
 // content, log or revision) is kept under its path as it is.
 bool PostgresStore::writeFiles(const QList<File> &files, QString *error)
 {
-    bool nothing = false;
-    if (!holdsNothing(&nothing, error))
-        return false;
-    if (!nothing) {
-        *error = QStringLiteral("the database at %1 holds pages already").arg(shownUrl(url));
-        return false;
-    }
+    bool nothing = true;
     const bool written = run([&](QSqlDatabase &database) {
-        if (!lockWriters(database) || !execText(database, QStringLiteral("DELETE FROM tavik_logs")))
+        if (!lockWriters(database) || !countStoredRows(database, &nothing))
+            return Outcome::Failed;
+        if (!nothing)
+            return Outcome::Refused;
+        if (!execText(database, QStringLiteral("DELETE FROM tavik_logs")))
             return Outcome::Failed;
         for (const File &file : files) {
             const StoredFile stored = StoredFile::fromFileName(file.fileName);
@@ -925,7 +967,9 @@ bool PostgresStore::writeFiles(const QList<File> &files, QString *error)
         }
         return Outcome::Done;
     }, true);
-    if (!written)
+    if (!nothing)
+        *error = QStringLiteral("the database at %1 holds pages already").arg(shownUrl(url));
+    else if (!written)
         *error = QStringLiteral("cannot write the database at %1").arg(shownUrl(url));
     return written;
 }
