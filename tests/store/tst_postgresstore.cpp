@@ -208,7 +208,7 @@ void TestPostgresStore::readsAsTheFileStore()
     }
 }
 
-// Two servers judge a commit on the same hash and commit at once: one of them is kept.
+// Servers judge a commit on the same hash and commit at once: one of them is kept.
 // Then both keep committing on what they read: every page's revisions stay 0..n.
 void TestPostgresStore::twoStoresOnOneBaseKeepOne()
 {
@@ -227,6 +227,7 @@ void TestPostgresStore::twoStoresOnOneBaseKeepOne()
     constexpr int rounds = 40;
     QList<bool> keptFirst;
     QList<bool> keptSecond;
+    QList<bool> keptThird;
     auto writer = [&](PostgresStore *store, const QString &user, QList<bool> *kept) {
         *kept << store->commitAll({PageCommit{page("Shared"), user.toUtf8() + " on base\n", "same base", user, base}})
                      .value(0);
@@ -239,11 +240,14 @@ void TestPostgresStore::twoStoresOnOneBaseKeepOne()
     };
     std::thread one(writer, &first, QStringLiteral("Ann"), &keptFirst);
     std::thread two(writer, &second, QStringLiteral("Bob"), &keptSecond);
+    // A server's store is used by its threads at once, each on a connection of its own.
+    std::thread three(writer, &first, QStringLiteral("Cy"), &keptThird);
     one.join();
     two.join();
+    three.join();
 
-    QCOMPARE(int(keptFirst.first()) + int(keptSecond.first()), 1);
-    const int keptCount = int(keptFirst.count(true) + keptSecond.count(true));
+    QCOMPARE(int(keptFirst.first()) + int(keptSecond.first()) + int(keptThird.first()), 1);
+    const int keptCount = int(keptFirst.count(true) + keptSecond.count(true) + keptThird.count(true));
     int revisions = 0;
     for (const QString &name : {QStringLiteral("Shared"), QStringLiteral("Other")}) {
         QByteArray log;
