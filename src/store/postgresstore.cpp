@@ -268,14 +268,85 @@ bool lockLog(QSqlDatabase &database, const PageName &name, QByteArray *log, Plac
     return insertBytes(database, *place, *log);
 }
 
+// A log locked for an entry to be added to it. A long log is not read whole, as logs only
+// grow: its head and its last bytes tell its last revision and that it ends with a whole line.
+struct LockedLog
+{
+    Place place;
+    bool readWhole = true;
+    QByteArray whole;                  // the log cut to whole lines, when read whole
+    QByteArray tail;                   // else its last bytes: a whole line, and more before it
+    qsizetype lastLineStart = -1;      // in tail
+};
+
+constexpr int logTailBytes = 4096;
+
+bool lockLogEnd(QSqlDatabase &database, const PageName &name, LockedLog *log)
+{
+    log->place = Place{sha1Hex(name.page()), StoredFile::log(name.kind())};
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT length(content), substring(content from 1 for ?),"
+            " substring(content from greatest(1, length(content) - ? + 1))"
+            " FROM tavik_logs WHERE folder = ? AND kind = ? FOR UPDATE")))
+        return false;
+    query.addBindValue(logTailBytes);
+    query.addBindValue(logTailBytes);
+    bindKey(&query, log->place);
+    if (!exec(&query))
+        return false;
+    if (!query.next()) {
+        log->whole = revisionFileHeader + logNameLine(name).toUtf8() + '\n';
+        return insertBytes(database, log->place, log->whole);
+    }
+    const qint64 length = query.value(0).toLongLong();
+    const QByteArray head = query.value(1).toByteArray();
+    const QByteArray tail = query.value(2).toByteArray();
+    const qsizetype lineFeedBefore = tail.size() < 2 ? -1 : tail.lastIndexOf('\n', tail.size() - 2);
+    const qint64 tailStart = length - tail.size();
+    if (length > logTailBytes && tail.endsWith('\n') && lineFeedBefore >= 0 && head.count('\n') >= 3
+        && tailStart + lineFeedBefore + 1 >= headSize(head)) {
+        log->readWhole = false;
+        log->tail = tail;
+        log->lastLineStart = lineFeedBefore + 1;
+        return true;
+    }
+    bool found = false;
+    return selectBytes(database, log->place, &log->whole, &found) && found && cutToWholeLines(&log->whole);
+}
+
+int lastLoggedRevision(const LockedLog &log)
+{
+    if (log.readWhole)
+        return lastLoggedRevision(log.whole);
+    const QByteArray entry = log.tail.mid(log.lastLineStart, log.tail.size() - 1 - log.lastLineStart);
+    bool isNumber = false;
+    const int revision = entry.left(entry.indexOf(' ')).toInt(&isNumber);
+    return isNumber && revision >= 0 ? revision : -1;
+}
+
+// The entry is added unless it is the log's last line already.
+bool appendEntry(QSqlDatabase &database, LockedLog *log, const QByteArray &entry)
+{
+    if (log->readWhole) {
+        appendEntryOnce(&log->whole, entry);
+        return updateBytes(database, log->place, log->whole);
+    }
+    if (log->tail.size() > entry.size() && log->tail.endsWith('\n' + entry))
+        return true;
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("UPDATE tavik_logs SET content = content || ? WHERE folder = ? AND kind = ?")))
+        return false;
+    query.addBindValue(entry);
+    bindKey(&query, log->place);
+    return exec(&query) && query.numRowsAffected() == 1;
+}
+
 bool appendToLog(QSqlDatabase &database, const PageName &name, const QByteArray &entry)
 {
-    QByteArray log;
-    Place place;
-    if (!lockLog(database, name, &log, &place) || !cutToWholeLines(&log))
-        return false;
-    appendEntryOnce(&log, entry);
-    return updateBytes(database, place, log);
+    LockedLog log;
+    return lockLogEnd(database, name, &log) && appendEntry(database, &log, entry);
 }
 
 bool addRecentChange(QSqlDatabase &database, const QByteArray &entry)
@@ -308,9 +379,9 @@ bool lockWriters(QSqlDatabase &database)
 
 // The number past the log's last entry and past the old revisions found beyond it.
 bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &kind,
-                  const QByteArray &log, int *revision)
+                  int lastLogged, int *revision)
 {
-    *revision = lastLoggedRevision(log) + 1;
+    *revision = lastLogged + 1;
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT revision FROM tavik_revisions WHERE folder = ? AND kind = ?"
@@ -331,21 +402,19 @@ bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &
 bool keepRevision(QSqlDatabase &database, const PageName &name, const QByteArray &content,
                   const QString &comment, const QString &user, bool contentInPlace)
 {
-    QByteArray log;
-    Place logPlace;
+    LockedLog log;
     int revision = 0;
-    if (!lockLog(database, name, &log, &logPlace) || !cutToWholeLines(&log)
-        || !nextRevision(database, logPlace.folder, name.kind(), log, &revision))
+    if (!lockLogEnd(database, name, &log)
+        || !nextRevision(database, log.place.folder, name.kind(), lastLoggedRevision(log), &revision))
         return false;
     const QString time = QString::number(QDateTime::currentSecsSinceEpoch());
     const QString number = QString::number(revision);
-    if (!insertBytes(database, Place{logPlace.folder, StoredFile::revision(name.kind(), revision)}, content))
-        return false;
-    appendEntryOnce(&log, entryLine({number, time, user, comment}));
-    if (!updateBytes(database, logPlace, log))
+    const QString &folder = log.place.folder;
+    if (!insertBytes(database, Place{folder, StoredFile::revision(name.kind(), revision)}, content)
+        || !appendEntry(database, &log, entryLine({number, time, user, comment})))
         return false;
     if (!contentInPlace
-        && !upsertBytes(database, Place{logPlace.folder, StoredFile::content(name.kind())}, content))
+        && !upsertBytes(database, Place{folder, StoredFile::content(name.kind())}, content))
         return false;
     const QByteArray listEntry = entryLine({name.name(), number, time, user, comment});
     return appendToLog(database, PageName(contributionsLogName(user)), listEntry)

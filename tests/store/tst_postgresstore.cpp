@@ -81,6 +81,16 @@ Step appendStep(const QString &name, const QByteArray &bytes, bool appended = tr
     return [=](PageStore &store, bool) { QCOMPARE(store.append(page(name), bytes), appended); };
 }
 
+// Enough revisions for logs longer than what is read of their end.
+Step manyCommits(const QString &name, int count)
+{
+    return [=](PageStore &store, bool) {
+        const QString comment = QStringLiteral("a comment long enough to fill the log quickly ").repeated(2);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(store.commit(page(name), QByteArray::number(i) + "\n", comment, "Bob"));
+    };
+}
+
 struct Scenario
 {
     const char *title;
@@ -113,7 +123,10 @@ const QList<Scenario> &scenarios()
          {replaceStep("protected/users", "ann 1\n"), appendStep("protected/users", "bob 2\n"),
           appendStep("protected/users", "no line feed", false), appendStep("protected/none", "x\n", false),
           replaceStep("protected/users", "ann 1\ntorn"), appendStep("protected/users", "cy 3\n"),
-          replaceStep("protected/users", "whole\n")}}};
+          replaceStep("protected/users", "whole\n")}},
+        {"long logs",
+         {manyCommits("Foo", 60), revertStep("Foo", 3), manyCommits("Foo>talk", 45), renameStep("Foo", "Bar"),
+          manyCommits("Bar", 5), removeStep("Bar>talk"), appendStep("Bar>log", "0 1 x y\n"), manyCommits("Bar", 2)}}};
     return all;
 }
 
