@@ -747,8 +747,22 @@ bool PostgresStore::run(const Work &work, bool inTransaction) const
 
 bool PostgresStore::exists(const PageName &name) const
 {
-    QByteArray content;
-    return read(name, &content);
+    const Place place = placeOf(name);
+    if (!place.file.isValid())
+        return false;
+    bool found = false;
+    run([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tableOf(place.file.role()), keyOf(place.file))))
+            return Outcome::Failed;
+        bindKey(&query, place);
+        if (!exec(&query))
+            return Outcome::Failed;
+        found = query.next();
+        return Outcome::Done;
+    }, false);
+    return found;
 }
 
 bool PostgresStore::read(const PageName &name, QByteArray *content) const
