@@ -80,10 +80,16 @@ QString keyOf(const StoredFile &file)
                : QStringLiteral("folder = ? AND kind = ?");
 }
 
+// A null text would be bound as NULL, which equals nothing; the article's kind is "".
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 void bindKey(QSqlQuery *query, const Place &place)
 {
     query->addBindValue(place.folder);
-    query->addBindValue(place.file.kind());
+    query->addBindValue(notNull(place.file.kind()));
     if (place.file.role() == StoredFile::Revision)
         query->addBindValue(place.file.revision());
 }
@@ -124,28 +130,44 @@ bool selectBytes(QSqlDatabase &database, const Place &place, QByteArray *content
     return true;
 }
 
+// A page's content keeps its hash beside it: hashes are asked far more often than
+// contents, and of every page at once.
+bool hasHashColumn(const Place &place)
+{
+    return place.file.role() == StoredFile::Content;
+}
+
 bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
 {
     QSqlQuery query(database);
     const bool revision = place.file.role() == StoredFile::Revision;
-    const QString text = QStringLiteral("INSERT INTO %1 (folder, kind, %2content) VALUES (?, ?, %3?)")
+    const bool hashed = hasHashColumn(place);
+    const QString text = QStringLiteral("INSERT INTO %1 (folder, kind, %2content%3) VALUES (?, ?, %4?%5)")
                              .arg(tableOf(place.file.role()),
                                   revision ? QStringLiteral("revision, ") : QString(),
-                                  revision ? QStringLiteral("?, ") : QString());
+                                  hashed ? QStringLiteral(", hash") : QString(),
+                                  revision ? QStringLiteral("?, ") : QString(),
+                                  hashed ? QStringLiteral(", ?") : QString());
     if (!query.prepare(text))
         return false;
     bindKey(&query, place);
     query.addBindValue(content);
+    if (hashed)
+        query.addBindValue(sha1HexOfBytes(content));
     return exec(&query);
 }
 
 bool updateBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
 {
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET content = ? WHERE %2")
-                           .arg(tableOf(place.file.role()), keyOf(place.file))))
+    const bool hashed = hasHashColumn(place);
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET content = ?%2 WHERE %3")
+                           .arg(tableOf(place.file.role()), hashed ? QStringLiteral(", hash = ?") : QString(),
+                                keyOf(place.file))))
         return false;
     query.addBindValue(content);
+    if (hashed)
+        query.addBindValue(sha1HexOfBytes(content));
     bindKey(&query, place);
     return exec(&query) && query.numRowsAffected() == 1;
 }
@@ -246,14 +268,85 @@ bool lockLog(QSqlDatabase &database, const PageName &name, QByteArray *log, Plac
     return insertBytes(database, *place, *log);
 }
 
+// A log locked for an entry to be added to it. A long log is not read whole, as logs only
+// grow: its head and its last bytes tell its last revision and that it ends with a whole line.
+struct LockedLog
+{
+    Place place;
+    bool readWhole = true;
+    QByteArray whole;                  // the log cut to whole lines, when read whole
+    QByteArray tail;                   // else its last bytes: a whole line, and more before it
+    qsizetype lastLineStart = -1;      // in tail
+};
+
+constexpr int logTailBytes = 4096;
+
+bool lockLogEnd(QSqlDatabase &database, const PageName &name, LockedLog *log)
+{
+    log->place = Place{sha1Hex(name.page()), StoredFile::log(name.kind())};
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT length(content), substring(content from 1 for ?),"
+            " substring(content from greatest(1, length(content) - ? + 1))"
+            " FROM tavik_logs WHERE folder = ? AND kind = ? FOR UPDATE")))
+        return false;
+    query.addBindValue(logTailBytes);
+    query.addBindValue(logTailBytes);
+    bindKey(&query, log->place);
+    if (!exec(&query))
+        return false;
+    if (!query.next()) {
+        log->whole = revisionFileHeader + logNameLine(name).toUtf8() + '\n';
+        return insertBytes(database, log->place, log->whole);
+    }
+    const qint64 length = query.value(0).toLongLong();
+    const QByteArray head = query.value(1).toByteArray();
+    const QByteArray tail = query.value(2).toByteArray();
+    const qsizetype lineFeedBefore = tail.size() < 2 ? -1 : tail.lastIndexOf('\n', tail.size() - 2);
+    const qint64 tailStart = length - tail.size();
+    if (length > logTailBytes && tail.endsWith('\n') && lineFeedBefore >= 0 && head.count('\n') >= 3
+        && tailStart + lineFeedBefore + 1 >= headSize(head)) {
+        log->readWhole = false;
+        log->tail = tail;
+        log->lastLineStart = lineFeedBefore + 1;
+        return true;
+    }
+    bool found = false;
+    return selectBytes(database, log->place, &log->whole, &found) && found && cutToWholeLines(&log->whole);
+}
+
+int lastLoggedRevision(const LockedLog &log)
+{
+    if (log.readWhole)
+        return lastLoggedRevision(log.whole);
+    const QByteArray entry = log.tail.mid(log.lastLineStart, log.tail.size() - 1 - log.lastLineStart);
+    bool isNumber = false;
+    const int revision = entry.left(entry.indexOf(' ')).toInt(&isNumber);
+    return isNumber && revision >= 0 ? revision : -1;
+}
+
+// The entry is added unless it is the log's last line already.
+bool appendEntry(QSqlDatabase &database, LockedLog *log, const QByteArray &entry)
+{
+    if (log->readWhole) {
+        appendEntryOnce(&log->whole, entry);
+        return updateBytes(database, log->place, log->whole);
+    }
+    if (log->tail.size() > entry.size() && log->tail.endsWith('\n' + entry))
+        return true;
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("UPDATE tavik_logs SET content = content || ? WHERE folder = ? AND kind = ?")))
+        return false;
+    query.addBindValue(entry);
+    bindKey(&query, log->place);
+    return exec(&query) && query.numRowsAffected() == 1;
+}
+
 bool appendToLog(QSqlDatabase &database, const PageName &name, const QByteArray &entry)
 {
-    QByteArray log;
-    Place place;
-    if (!lockLog(database, name, &log, &place) || !cutToWholeLines(&log))
-        return false;
-    appendEntryOnce(&log, entry);
-    return updateBytes(database, place, log);
+    LockedLog log;
+    return lockLogEnd(database, name, &log) && appendEntry(database, &log, entry);
 }
 
 bool addRecentChange(QSqlDatabase &database, const QByteArray &entry)
@@ -286,16 +379,16 @@ bool lockWriters(QSqlDatabase &database)
 
 // The number past the log's last entry and past the old revisions found beyond it.
 bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &kind,
-                  const QByteArray &log, int *revision)
+                  int lastLogged, int *revision)
 {
-    *revision = lastLoggedRevision(log) + 1;
+    *revision = lastLogged + 1;
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT revision FROM tavik_revisions WHERE folder = ? AND kind = ?"
                                       " AND revision >= ? ORDER BY revision")))
         return false;
     query.addBindValue(folder);
-    query.addBindValue(kind);
+    query.addBindValue(notNull(kind));
     query.addBindValue(*revision);
     if (!exec(&query))
         return false;
@@ -309,21 +402,19 @@ bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &
 bool keepRevision(QSqlDatabase &database, const PageName &name, const QByteArray &content,
                   const QString &comment, const QString &user, bool contentInPlace)
 {
-    QByteArray log;
-    Place logPlace;
+    LockedLog log;
     int revision = 0;
-    if (!lockLog(database, name, &log, &logPlace) || !cutToWholeLines(&log)
-        || !nextRevision(database, logPlace.folder, name.kind(), log, &revision))
+    if (!lockLogEnd(database, name, &log)
+        || !nextRevision(database, log.place.folder, name.kind(), lastLoggedRevision(log), &revision))
         return false;
     const QString time = QString::number(QDateTime::currentSecsSinceEpoch());
     const QString number = QString::number(revision);
-    if (!insertBytes(database, Place{logPlace.folder, StoredFile::revision(name.kind(), revision)}, content))
-        return false;
-    appendEntryOnce(&log, entryLine({number, time, user, comment}));
-    if (!updateBytes(database, logPlace, log))
+    const QString &folder = log.place.folder;
+    if (!insertBytes(database, Place{folder, StoredFile::revision(name.kind(), revision)}, content)
+        || !appendEntry(database, &log, entryLine({number, time, user, comment})))
         return false;
     if (!contentInPlace
-        && !upsertBytes(database, Place{logPlace.folder, StoredFile::content(name.kind())}, content))
+        && !upsertBytes(database, Place{folder, StoredFile::content(name.kind())}, content))
         return false;
     const QByteArray listEntry = entryLine({name.name(), number, time, user, comment});
     return appendToLog(database, PageName(contributionsLogName(user)), listEntry)
@@ -358,11 +449,35 @@ bool kindsIn(QSqlDatabase &database, const QString &folder, QStringList *kinds)
 // lock, which every writer holds first.
 bool isStillJudged(QSqlDatabase &database, const PageCommit &commit)
 {
-    QByteArray content;
-    bool found = false;
-    if (!selectBytes(database, placeOf(commit.name), &content, &found, true))
+    const Place place = placeOf(commit.name);
+    if (!hasHashColumn(place))
         return false;
-    return (found ? sha1HexOfBytes(content) : QString()) == commit.judgedHash;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ? FOR UPDATE")))
+        return false;
+    bindKey(&query, place);
+    if (!exec(&query))
+        return false;
+    return (query.next() ? query.value(0).toString() : QString()) == commit.judgedHash;
+}
+
+// Whether there is no row but, perhaps, the empty recent changes that open() makes.
+bool countStoredRows(QSqlDatabase &database, bool *nothing)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT (SELECT count(*) FROM tavik_pages) + (SELECT count(*) FROM tavik_revisions)"
+            " + (SELECT count(*) FROM tavik_files)"
+            " + (SELECT count(*) FROM tavik_logs WHERE NOT (folder = ? AND kind = '' AND content = ?))")))
+        return false;
+    query.addBindValue(sha1Hex(PageName(PageNames::recentChangesLog).page()));
+    query.addBindValue(QByteArray(revisionFileHeader + PageNames::recentChangesName.toUtf8() + '\n'));
+    if (!query.exec() || !query.next())
+        return false;
+    *nothing = query.value(0).toLongLong() == 0;
+    return true;
 }
 
 const QStringList &pageTables()
@@ -383,10 +498,10 @@ bool moveRows(QSqlDatabase &database, const QString &fromFolder, const QString *
             return false;
         query.addBindValue(toFolder);
         if (fromKind)
-            query.addBindValue(*toKind);
+            query.addBindValue(notNull(*toKind));
         query.addBindValue(fromFolder);
         if (fromKind)
-            query.addBindValue(*fromKind);
+            query.addBindValue(notNull(*fromKind));
         if (!exec(&query))
             return false;
     }
@@ -492,7 +607,7 @@ const QStringList &schema()
 {
     static const QStringList statements{
         QStringLiteral("CREATE TABLE IF NOT EXISTS tavik_pages (folder text COLLATE \"C\" NOT NULL,"
-                       " kind text COLLATE \"C\" NOT NULL, content bytea NOT NULL,"
+                       " kind text COLLATE \"C\" NOT NULL, content bytea NOT NULL, hash text NOT NULL,"
                        " PRIMARY KEY (folder, kind))"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS tavik_logs (folder text COLLATE \"C\" NOT NULL,"
                        " kind text COLLATE \"C\" NOT NULL, content bytea NOT NULL,"
@@ -550,6 +665,8 @@ bool PostgresStore::open(QString *error)
             failure = shortMessage(lock.lastError());
             return Outcome::Failed;
         }
+        // The notices of tables found there already say nothing worth printing.
+        execText(db, QStringLiteral("SET LOCAL client_min_messages = warning"));
         for (const QString &statement : schema()) {
             QSqlQuery query(db);
             if (!query.exec(statement)) {
@@ -630,8 +747,22 @@ bool PostgresStore::run(const Work &work, bool inTransaction) const
 
 bool PostgresStore::exists(const PageName &name) const
 {
-    QByteArray content;
-    return read(name, &content);
+    const Place place = placeOf(name);
+    if (!place.file.isValid())
+        return false;
+    bool found = false;
+    run([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tableOf(place.file.role()), keyOf(place.file))))
+            return Outcome::Failed;
+        bindKey(&query, place);
+        if (!exec(&query))
+            return Outcome::Failed;
+        found = query.next();
+        return Outcome::Done;
+    }, false);
+    return found;
 }
 
 bool PostgresStore::read(const PageName &name, QByteArray *content) const
@@ -644,8 +775,23 @@ bool PostgresStore::read(const PageName &name, QByteArray *content) const
 
 QString PostgresStore::hash(const PageName &name) const
 {
+    const Place place = placeOf(name);
     QByteArray content;
-    return read(name, &content) ? sha1HexOfBytes(content) : QString();
+    if (!hasHashColumn(place))
+        return read(name, &content) ? sha1HexOfBytes(content) : QString();
+    QString hash;
+    run([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ?")))
+            return Outcome::Failed;
+        bindKey(&query, place);
+        if (!exec(&query))
+            return Outcome::Failed;
+        hash = query.next() ? query.value(0).toString() : QString();
+        return Outcome::Done;
+    }, false);
+    return hash;
 }
 
 bool PostgresStore::commit(const PageName &name, const QByteArray &content, const QString &comment,
@@ -804,12 +950,16 @@ QStringList PostgresStore::pageNames() const
         QSqlQuery query(database);
         query.setForwardOnly(true);
         if (!query.exec(QStringLiteral(
-                "SELECT l.folder, substring(l.content from 1 for 65536) FROM tavik_logs l"
+                "SELECT l.folder, substring(l.content from 1 for 4096) FROM tavik_logs l"
                 " WHERE l.kind = '' AND EXISTS (SELECT 1 FROM tavik_pages p"
                 " WHERE p.folder = l.folder AND p.kind = '') ORDER BY l.folder")))
             return Outcome::Failed;
         while (query.next()) {
             QByteArray head = query.value(1).toByteArray();
+            bool whole = true;
+            if (head.count('\n') < 3 && head.size() == 4096
+                && !selectBytes(database, Place{query.value(0).toString(), StoredFile::log(QString())}, &head, &whole))
+                return Outcome::Failed;
             takeLine(&head);
             takeLine(&head);
             QByteArray nameLine = takeLine(&head);
@@ -828,24 +978,9 @@ QStringList PostgresStore::pageNames() const
 bool PostgresStore::holdsNothing(bool *nothing, QString *error) const
 {
     const bool asked = run([&](QSqlDatabase &database) {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral(
-                "SELECT (SELECT count(*) FROM tavik_pages) + (SELECT count(*) FROM tavik_revisions)"
-                " + (SELECT count(*) FROM tavik_files)"
-                " + (SELECT count(*) FROM tavik_logs WHERE NOT (folder = ? AND kind = '' AND content = ?))"))
-            )
-            return Outcome::Failed;
-        query.addBindValue(sha1Hex(PageName(PageNames::recentChangesLog).page()));
-        query.addBindValue(QByteArray(revisionFileHeader + PageNames::recentChangesName.toUtf8() + '\n'));
-        if (!query.exec() || !query.next()) {
-            *error = shortMessage(query.lastError());
-            return Outcome::Failed;
-        }
-        *nothing = query.value(0).toLongLong() == 0;
-        return Outcome::Done;
+        return countStoredRows(database, nothing) ? Outcome::Done : Outcome::Failed;
     }, false);
-    if (!asked && error->isEmpty())
+    if (!asked)
         *error = QStringLiteral("cannot read the database at %1").arg(shownUrl(url));
     return asked;
 }
@@ -890,15 +1025,13 @@ bool PostgresStore::readFiles(QList<File> *files, QString *error) const
 // content, log or revision) is kept under its path as it is.
 bool PostgresStore::writeFiles(const QList<File> &files, QString *error)
 {
-    bool nothing = false;
-    if (!holdsNothing(&nothing, error))
-        return false;
-    if (!nothing) {
-        *error = QStringLiteral("the database at %1 holds pages already").arg(shownUrl(url));
-        return false;
-    }
+    bool nothing = true;
     const bool written = run([&](QSqlDatabase &database) {
-        if (!lockWriters(database) || !execText(database, QStringLiteral("DELETE FROM tavik_logs")))
+        if (!lockWriters(database) || !countStoredRows(database, &nothing))
+            return Outcome::Failed;
+        if (!nothing)
+            return Outcome::Refused;
+        if (!execText(database, QStringLiteral("DELETE FROM tavik_logs")))
             return Outcome::Failed;
         for (const File &file : files) {
             const StoredFile stored = StoredFile::fromFileName(file.fileName);
@@ -917,7 +1050,9 @@ bool PostgresStore::writeFiles(const QList<File> &files, QString *error)
         }
         return Outcome::Done;
     }, true);
-    if (!written)
+    if (!nothing)
+        *error = QStringLiteral("the database at %1 holds pages already").arg(shownUrl(url));
+    else if (!written)
         *error = QStringLiteral("cannot write the database at %1").arg(shownUrl(url));
     return written;
 }
