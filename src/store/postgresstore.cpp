@@ -6,13 +6,15 @@
 
 #include <QAtomicInteger>
 #include <QDateTime>
-#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
+
+#include <utility>
 
 // The tables mirror a page directory of the file store, whose files three tables keep by
 // their sort, each row keyed by the directory's name (the SHA-1 of the article's name) and
@@ -28,7 +30,7 @@
 // bytes rather than the fields of their entries so that every read, whatever the history
 // (entries a kill cut short, stores of older versions), answers what the file store would.
 // Every writer first locks the recent changes' row: writes are one at a time, in the order
-// they commit, and two of them never wait for each other's rows.
+// they commit, and no two of them can each wait for a row the other holds.
 
 namespace {
 
@@ -40,11 +42,11 @@ QAtomicInteger<quint64> storeCount;
 // The connections of one thread, closed when it ends.
 struct ThreadConnections
 {
-    QHash<QString, bool> names;
+    QSet<QString> names;
     ~ThreadConnections()
     {
-        for (auto it = names.cbegin(); it != names.cend(); ++it)
-            QSqlDatabase::removeDatabase(it.key());
+        for (const QString &name : std::as_const(names))
+            QSqlDatabase::removeDatabase(name);
     }
 };
 thread_local ThreadConnections threadConnections;
@@ -94,11 +96,6 @@ void bindKey(QSqlQuery *query, const Place &place)
         query->addBindValue(place.file.revision());
 }
 
-bool exec(QSqlQuery *query)
-{
-    return query->exec();
-}
-
 bool execText(QSqlDatabase &database, const QString &text)
 {
     QSqlQuery query(database);
@@ -121,7 +118,7 @@ bool selectBytes(QSqlDatabase &database, const Place &place, QByteArray *content
     if (!query.prepare(text))
         return false;
     bindKey(&query, place);
-    if (!exec(&query))
+    if (!query.exec())
         return false;
     if (query.next()) {
         *found = true;
@@ -154,7 +151,7 @@ bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
     query.addBindValue(content);
     if (hashed)
         query.addBindValue(sha1HexOfBytes(content));
-    return exec(&query);
+    return query.exec();
 }
 
 bool updateBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
@@ -169,7 +166,7 @@ bool updateBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
     if (hashed)
         query.addBindValue(sha1HexOfBytes(content));
     bindKey(&query, place);
-    return exec(&query) && query.numRowsAffected() == 1;
+    return query.exec() && query.numRowsAffected() == 1;
 }
 
 bool upsertBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
@@ -294,7 +291,7 @@ bool lockLogEnd(QSqlDatabase &database, const PageName &name, LockedLog *log)
     query.addBindValue(logTailBytes);
     query.addBindValue(logTailBytes);
     bindKey(&query, log->place);
-    if (!exec(&query))
+    if (!query.exec())
         return false;
     if (!query.next()) {
         log->whole = revisionFileHeader + logNameLine(name).toUtf8() + '\n';
@@ -340,7 +337,7 @@ bool appendEntry(QSqlDatabase &database, LockedLog *log, const QByteArray &entry
         return false;
     query.addBindValue(entry);
     bindKey(&query, log->place);
-    return exec(&query) && query.numRowsAffected() == 1;
+    return query.exec() && query.numRowsAffected() == 1;
 }
 
 bool appendToLog(QSqlDatabase &database, const PageName &name, const QByteArray &entry)
@@ -390,7 +387,7 @@ bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &
     query.addBindValue(folder);
     query.addBindValue(notNull(kind));
     query.addBindValue(*revision);
-    if (!exec(&query))
+    if (!query.exec())
         return false;
     while (query.next() && query.value(0).toInt() == *revision)
         ++*revision;
@@ -426,7 +423,7 @@ bool readPage(QSqlDatabase &database, const PageName &name, QByteArray *content,
     return selectBytes(database, placeOf(name), content, found);
 }
 
-// The kinds that have rows in the folder (of one kind only, when kind is given).
+// The kinds that have rows in the folder.
 bool kindsIn(QSqlDatabase &database, const QString &folder, QStringList *kinds)
 {
     QSqlQuery query(database);
@@ -437,7 +434,7 @@ bool kindsIn(QSqlDatabase &database, const QString &folder, QStringList *kinds)
         return false;
     for (int i = 0; i < 3; ++i)
         query.addBindValue(folder);
-    if (!exec(&query))
+    if (!query.exec())
         return false;
     while (query.next())
         *kinds << query.value(0).toString();
@@ -457,7 +454,7 @@ bool isStillJudged(QSqlDatabase &database, const PageCommit &commit)
     if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ? FOR UPDATE")))
         return false;
     bindKey(&query, place);
-    if (!exec(&query))
+    if (!query.exec())
         return false;
     return (query.next() ? query.value(0).toString() : QString()) == commit.judgedHash;
 }
@@ -502,7 +499,7 @@ bool moveRows(QSqlDatabase &database, const QString &fromFolder, const QString *
         query.addBindValue(fromFolder);
         if (fromKind)
             query.addBindValue(notNull(*fromKind));
-        if (!exec(&query))
+        if (!query.exec())
             return false;
     }
     return true;
@@ -635,8 +632,8 @@ PostgresStore::PostgresStore(const QString &url)
 PostgresStore::~PostgresStore()
 {
     for (auto it = threadConnections.names.begin(); it != threadConnections.names.end();) {
-        if (it.key().startsWith(connectionPrefix)) {
-            QSqlDatabase::removeDatabase(it.key());
+        if (it->startsWith(connectionPrefix)) {
+            QSqlDatabase::removeDatabase(*it);
             it = threadConnections.names.erase(it);
         } else {
             ++it;
@@ -683,13 +680,13 @@ bool PostgresStore::open(QString *error)
 
 QSqlDatabase PostgresStore::connection() const
 {
-    for (auto it = threadConnections.names.cbegin(); it != threadConnections.names.cend(); ++it) {
-        if (it.key().startsWith(connectionPrefix))
-            return QSqlDatabase::database(it.key(), false);
+    for (const QString &name : std::as_const(threadConnections.names)) {
+        if (name.startsWith(connectionPrefix))
+            return QSqlDatabase::database(name, false);
     }
     const QString name = connectionPrefix + QString::number(++connectionCount);
     QSqlDatabase database = QSqlDatabase::addDatabase(driverName, name);
-    threadConnections.names.insert(name, true);
+    threadConnections.names.insert(name);
     const ConnectionSettings settings = settingsOf(url);
     database.setHostName(settings.host);
     if (settings.port > 0)
@@ -757,7 +754,7 @@ bool PostgresStore::exists(const PageName &name) const
         if (!query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tableOf(place.file.role()), keyOf(place.file))))
             return Outcome::Failed;
         bindKey(&query, place);
-        if (!exec(&query))
+        if (!query.exec())
             return Outcome::Failed;
         found = query.next();
         return Outcome::Done;
@@ -786,7 +783,7 @@ QString PostgresStore::hash(const PageName &name) const
         if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ?")))
             return Outcome::Failed;
         bindKey(&query, place);
-        if (!exec(&query))
+        if (!query.exec())
             return Outcome::Failed;
         hash = query.next() ? query.value(0).toString() : QString();
         return Outcome::Done;
