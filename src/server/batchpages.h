@@ -46,6 +46,8 @@ private:
     PageStore &pages;
     QList<PageCommit> held;
     QHash<QString, Newest> newest;   // by page name
+    // The hash the store gave for a name that holds no commit, as the rules saw it.
+    mutable QHash<QString, QString> answered;
 };
 
 #endif

@@ -222,7 +222,10 @@ void TestMultiServer::checkHistories(const QList<Attempt> &attempts, bool everyA
                 QVERIFY2(revision > 0, qPrintable(attempt.comment + " acknowledged but not kept"));
                 QCOMPARE(history.contents.at(revision), attempt.content);
                 // Accepted on the revision just before it: no two on one base.
-                QCOMPARE(attempt.base, hashes.at(revision - 1));
+                QVERIFY2(attempt.base == hashes.at(revision - 1),
+                         qPrintable(QStringLiteral("%1 kept at %2 on the base of revision %3 of %4")
+                                        .arg(attempt.comment).arg(revision).arg(hashes.indexOf(attempt.base))
+                                        .arg(history.comments.join(' '))));
                 QCOMPARE(listedInRecent.value(page + ' ' + attempt.comment), 1);
             } else if (attempt.answer == Message::writingForbidden) {
                 ++refused;
@@ -233,7 +236,9 @@ void TestMultiServer::checkHistories(const QList<Attempt> &attempts, bool everyA
                          qPrintable(attempt.comment + " refused on the newest base"));
             } else if (revision >= 0) {
                 // Unanswered, yet kept: once, on its base.
-                QCOMPARE(attempt.base, hashes.at(revision - 1));
+                QVERIFY2(attempt.base == hashes.at(revision - 1),
+                         qPrintable(attempt.comment + " kept unanswered at " + QString::number(revision)
+                                    + " on another base"));
             }
         }
     }

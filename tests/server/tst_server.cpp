@@ -96,7 +96,9 @@ void TestServer::initTestCase()
     server = std::make_unique<ServerProcess>();
     QVERIFY(engine.prepareServerHome(server->home()));
     QVERIFY2(server->start(), qPrintable(server->output()));
-    QVERIFY(server->output().startsWith("The server is running on\nIP: "));
+    const QString searchLine = TestEngine::onDatabase() ? "search index: off with a database store\n" : "";
+    QVERIFY2(server->output().startsWith(searchLine + "The server is running on\nIP: "),
+             qPrintable(server->output()));
 }
 
 Message TestServer::ask(const Message &message)
