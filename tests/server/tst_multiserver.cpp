@@ -1,6 +1,8 @@
 #include "requestmessages.h"
 #include "serverprocess.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
+#include "store/usertable.h"
 #include "temporaryhome.h"
 #include "testdatabase.h"
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void cleanup();
     void concurrentCommitsJudgedAsOne();
     void killedServerLosesNoAcknowledgedCommit();
+    void accountsAndLevelsCountOnEveryServer();
+    void unreachableDatabaseStopsTheStart();
 
 private:
     bool startServers(int count);
@@ -91,6 +95,8 @@ private:
 
 void TestMultiServer::init()
 {
+    if (QTest::currentTestFunction() == QLatin1String("unreachableDatabaseStopsTheStart"))
+        return;
     if (!TestDatabase::isConfigured())
         QSKIP(qPrintable(TestDatabase::notConfiguredMessage()));
     home = std::make_unique<TemporaryHome>();
@@ -263,6 +269,76 @@ void TestMultiServer::killedServerLosesNoAcknowledgedCommit()
     const QList<Attempt> attempts = runLoad([killed] { killed->kill(); });
     QVERIFY(!killed->isRunning());
     checkHistories(attempts, false);
+}
+
+namespace {
+
+Message asUser(Message message, const QString &user, const QString &password)
+{
+    message.setUser(user, password);
+    return message;
+}
+
+} // namespace
+
+// An account made, or a level set, through one server counts on the others from their
+// next request on; a database store has no search index, and says so.
+void TestMultiServer::accountsAndLevelsCountOnEveryServer()
+{
+    QVERIFY(startServers(2));
+    QVERIFY2(servers.front()->output().startsWith("search index: off with a database store\n"),
+             qPrintable(servers.front()->output()));
+    FrameClient first;
+    FrameClient second;
+    QVERIFY(first.connectTo(servers.at(0)->port()));
+    QVERIFY(second.connectTo(servers.at(1)->port()));
+    const QString annaPassword = QStringLiteral("anna secret");
+    const QString bobPassword = QStringLiteral("bob secret");
+
+    QCOMPARE(first.ask(asUser(Message(Message::createUser), "Anna", annaPassword)).status, qint16(Message::done));
+    QCOMPARE(second.ask(asUser(Message(Message::authenticateUser), "Anna", annaPassword)).status,
+             qint16(Message::done));
+    QCOMPARE(second.ask(asUser(Message(Message::createUser), "Anna", bobPassword)).status,
+             qint16(AccountExists));
+    QCOMPARE(second.ask(asUser(Message(Message::createUser), "Bob", bobPassword)).status, qint16(Message::done));
+    QCOMPARE(bytesOf(first.ask(askFileRequest("value/user/Bob/rights"))), QByteArray("1"));
+
+    const Message raise = asUser(commitRequest("value/user/Bob/rights", "3"), "Anna", annaPassword);
+    QCOMPARE(first.ask(raise).type, qint16(LevelChanged));
+    QCOMPARE(bytesOf(second.ask(askFileRequest("value/user/Bob/rights"))), QByteArray("3"));
+    // A level 3 may ban a level 1 user: only when the second server knows Bob's new level.
+    QCOMPARE(second.ask(asUser(Message(Message::createUser), "Carl", "carl secret")).status,
+             qint16(Message::done));
+    const Message ban = asUser(commitRequest("value/user/Carl/rights", "-1"), "Bob", bobPassword);
+    QCOMPARE(second.ask(ban).type, qint16(LevelChanged));
+    QCOMPARE(bytesOf(first.ask(askFileRequest("value/user/Carl/rights"))), QByteArray("-1"));
+
+    const QString search = bytesOf(first.ask(askFileRequest(PageNames::searchPrefix + "anything")));
+    QVERIFY2(search.contains("Searches are off on this server."), qPrintable(search));
+}
+
+// A store that cannot be reached is told on the console, without its password, and the
+// server ends with a failure instead of serving anything.
+void TestMultiServer::unreachableDatabaseStopsTheStart()
+{
+    TemporaryHome serverHome;
+    const QString password = QStringLiteral("very-secret-word");
+    QVERIFY(TestDatabase::useInServerHome(
+        serverHome.path(), "postgresql://tavik:" + password + "@%2Fnonexistent%2Ftavik-socket-folder:5432/tavik"));
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), serverHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(TAVIK_EXECUTABLE), {QStringLiteral("-s")});
+    QVERIFY(server.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(server.readAllStandardOutput() + server.readAllStandardError());
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(server.exitCode() != 0, qPrintable(printed));
+    QVERIFY2(printed.startsWith("Unable to start the server: "), qPrintable(printed));
+    QVERIFY2(printed.contains("nonexistent"), qPrintable(printed));
+    QVERIFY2(!printed.contains(password), qPrintable(printed));
+    QVERIFY(!printed.contains("The server is running"));
 }
 
 QTEST_GUILESS_MAIN(TestMultiServer)
