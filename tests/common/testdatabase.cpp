@@ -73,6 +73,12 @@ TestDatabase::~TestDatabase()
         run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
+bool TestDatabase::dropConnections()
+{
+    return run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
+                   .arg(name));
+}
+
 bool TestDatabase::isConfigured()
 {
     return !qEnvironmentVariableIsEmpty(clusterVariable);

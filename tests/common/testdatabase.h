@@ -23,6 +23,9 @@ public:
     // The store setting a server is given to keep its pages in this database.
     QString url() const { return storeUrl; }
 
+    // Ends every connection to the database, as a restart of the database server would.
+    bool dropConnections();
+
     // Writes store=url() into the settings file of the server data folder of home.
     static bool useInServerHome(const QString &home, const QString &url);
 

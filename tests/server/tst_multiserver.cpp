@@ -78,6 +78,7 @@ private Q_SLOTS:
     void killedServerLosesNoAcknowledgedCommit();
     void accountsAndLevelsCountOnEveryServer();
     void unreachableDatabaseStopsTheStart();
+    void lostConnectionsAreOpenedAgain();
 
 private:
     bool startServers(int count);
@@ -339,6 +340,29 @@ void TestMultiServer::unreachableDatabaseStopsTheStart()
     QVERIFY2(printed.contains("nonexistent"), qPrintable(printed));
     QVERIFY2(!printed.contains(password), qPrintable(printed));
     QVERIFY(!printed.contains("The server is running"));
+}
+
+// The database ends every connection of a running server between two requests: each
+// request after it is answered as before, its changes kept once.
+void TestMultiServer::lostConnectionsAreOpenedAgain()
+{
+    QVERIFY(startServers(1));
+    FrameClient client;
+    QVERIFY(client.connectTo(servers.front()->port()));
+    const QString page = QStringLiteral("en/Reconnected.html");
+    QCOMPARE(client.ask(commitRequest(page, "before\n", "first")).type, qint16(Message::fileReceived));
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY2(database->dropConnections(), qPrintable(database->error()));
+        QCOMPARE(bytesOf(client.ask(askFileRequest(page))), QByteArray(round == 0 ? "before\n" : "after\n"));
+        QVERIFY(database->dropConnections());
+        const QString base = sha1HexOfBytes(round == 0 ? "before\n" : "after\n");
+        const QString comment = QStringLiteral("again%1").arg(round);
+        const Message answer = client.ask(commitRequest(page, "after\n", comment, base));
+        QCOMPARE(answer.type, qint16(Message::fileReceived));
+    }
+    const History history = historyOf(client, page);
+    QCOMPARE(history.revisions, (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(history.comments, (QStringList{"first", "again0", "again1", "again2"}));
 }
 
 QTEST_GUILESS_MAIN(TestMultiServer)
