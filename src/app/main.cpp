@@ -70,7 +70,8 @@ void printInvalidParameter()
     });
 }
 
-void runConsoleServer(int argc, char *argv[], bool master)
+// Non-zero when the server could not start on its store.
+int runConsoleServer(int argc, char *argv[], bool master)
 {
     // Qt's own event loop costs fewer system calls per connection than GLib's, and a
     // console server needs nothing of GLib's.
@@ -80,7 +81,9 @@ void runConsoleServer(int argc, char *argv[], bool master)
     auto *server = new ServerObject(master, LocalStore::homeDataDirectory(StoreRole::Server));
     server->activateCommandLineDisplay();
     server->launchServer();
-    application.exec();
+    if (!server->isReady())
+        return 1;
+    return application.exec();
 }
 
 void runWindowServer(int argc, char *argv[], bool master)
@@ -109,8 +112,7 @@ int main(int argc, char *argv[])
         runClient(argc, argv);
         break;
     case Mode::ConsoleServer:
-        runConsoleServer(argc, argv, choice.master);
-        break;
+        return runConsoleServer(argc, argv, choice.master);
     case Mode::WindowServer:
         runWindowServer(argc, argv, choice.master);
         break;

@@ -23,14 +23,23 @@ bool BatchPages::read(const PageName &name, QByteArray *content) const
 QString BatchPages::hash(const PageName &name) const
 {
     const auto found = newest.constFind(name.name());
-    return found == newest.cend() ? pages.hash(name) : found->hash;
+    if (found != newest.cend())
+        return found->hash;
+    const QString stored = pages.hash(name);
+    answered.insert(name.name(), stored);
+    return stored;
 }
 
 bool BatchPages::commit(const PageName &name, const QByteArray &content, const QString &comment,
                         const QString &user)
 {
+    // The store keeps the commit only while the page is still as the rules saw it, which
+    // another server sharing the store may have changed meanwhile.
+    // Read again, the hash could already be another server's newer one.
+    const auto seen = answered.constFind(name.name());
+    const QString judgedHash = newest.contains(name.name()) || seen == answered.cend() ? hash(name) : *seen;
     newest.insert(name.name(), Newest{held.size(), sha1HexOfBytes(content)});
-    held.append(PageCommit{name, content, comment, user});
+    held.append(PageCommit{name, content, comment, user, judgedHash});
     return true;
 }
 
@@ -70,5 +79,6 @@ QList<bool> BatchPages::writeHeld()
     const QList<bool> kept = held.isEmpty() ? QList<bool>() : pages.commitAll(held);
     held.clear();
     newest.clear();
+    answered.clear();
     return kept;
 }

@@ -18,7 +18,8 @@ public:
     bool exists(const PageName &name) const override;
     bool read(const PageName &name, QByteArray *content) const override;
     QString hash(const PageName &name) const override;
-    // Held; true, since the rules found nothing against it.
+    // Held with the hash the page has as the rules judge it; true, since they found
+    // nothing against it.
     bool commit(const PageName &name, const QByteArray &content, const QString &comment,
                 const QString &user) override;
     bool replace(const PageName &name, const QByteArray &content) override;
@@ -30,6 +31,7 @@ public:
     QStringList pageNames() const override;
 
     qsizetype heldCount() const { return held.size(); }
+    const QList<PageCommit> &heldCommits() const { return held; }
     // Writes the held commits as one batch and forgets them: true for each one kept, in
     // the order they were held.
     QList<bool> writeHeld();
@@ -44,6 +46,8 @@ private:
     PageStore &pages;
     QList<PageCommit> held;
     QHash<QString, Newest> newest;   // by page name
+    // The hash the store gave for a name that holds no commit, as the rules saw it.
+    mutable QHash<QString, QString> answered;
 };
 
 #endif

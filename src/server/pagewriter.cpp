@@ -86,15 +86,34 @@ void PageWriter::finishGroup(BatchPages &batch, QList<Answer> *answers)
     answers->clear();
 }
 
-// A held commit was answered as received; the answer turns to a failure if it could not
-// be written after all.
+// A held commit was answered as received. One the store did not keep because another
+// server changed the page after it was judged is judged again on the page as it is now,
+// so that a base that really is outdated gets its usual answer; any other commit that
+// could not be written turns to a failure.
 void PageWriter::writeHeldCommits(BatchPages &batch, QList<Answer> *answers)
 {
+    const QList<PageCommit> commits = batch.heldCommits();
     const QList<bool> kept = batch.writeHeld();
     for (Answer &answer : *answers) {
-        if (answer.heldCommit >= 0 && !kept.value(answer.heldCommit))
+        if (answer.heldCommit < 0 || kept.value(answer.heldCommit))
+            continue;
+        const PageCommit &refused = commits.at(answer.heldCommit);
+        if (pages.hash(refused.name) != refused.judgedHash)
+            answer.reply = judgedAgain(answer.job);
+        else
             answer.reply.answer.type = Message::writingFailed;
     }
+}
+
+// Judged and written on its own; writing failed when the store refuses it again.
+RequestHandler::Reply PageWriter::judgedAgain(const Job &job) const
+{
+    BatchPages batch(pages);
+    RequestHandler::Reply reply = RequestHandler(batch, users, started).answerFor(job.request, job.user);
+    const bool held = batch.heldCount() > 0;
+    if (held && !batch.writeHeld().value(0))
+        reply.answer.type = Message::writingFailed;
+    return reply;
 }
 
 // Only the names of the requests that changed pages are looked at again.

@@ -58,7 +58,8 @@ private:
     QList<Job> nextBatch();
     void writeBatch(const QList<Job> &jobs);
     void finishGroup(BatchPages &batch, QList<Answer> *answers);
-    static void writeHeldCommits(BatchPages &batch, QList<Answer> *answers);
+    void writeHeldCommits(BatchPages &batch, QList<Answer> *answers);
+    RequestHandler::Reply judgedAgain(const Job &job) const;
     void handToIndexer(const QList<Answer> &answers);
     static bool changedPages(const Answer &answer);
     static void deliver(const Answer &answer);

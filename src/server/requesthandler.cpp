@@ -112,6 +112,7 @@ RequestHandler::Reply RequestHandler::answerFor(const Message &request, const QS
 // must name a user with that password.
 bool RequestHandler::acceptsUser(const Message &request) const
 {
+    users.catchUp();
     if (!request.hasUser || request.type == Message::createUser
         || request.type == Message::authenticateUser)
         return true;

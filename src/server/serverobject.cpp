@@ -6,7 +6,9 @@
 #include "server/connectionlistener.h"
 #include "server/connectionworker.h"
 #include "server/pagewriter.h"
+#include "store/filestore.h"
 #include "store/localstore.h"
+#include "store/postgresstore.h"
 #include "store/pagenames.h"
 #include "store/usertable.h"
 
@@ -67,6 +69,13 @@ bool searchIndexWanted(const QString &settingsPath)
     return settings.value(QStringLiteral("searchIndex"), true).toBool();
 }
 
+// The database the pages live in, or an empty text for the files of the data folder.
+QString databaseUrl(const QString &settingsPath)
+{
+    const QSettings settings(settingsPath, QSettings::IniFormat);
+    return settings.value(QStringLiteral("store")).toString().trimmed();
+}
+
 } // namespace
 
 // The store and the user table are ready before the first request; the time is the
@@ -76,15 +85,23 @@ ServerObject::ServerObject(bool masterServer, const QString &dataDirectory, QObj
       master(masterServer),
       started(QDateTime::currentSecsSinceEpoch()),
       files(dataDirectory, StoreRole::Server),
-      pages(files),
+      store(storeFor(UserTable::settingsPathIn(dataDirectory), files, &storeError)),
+      pages(*store),
       users(pages, UserTable::settingsPathIn(dataDirectory)),
       handler(pages, users, started),
       limits(ServerLimits::read(UserTable::settingsPathIn(dataDirectory)))
 {
     Connection::receivedBytes = 0;
     Connection::sentBytes = 0;
+    if (!isReady())
+        return;
+    const bool onDatabase = !databaseUrl(UserTable::settingsPathIn(dataDirectory)).isEmpty();
+    users.setStoreShared(onDatabase);
     users.load();
-    if (searchIndexWanted(UserTable::settingsPathIn(dataDirectory)))
+    // The index would only know the changes made through this server.
+    if (onDatabase)
+        printLine(QStringLiteral("search index: off with a database store"));
+    else if (searchIndexWanted(UserTable::settingsPathIn(dataDirectory)))
         openSearchIndex(dataDirectory);
     writer = std::make_unique<PageWriter>(pages, users, started, indexer.get(),
                                           files.localPath(PageNames::recentChangesLog, PathOnly));
@@ -105,6 +122,22 @@ ServerObject::~ServerObject()
 
 // An index that is missing, damaged or behind the store is made anew from the pages
 // before the first request; from then on the indexer keeps it.
+// A database that cannot be opened is kept unused and the server serves nothing: the
+// files of the data folder never stand in for it.
+std::unique_ptr<PageStore> ServerObject::storeFor(const QString &settingsPath, LocalStore &files,
+                                                  QString *error)
+{
+    const QString url = databaseUrl(settingsPath);
+    if (url.isEmpty())
+        return std::make_unique<FileStore>(files);
+    auto database = std::make_unique<PostgresStore>(url);
+    QString reason;
+    if (database->open(&reason))
+        return database;
+    *error = tr("Unable to start the server: %1.").arg(reason);
+    return database;
+}
+
 void ServerObject::openSearchIndex(const QString &dataDirectory)
 {
     search = std::make_unique<SearchIndex>(QDir(dataDirectory).filePath(QStringLiteral("search.sqlite")),
@@ -175,6 +208,10 @@ quint16 ServerObject::serverPort() const
 
 void ServerObject::launchServer()
 {
+    if (!isReady()) {
+        Q_EMIT statusChanged(storeError);
+        return;
+    }
     maximumConnections = limits.connectionCap(raiseOpenFilesLimit());
     listener = new ConnectionListener(this);
     connect(listener, &ConnectionListener::accepted, this, &ServerObject::dispatch);

@@ -4,7 +4,6 @@
 #include "net/message.h"
 #include "server/requesthandler.h"
 #include "server/serverlimits.h"
-#include "store/filestore.h"
 #include "store/localstore.h"
 #include "store/usertable.h"
 
@@ -36,6 +35,9 @@ public:
     ServerObject(bool master, const QString &dataDirectory, QObject *parent = nullptr);
     ~ServerObject() override;
 
+    // False when the store named in the settings could not be opened; the server then
+    // serves nothing and launchServer() tells why.
+    bool isReady() const { return storeError.isEmpty(); }
     bool isMaster() const { return master; }
     qint64 startTime() const { return started; }
     int servingThreadCount() const { return int(workers.size()); }
@@ -55,6 +57,8 @@ public Q_SLOTS:
 
 private:
     static QString shownAddress();
+    static std::unique_ptr<PageStore> storeFor(const QString &settingsPath, LocalStore &files,
+                                               QString *error);
     void openSearchIndex(const QString &dataDirectory);
     void rebuildSearchIndex();
     void startWorkers();
@@ -67,7 +71,9 @@ private:
     bool master = false;
     qint64 started = 0;
     LocalStore files;
-    FileStore pages;
+    QString storeError;
+    std::unique_ptr<PageStore> store;      // over files, or a database shared with other servers
+    PageStore &pages;
     UserTable users;
     RequestHandler handler;
     ServerLimits limits;

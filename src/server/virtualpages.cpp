@@ -117,7 +117,10 @@ QString searchResultsPage(SearchIndex *index, const QString &typedTerms,
     if (SearchTerms(typedTerms).isEmpty())
         return searchHelp();
     QString page = tr("== Search: %1 ==\n").arg(shownText(typedTerms));
-    const QList<SearchIndex::Hit> hits = index ? index->search(typedTerms, mayRead) : QList<SearchIndex::Hit>();
+    if (!index)
+        return page + PageNames::searchNothingFoundLine + QLatin1Char('\n')
+               + tr("Searches are off on this server.\n");
+    const QList<SearchIndex::Hit> hits = index->search(typedTerms, mayRead);
     if (hits.isEmpty())
         return page + PageNames::searchNothingFoundLine + QLatin1Char('\n');
     for (const SearchIndex::Hit &hit : hits)

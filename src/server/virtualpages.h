@@ -28,7 +28,7 @@ QString allPagesList(const PageStore &store, qint64 maximumSize = FrameBudget::l
 // The answer to a search for the typed terms: the best pages, each a line with a link,
 // its namespace and language and a snippet with the terms in bold, of those mayRead
 // lets through; searchNothingFoundLine when none is; a short help for no terms. Without
-// an index (turned off) the search finds nothing.
+// an index (turned off) the search finds nothing and says that searches are off.
 QString searchResultsPage(SearchIndex *index, const QString &typedTerms,
                           const std::function<bool(const QString &)> &mayRead);
 

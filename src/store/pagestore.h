@@ -15,6 +15,9 @@ struct PageCommit
     QByteArray content;
     QString comment;
     QString user;
+    // The hash the page had (empty: no page) when the commit was judged against it; a store
+    // that others write too keeps the commit only while the page still has it.
+    QString judgedHash = QString();
 };
 
 // What the server asks of the place its pages live, whatever keeps them. Every name is

@@ -276,16 +276,50 @@ void UserTable::loadTable()
     int lines = 0;
     QByteArray content;
     bool takesAppends = false;
+    QString fileHash;
     if (pages.read(PageName(userFilePage), &content)) {
+        fileHash = sha1HexOfBytes(content);
         QTextStream stream(&content, QIODevice::ReadOnly);
         stream.setEncoding(QStringConverter::Utf8);
         takesAppends = hasValidUserFileStart(stream) && readAccounts(stream, &table, &lines)
                        && content.endsWith('\n');
     }
     const QMutexLocker lock(&tableMutex);
+    keepAcceptedLogins(&table);
     accounts = table;
     fileAccountLines = lines;
     fileTakesAppends = takesAppends;
+    loadedFileHash = fileHash;
+}
+
+// A login accepted before is still good for an account whose stored hash is the same,
+// and read again it costs no slow derivation. Callers hold tableMutex.
+void UserTable::keepAcceptedLogins(Accounts *table) const
+{
+    for (auto account = table->begin(); account != table->end(); ++account) {
+        const auto known = accounts.constFind(account.key());
+        if (known != accounts.cend() && known->storedHash == account->storedHash)
+            account->acceptedLogin = known->acceptedLogin;
+    }
+}
+
+void UserTable::setStoreShared(bool shared)
+{
+    const QMutexLocker lock(&tableMutex);
+    storeShared = shared;
+}
+
+void UserTable::catchUp()
+{
+    QString known;
+    {
+        const QMutexLocker lock(&tableMutex);
+        if (!storeShared)
+            return;
+        known = loadedFileHash;
+    }
+    if (pages.hash(PageName(userFilePage)) != known)
+        loadTable();
 }
 
 // Reads accounts until the end of the text or up to the first malformed field, and tells

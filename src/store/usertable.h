@@ -56,6 +56,11 @@ public:
     void setPasswordIterations(int iterations);
     int passwordIterations() const;
     void loadTable();            // empties the table first
+    // On a store that other servers change as well, catchUp() reads the table again when
+    // the user file changed since it was read, so that accounts and levels set through
+    // any server count from the next request on; otherwise it does nothing.
+    void setStoreShared(bool shared);
+    void catchUp();
     // Writes the user file anew, one line per account.
     bool save();
 
@@ -90,6 +95,7 @@ private:
 
     static QByteArray fileContent(const Accounts &table);
     static bool readAccounts(QTextStream &stream, Accounts *table, int *lines);
+    void keepAcceptedLogins(Accounts *table) const;
     PasswordSettings passwordSettings() const;
     QByteArray loginDigest(const QString &passwordHash) const;
     void forgetAcceptedLogins();
@@ -126,6 +132,8 @@ private:
     // to a file that is missing, malformed or without its last line feed.
     int fileAccountLines = 0;
     bool fileTakesAppends = false;
+    QString loadedFileHash;      // of the user file as the table was read from it
+    bool storeShared = false;
 };
 
 #endif

@@ -6,7 +6,9 @@
 #include "store/pagenames.h"
 #include "store/usertable.h"
 #include "temporaryhome.h"
+#include "temporaryenginestore.h"
 #include "temporaryserverstore.h"
+#include "testengine.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -183,16 +185,64 @@ private:
                  qint16(Message::fileReceived));
     }
 
+    // What the store holds under a page's name, on either engine; on the file store,
+    // read from the data folder's files themselves.
+    QByteArray stored(const QString &name) const
+    {
+        if (!TestEngine::onDatabase())
+            return readWholeFile(server->files.localPath(name, PathOnly));
+        QByteArray content;
+        return server->pages.read(PageName(name), &content) ? content : QByteArray();
+    }
+    bool isStored(const QString &name) const
+    {
+        if (!TestEngine::onDatabase())
+            return QFileInfo::exists(server->files.localPath(name, PathOnly));
+        return server->pages.exists(PageName(name));
+    }
+    // Whether anything of the page is kept: its content or its log.
+    bool hasAnyOf(const QString &name) const
+    {
+        if (!TestEngine::onDatabase())
+            return QFileInfo::exists(server->files.localPath(name, DirectoryPath));
+        return server->pages.exists(PageName(name)) || server->pages.exists(PageName(logName(name)));
+    }
+    QString storedHash(const QString &name) const
+    {
+        if (!TestEngine::onDatabase())
+            return server->files.storedFileHash(name);
+        return server->pages.hash(PageName(name));
+    }
+    // Puts content in the store without a revision, as a file laid into the data folder.
+    bool seed(const QString &name, const QByteArray &content) const
+    {
+        if (!TestEngine::onDatabase())
+            return writeWholeFile(server->files.localPath(name, CreatePath), content);
+        return server->pages.replace(PageName(name), content);
+    }
+    QList<QByteArray> entriesOf(const QString &name) const
+    {
+        if (!TestEngine::onDatabase())
+            return logEntries(server->files, name);
+        QList<QByteArray> lines = stored(logName(name)).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines.mid(3);
+    }
+
     std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<TemporaryServerStore> server;
+    TestEngine engine;
+    std::unique_ptr<TemporaryEngineStore> server;
     std::unique_ptr<RequestHandler> handler;
 };
 
 void TestRequestHandler::init()
 {
+    if (!TestEngine::unavailable().isEmpty())
+        QSKIP(qPrintable(TestEngine::unavailable()));
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    server = std::make_unique<TemporaryServerStore>();
+    server = std::make_unique<TemporaryEngineStore>(engine);
     QVERIFY(server->isValid());
     handler = std::make_unique<RequestHandler>(server->pages, server->users, 0);
     // The rules, not the cost of a password hash, are tested here.
@@ -209,6 +259,7 @@ void TestRequestHandler::cleanup()
 {
     handler.reset();
     server.reset();
+    engine.dropDatabases();
     home.reset();
 }
 
@@ -241,7 +292,7 @@ void TestRequestHandler::userCheck()
     QFETCH(bool, fails);
     const RequestHandler::Reply answer = reply(message);
     QCOMPARE(answer.outcome == RequestHandler::refused, fails);
-    QVERIFY(!QFileInfo::exists(server->files.localPath("en/A", DirectoryPath)));
+    QVERIFY(!hasAnyOf("en/A"));
 }
 
 void TestRequestHandler::readRights_data()
@@ -266,7 +317,7 @@ void TestRequestHandler::readRights()
     QFETCH(QString, name);
     QFETCH(bool, readable);
     store("en/A", "page A");
-    QVERIFY(writeWholeFile(server->files.localPath("trash/en/T", CreatePath), "trashed"));
+    QVERIFY(seed("trash/en/T", "trashed"));
 
     Message hashes(Message::askFileHash);
     hashes.fileNames = QStringList{QLatin1Char('/') + name};
@@ -280,13 +331,13 @@ void TestRequestHandler::readRights()
     QCOMPARE(hashAnswer.fileNames, hashes.fileNames);
     QCOMPARE(hashAnswer.fileHashes.value(0) == PageNames::notFoundHash, !readable);
     if (readable)
-        QCOMPARE(hashAnswer.fileHashes.value(0), server->files.storedFileHash(name));
+        QCOMPARE(hashAnswer.fileHashes.value(0), storedHash(name));
 
     const Message fileAnswer = reply(file).answer;
     QCOMPARE(fileAnswer.fileName, name);
     QCOMPARE(fileAnswer.type, qint16(readable ? Message::fileData : Message::fileNotFound));
     if (readable)
-        QCOMPARE(fileAnswer.fileBytes, readWholeFile(server->files.localPath(name, PathOnly)));
+        QCOMPARE(fileAnswer.fileBytes, stored(name));
 }
 
 namespace {
@@ -369,19 +420,19 @@ void TestRequestHandler::rightsMatrix()
     }
     case Operation::write:
         QCOMPARE(answerType(asUser(commit(page, "changed"))) == Message::fileReceived, allowed);
-        QCOMPARE(readWholeFile(server->files.localPath(page, PathOnly)) == "changed", allowed);
+        QCOMPARE(stored(page) == "changed", allowed);
         break;
     case Operation::rename: {
         Message rename = fileNameMessage(Message::renameFile, page);
         rename.newFileName = page + "_moved";
         QCOMPARE(reply(asUser(rename)).answer.status == Message::done, allowed);
-        QCOMPARE(QFileInfo::exists(server->files.localPath(page + "_moved", PathOnly)), allowed);
+        QCOMPARE(isStored(page + "_moved"), allowed);
         break;
     }
     case Operation::remove:
         QCOMPARE(reply(asUser(fileNameMessage(Message::deleteFile, page))).answer.status == Message::done,
                  allowed);
-        QCOMPARE(QFileInfo::exists(server->files.localPath(page, PathOnly)), !allowed);
+        QCOMPARE(isStored(page), !allowed);
         break;
     }
 }
@@ -393,9 +444,9 @@ void TestRequestHandler::commitWithoutHashIsStored()
     QCOMPARE(answer.outcome, RequestHandler::answered);
     QCOMPARE(answer.answer.type, qint16(Message::fileReceived));
     QCOMPARE(answer.answer.fileName, QString("/en/A"));
-    QCOMPARE(readWholeFile(server->files.localPath("en/A", PathOnly)), QByteArray("first text"));
-    QCOMPARE(readWholeFile(server->files.localPath("en/A>old0", PathOnly)), QByteArray("first text"));
-    const QList<QByteArray> entries = logEntries(server->files, "en/A");
+    QCOMPARE(stored("en/A"), QByteArray("first text"));
+    QCOMPARE(stored("en/A>old0"), QByteArray("first text"));
+    const QList<QByteArray> entries = entriesOf("en/A");
     QCOMPARE(entries.size(), 1);
     const QList<QByteArray> fields = entries.first().split(' ');
     QCOMPARE(fields.value(0), QByteArray("0"));
@@ -406,13 +457,13 @@ void TestRequestHandler::commitWithoutHashIsStored()
 void TestRequestHandler::commitOnCurrentCopyReplacesIt()
 {
     store("en/A", "a long first version of the page");
-    QCOMPARE(logEntries(server->files, "en/A").size(), 1);
+    QCOMPARE(entriesOf("en/A").size(), 1);
 
     // An anonymous commit is made in the name of the sender's address.
-    QCOMPARE(answerType(commit("en/A", "short", server->files.storedFileHash("en/A"))),
+    QCOMPARE(answerType(commit("en/A", "short", storedHash("en/A"))),
              qint16(Message::fileReceived));
-    QCOMPARE(readWholeFile(server->files.localPath("en/A", PathOnly)), QByteArray("short"));
-    const QList<QByteArray> entries = logEntries(server->files, "en/A");
+    QCOMPARE(stored("en/A"), QByteArray("short"));
+    const QList<QByteArray> entries = entriesOf("en/A");
     QCOMPARE(entries.size(), 2);
     QVERIFY2(entries.last().startsWith("1 "), entries.last().constData());
     QCOMPARE(entries.last().split(' ').value(2), QByteArray("127.0.0.1"));
@@ -438,23 +489,28 @@ void TestRequestHandler::acknowledgedCommitIsInTheFiles()
     const QString data = server->files.dataDirectory() + '/';
     const QString page = "en/Kept.html";
     const QString folder = data + sha1Hex(page) + '/';
-    const QString contributions = data + sha1Hex("user/Anna") + "/contrib.log";
-    const QString recent = data + sha1Hex("virtual/recent") + "/log";
+    // On the file store, each file is read where the data folder keeps it.
+    const auto held = [this](const QString &file, const QString &name) {
+        return TestEngine::onDatabase() ? stored(name) : readWholeFile(file);
+    };
+    const QList<QPair<QString, QString>> lists{
+        {data + sha1Hex("user/Anna") + "/contrib.log", contributionsLogName("Anna")},
+        {data + sha1Hex("virtual/recent") + "/log", PageNames::recentChangesLog}};
     QString base;
     for (int revision = 0; revision < 3; ++revision) {
         const QByteArray content = "version " + QByteArray::number(revision);
         const QByteArray comment = "change " + QByteArray::number(revision);
         QCOMPARE(answerType(withUser(commit(page, content, base, comment), "Anna", annaPassword)),
                  qint16(Message::fileReceived));
-        QCOMPARE(readWholeFile(folder + "main"), content);
-        QCOMPARE(readWholeFile(folder + "old" + QString::number(revision)), content);
-        const QByteArray logEntry = lastLine(readWholeFile(folder + "log"));
+        QCOMPARE(held(folder + "main", page), content);
+        QCOMPARE(held(folder + "old" + QString::number(revision), oldRevisionName(page, revision)), content);
+        const QByteArray logEntry = lastLine(held(folder + "log", logName(page)));
         QVERIFY2(logEntry.startsWith(QByteArray::number(revision) + ' '), logEntry.constData());
         QVERIFY2(logEntry.endsWith(" Anna " + comment), logEntry.constData());
         const QByteArray listed = page.toUtf8() + ' ' + QByteArray::number(revision) + ' ';
-        for (const QString &list : {contributions, recent}) {
-            const QByteArray entry = lastLine(readWholeFile(list));
-            QVERIFY2(entry.startsWith(listed) && entry.endsWith(" Anna " + comment), qPrintable(list));
+        for (const auto &list : lists) {
+            const QByteArray entry = lastLine(held(list.first, list.second));
+            QVERIFY2(entry.startsWith(listed) && entry.endsWith(" Anna " + comment), qPrintable(list.second));
         }
         base = sha1HexOfBytes(content);
     }
@@ -485,14 +541,14 @@ void TestRequestHandler::forbiddenCommitStoresNothing()
 
     if (pageExists)
         store(pageName, "stored");
-    const QByteArray before = readWholeFile(server->files.localPath(pageName, PathOnly));
-    const int entriesBefore = logEntries(server->files, pageName).size();
+    const QByteArray before = stored(pageName);
+    const int entriesBefore = entriesOf(pageName).size();
 
     QCOMPARE(answerType(withUser(commit(pageName, "refused", fileHash), user, password)),
              qint16(Message::writingForbidden));
-    QCOMPARE(readWholeFile(server->files.localPath(pageName, PathOnly)), before);
-    QCOMPARE(logEntries(server->files, pageName).size(), entriesBefore);
-    QCOMPARE(QFileInfo::exists(server->files.localPath(pageName, PathOnly)), pageExists);
+    QCOMPARE(stored(pageName), before);
+    QCOMPARE(entriesOf(pageName).size(), entriesBefore);
+    QCOMPARE(isStored(pageName), pageExists);
 }
 
 void TestRequestHandler::commitOnCreationTemplate_data()
@@ -522,32 +578,33 @@ void TestRequestHandler::commitOnCreationTemplate()
     QFETCH(QByteArray, base);
     QFETCH(int, answerType);
 
-    QVERIFY(writeWholeFile(server->files.localPath("en/create.html", CreatePath), "english template"));
-    QVERIFY(writeWholeFile(server->files.localPath("create.html", CreatePath), "general template"));
+    QVERIFY(seed("en/create.html", "english template"));
+    QVERIFY(seed("create.html", "general template"));
     if (!existingContent.isEmpty())
         QCOMPARE(this->answerType(commit(pageName, existingContent)), qint16(Message::fileReceived));
 
     QCOMPARE(int(this->answerType(commit(pageName, "edited", sha1HexOfBytes(base)))), answerType);
     const QByteArray expected = answerType == 6 ? QByteArray("edited") : existingContent;
-    QCOMPARE(readWholeFile(server->files.localPath(pageName, PathOnly)), expected);
+    QCOMPARE(stored(pageName), expected);
 }
 
 void TestRequestHandler::emptyContentStoresEmptyFile()
 {
     QCOMPARE(answerType(commit("en/A", "not empty yet")), qint16(Message::fileReceived));
-    QCOMPARE(answerType(commit("en/A", QByteArray(), server->files.storedFileHash("en/A"))),
+    QCOMPARE(answerType(commit("en/A", QByteArray(), storedHash("en/A"))),
              qint16(Message::fileReceived));
-    QFileInfo stored(server->files.localPath("en/A", PathOnly));
-    QVERIFY(stored.exists());
-    QCOMPARE(stored.size(), 0);
-    QCOMPARE(logEntries(server->files, "en/A").size(), 2);
+    QVERIFY(isStored("en/A"));
+    QCOMPARE(stored("en/A").size(), 0);
+    QCOMPARE(entriesOf("en/A").size(), 2);
 }
 
 void TestRequestHandler::unwritableTargetFails()
 {
+    if (TestEngine::onDatabase())
+        QSKIP("a folder in a page file's place is a fault of the file store");
     QVERIFY(QDir().mkpath(server->files.localPath("en/A", PathOnly)));
     QCOMPARE(answerType(commit("en/A", "text")), qint16(Message::writingFailed));
-    QCOMPARE(logEntries(server->files, "en/A").size(), 0);
+    QCOMPARE(entriesOf("en/A").size(), 0);
 }
 
 void TestRequestHandler::valuePageCommit_data()
@@ -583,7 +640,7 @@ void TestRequestHandler::valuePageCommit()
 
     QCOMPARE(int(this->answerType(withUser(commit(pageName, content), user, password))), answerType);
     QCOMPARE(server->users.userLevel("Bob"), bobLevel);
-    QVERIFY(!QFileInfo::exists(server->files.localPath(pageName, DirectoryPath)));
+    QVERIFY(!hasAnyOf(pageName));
 }
 
 void TestRequestHandler::valuePageIsRead()
@@ -636,7 +693,7 @@ void TestRequestHandler::pageOperations()
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.fileName, request.fileName);
     const QByteArray expected = request.type == Message::revertFile ? "first" : "second";
-    QCOMPARE(readWholeFile(server->files.localPath(shownAfter, PathOnly)), expected);
+    QCOMPARE(stored(shownAfter), expected);
 }
 
 void TestRequestHandler::uncleanNamesAreOnePage_data()
@@ -661,8 +718,8 @@ void TestRequestHandler::uncleanNamesAreOnePage()
     const Message answer = reply(withUser(commit(asked, "text"), "Anna", annaPassword)).answer;
     QCOMPARE(answer.type, qint16(Message::fileReceived));
     QCOMPARE(answer.fileName, asked);
-    QCOMPARE(readWholeFile(server->files.localPath(clean, PathOnly)), QByteArray("text"));
-    QCOMPARE(logEntries(server->files, clean).size(), 1);
+    QCOMPARE(stored(clean), QByteArray("text"));
+    QCOMPARE(entriesOf(clean).size(), 1);
     const QDir data(server->files.dataDirectory());
     QVERIFY(!QFileInfo::exists(data.filePath(sha1Hex(withoutLeadingSlash(asked)))));
 
@@ -670,9 +727,9 @@ void TestRequestHandler::uncleanNamesAreOnePage()
     // revision of the same page, and every list names that page alone.
     QCOMPARE(answerType(withUser(commit(asked, "more text", sha1HexOfBytes("text")), "Anna", annaPassword)),
              qint16(Message::fileReceived));
-    QCOMPARE(readWholeFile(server->files.localPath(clean, PathOnly)), QByteArray("more text"));
-    QCOMPARE(logEntries(server->files, clean).size(), 2);
-    const QList<QByteArray> recent = logEntries(server->files, "virtual/recent");
+    QCOMPARE(stored(clean), QByteArray("more text"));
+    QCOMPARE(entriesOf(clean).size(), 2);
+    const QList<QByteArray> recent = entriesOf("virtual/recent");
     QCOMPARE(recent.size(), 2);
     for (const QByteArray &entry : recent)
         QCOMPARE(entry.split(' ').value(0), clean.toUtf8());
@@ -681,7 +738,7 @@ void TestRequestHandler::uncleanNamesAreOnePage()
 
     Message hashes(Message::askFileHash);
     hashes.fileNames = QStringList{asked};
-    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{server->files.storedFileHash(clean)});
+    QCOMPARE(reply(hashes).answer.fileHashes, QStringList{storedHash(clean)});
     const Message file = reply(fileNameMessage(Message::askFile, asked)).answer;
     QCOMPARE(file.fileName, asked);
     QCOMPARE(file.fileBytes, QByteArray("more text"));
@@ -714,8 +771,9 @@ void TestRequestHandler::controlCharactersAreRefused()
     store("en/A.html", "page A");
     const QDir data(server->files.dataDirectory());
     const QStringList directoriesBefore = data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QByteArray recentBefore = readWholeFile(server->files.localPath("virtual/recent>log", PathOnly));
-    const QByteArray pageLogBefore = readWholeFile(server->files.localPath("en/A.html>log", PathOnly));
+    const QStringList pagesBefore = server->pages.pageNames();
+    const QByteArray recentBefore = stored("virtual/recent>log");
+    const QByteArray pageLogBefore = stored("en/A.html>log");
     const int accountsBefore = server->users.userCount();
 
     QCOMPARE(answerType(commit(name, "forged")), qint16(Message::writingForbidden));
@@ -730,7 +788,7 @@ void TestRequestHandler::controlCharactersAreRefused()
     const Message hashAnswer = reply(hashes).answer;
     QCOMPARE(hashAnswer.fileNames, hashes.fileNames);
     QCOMPARE(hashAnswer.fileHashes,
-             QStringList({server->files.storedFileHash("en/A.html"), PageNames::notFoundHash}));
+             QStringList({storedHash("en/A.html"), PageNames::notFoundHash}));
     const Message fileAnswer = reply(fileNameMessage(Message::askFile, name)).answer;
     QCOMPARE(fileAnswer.type, qint16(Message::fileNotFound));
     QCOMPARE(fileAnswer.fileName, name);
@@ -746,9 +804,10 @@ void TestRequestHandler::controlCharactersAreRefused()
     }
 
     QCOMPARE(data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), directoriesBefore);
-    QCOMPARE(readWholeFile(server->files.localPath("virtual/recent>log", PathOnly)), recentBefore);
-    QCOMPARE(readWholeFile(server->files.localPath("en/A.html>log", PathOnly)), pageLogBefore);
-    QCOMPARE(readWholeFile(server->files.localPath("en/A.html", PathOnly)), QByteArray("page A"));
+    QCOMPARE(server->pages.pageNames(), pagesBefore);
+    QCOMPARE(stored("virtual/recent>log"), recentBefore);
+    QCOMPARE(stored("en/A.html>log"), pageLogBefore);
+    QCOMPARE(stored("en/A.html"), QByteArray("page A"));
     QCOMPARE(server->users.userCount(), accountsBefore);
 
     // The first character after the control characters is an ordinary one.
@@ -761,9 +820,11 @@ void TestRequestHandler::controlCharactersAreRefused()
 // answered with a failure: never as an empty page, an empty hash or a missing page.
 void TestRequestHandler::unreadablePageIsAFailure()
 {
+    if (TestEngine::onDatabase())
+        QSKIP("a database keeps no file open per page: running out of descriptors is a file store's fault");
     store("en/A.html", "page A");
-    QVERIFY(writeWholeFile(server->files.localPath("en/create.html", CreatePath), "template"));
-    const QString hash = server->files.storedFileHash("en/A.html");
+    QVERIFY(seed("en/create.html", "template"));
+    const QString hash = storedHash("en/A.html");
     Message hashes(Message::askFileHash);
     hashes.fileNames = QStringList{"en/A.html", "en/Missing.html"};
     std::vector<Message> answers;
@@ -785,8 +846,8 @@ void TestRequestHandler::unreadablePageIsAFailure()
     QCOMPARE(answers[2].status, qint16(Message::failed));
     QVERIFY(answers[2].fileHashes.isEmpty());
     QCOMPARE(answers[3].type, qint16(Message::writingFailed));
-    QCOMPARE(readWholeFile(server->files.localPath("en/A.html", PathOnly)), QByteArray("page A"));
-    QCOMPARE(logEntries(server->files, "en/A.html").size(), 1);
+    QCOMPARE(stored("en/A.html"), QByteArray("page A"));
+    QCOMPARE(entriesOf("en/A.html").size(), 1);
 
     // With descriptors again, the same requests are answered.
     QCOMPARE(reply(fileNameMessage(Message::askFile, "en/A.html")).answer.fileBytes, QByteArray("page A"));
@@ -833,7 +894,7 @@ void TestRequestHandler::longCommentsAreRefused()
     const QString shown = accepted && type == Message::renameFile ? "en/B.html"
                           : accepted && type == Message::deleteFile ? "trash/en/A.html"
                                                                     : "en/A.html";
-    const QList<QByteArray> entries = logEntries(server->files, shown);
+    const QList<QByteArray> entries = entriesOf(shown);
     QCOMPARE(entries.size(), accepted ? 2 : 1);
     QCOMPARE(entries.last().endsWith(comment.toUtf8()), accepted);
 }
@@ -872,15 +933,15 @@ void TestRequestHandler::longLogIsCutToItsNewestEntries()
     const qint64 room = qint64(Connection::maximumBlockSize) - frameLength(served);
     int entryCount = 0;
     const QByteArray fitting = logOfSize(room, &entryCount);
-    const QString logPath = server->files.localPath("en/A.html>log", PathOnly);
-    QVERIFY(writeWholeFile(logPath, fitting));
+    const QString logPage = "en/A.html>log";
+    QVERIFY(seed(logPage, fitting));
     Message answer = reply(fileNameMessage(Message::askFile, "en/A.html>log")).answer;
     QCOMPARE(answer.type, qint16(Message::fileData));
     QCOMPARE(frameLength(answer), qint64(Connection::maximumBlockSize));
     QVERIFY(answer.fileBytes == fitting);
 
     const QByteArray tooLong = logOfSize(room + 1, &entryCount);
-    QVERIFY(writeWholeFile(logPath, tooLong));
+    QVERIFY(seed(logPage, tooLong));
     answer = reply(fileNameMessage(Message::askFile, "en/A.html>log")).answer;
     QCOMPARE(answer.type, qint16(Message::fileData));
     QVERIFY(frameLength(answer) <= qint64(Connection::maximumBlockSize));
@@ -915,17 +976,17 @@ void TestRequestHandler::contributionsLogIsCutToItsNewestEntries()
     QCOMPARE(answerType(user.isEmpty() ? change : withUser(change, user, annaPassword)),
              qint16(Message::fileReceived));
     const QString contributor = user.isEmpty() ? anonymousSender : user;
-    const QString logPath = server->files.localPath(contributionsLogName(contributor), PathOnly);
+    const QString logPage = contributionsLogName(contributor);
     const QByteArray header = "[Tavik Revision File]\n0\ncontrib\n";
-    const QByteArray stored = readWholeFile(logPath);
-    QVERIFY(stored.startsWith(header));
+    const QByteArray before = stored(logPage);
+    QVERIFY(before.startsWith(header));
     QByteArray log = header;
     const QByteArray filler(5000, 'x');
     for (int i = 0; i < 700; ++i)
         log += "en/Filler.html " + QByteArray::number(i) + " 1700000000 " + contributor.toUtf8() + ' ' + filler + '\n';
-    log += stored.mid(header.size());
+    log += before.mid(header.size());
     QVERIFY(log.size() > Connection::maximumBlockSize);
-    QVERIFY(writeWholeFile(logPath, log));
+    QVERIFY(seed(logPage, log));
 
     const Message answer = reply(fileNameMessage(Message::askFile, "user/" + contributor + ">contrib>log")).answer;
     QCOMPARE(answer.type, qint16(Message::fileData));
@@ -964,6 +1025,8 @@ QByteArray allPagesLine(const QString &name)
 // bytes, as they travel; a list that fits exactly is sent whole.
 void TestRequestHandler::allPagesListIsCutToAFrame()
 {
+    if (TestEngine::onDatabase())
+        QSKIP("the pages are laid straight into a data folder");
     const QString data = server->files.dataDirectory();
     QStringList names;
     for (int i = 0; i < 2000; ++i)

@@ -3,6 +3,7 @@
 #include "store/localstore.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
+#include "testengine.h"
 #include "testfiles.h"
 
 #include <QtTest>
@@ -76,22 +77,28 @@ private Q_SLOTS:
 private:
     Message ask(const Message &message);
     QString fetched(const QString &name);
-    QString serverPagePath(const QString &name) const;
+    QByteArray storedPage(const QString &name) const;
     QStringList hashesAsAdmin(const QStringList &names);
 
     std::unique_ptr<TemporaryHome> home;
     TemporaryStore cache{StoreRole::Client};
     std::unique_ptr<ServerProcess> server;
+    TestEngine engine;
     const QString adminPassword = QStringLiteral("admin secret");
     const QString annaPassword = QStringLiteral("anna secret");
 };
 
 void TestServer::initTestCase()
 {
+    if (!TestEngine::unavailable().isEmpty())
+        QSKIP(qPrintable(TestEngine::unavailable()));
     home = std::make_unique<TemporaryHome>();
     server = std::make_unique<ServerProcess>();
+    QVERIFY(engine.prepareServerHome(server->home()));
     QVERIFY2(server->start(), qPrintable(server->output()));
-    QVERIFY(server->output().startsWith("The server is running on\nIP: "));
+    const QString searchLine = TestEngine::onDatabase() ? "search index: off with a database store\n" : "";
+    QVERIFY2(server->output().startsWith(searchLine + "The server is running on\nIP: "),
+             qPrintable(server->output()));
 }
 
 Message TestServer::ask(const Message &message)
@@ -110,9 +117,9 @@ QString TestServer::fetched(const QString &name)
     return QString::fromUtf8(readWholeFile(cache->localPath(name)));
 }
 
-QString TestServer::serverPagePath(const QString &name) const
+QByteArray TestServer::storedPage(const QString &name) const
 {
-    return server->home() + "/tavikServerData/" + sha1Hex(name) + "/main";
+    return TestEngine::storedFile(server->home(), sha1Hex(name) + "/main");
 }
 
 QStringList TestServer::hashesAsAdmin(const QStringList &names)
@@ -171,7 +178,7 @@ void TestServer::frameSizeLimit()
     QCOMPARE(largest.size(), 3200008);
     accepted.sendRaw(largest);
     QCOMPARE(accepted.receive(30000).type, qint16(Message::fileReceived));
-    QCOMPARE(QFileInfo(serverPagePath("en/Big")).size(), qint64(3200000 + 8 - headerAndFields));
+    QCOMPARE(storedPage("en/Big").size(), qint64(3200000 + 8 - headerAndFields));
 
     FrameClient refused;
     QVERIFY(refused.connectTo(server->port()));
@@ -233,8 +240,7 @@ void TestServer::accounts()
     QCOMPARE(login("Anna", adminPassword).status, qint16(Message::failed));
     QCOMPARE(login("Nobody", annaPassword).status, qint16(Message::failed));
 
-    const QByteArray userFile = readWholeFile(server->home() + "/tavikServerData/"
-                                         + sha1Hex("protected/usersPasswords.txt") + "/main");
+    const QByteArray userFile = storedPage("protected/usersPasswords.txt");
     QVERIFY(userFile.startsWith("[Tavik User File]\n0\nAdmin "));
     QVERIFY(!userFile.contains(sha1Hex(adminPassword).toLatin1()));
     QVERIFY(!server->output().contains("Orange"));
@@ -321,7 +327,7 @@ void TestServer::commitsToTemplatePages()
     const QString templateHash = sha1HexOfBytes("english template");
     QCOMPARE(ask(commitMessage("en/Fresh.html", "new page", templateHash)).type,
              qint16(Message::fileReceived));
-    QCOMPARE(readWholeFile(serverPagePath("en/Fresh.html")), QByteArray("new page"));
+    QCOMPARE(storedPage("en/Fresh.html"), QByteArray("new page"));
     // Once the page exists, the template's hash no longer matches it.
     QCOMPARE(ask(commitMessage("en/Fresh.html", "stale edit", templateHash)).type,
              qint16(Message::writingForbidden));
@@ -329,7 +335,9 @@ void TestServer::commitsToTemplatePages()
              qint16(Message::writingForbidden));
     QCOMPARE(ask(commitMessage("en/NoTemplate", "x", templateHash)).type,
              qint16(Message::writingForbidden));
-    QVERIFY(!QFile::exists(serverPagePath("en/NoTemplate")));
+    bool stored = true;
+    TestEngine::storedFile(server->home(), sha1Hex("en/NoTemplate") + "/main", &stored);
+    QVERIFY(!stored);
 }
 
 void TestServer::commitsAndHashes()
@@ -339,7 +347,7 @@ void TestServer::commitsAndHashes()
              qint16(Message::fileReceived));
     QCOMPARE(ask(commitMessage("en/Edited", "three", sha1HexOfBytes("one"))).type,
              qint16(Message::writingForbidden));
-    QCOMPARE(readWholeFile(serverPagePath("en/Edited")), QByteArray("two"));
+    QCOMPARE(storedPage("en/Edited"), QByteArray("two"));
     QCOMPARE(ask(commitMessage("virtual/status", "x")).type, qint16(Message::writingForbidden));
     QCOMPARE(ask(commitMessage("protected/usersPasswords.txt", "x")).type,
              qint16(Message::writingForbidden));
@@ -348,8 +356,7 @@ void TestServer::commitsAndHashes()
     // Anonymous commits are logged under the sender's address, user commits under the name.
     QCOMPARE(ask(asUser(commitMessage("user/Anna", "about me"), "Anna", annaPassword)).type,
              qint16(Message::fileReceived));
-    const QByteArray recent = readWholeFile(server->home() + "/tavikServerData/"
-                                       + sha1Hex("virtual/recent") + "/log");
+    const QByteArray recent = TestEngine::storedFile(server->home(), sha1Hex("virtual/recent") + "/log");
     QVERIFY(recent.contains("en/Edited 1 "));
     QVERIFY(recent.contains(" 127.0.0.1 test commit\n"));
     QVERIFY(recent.contains(" Anna test commit\n"));
@@ -396,7 +403,7 @@ void TestServer::pageOperations()
     QCOMPARE(answer.type, qint16(Message::revertFile));
     QCOMPARE(answer.status, qint16(Message::done));
     QCOMPARE(answer.fileName, QString("en/Ops"));
-    QCOMPARE(readWholeFile(serverPagePath("en/Ops")), QByteArray("r1"));
+    QCOMPARE(storedPage("en/Ops"), QByteArray("r1"));
     revert.revision = 9;
     QCOMPARE(ask(revert).status, qint16(Message::failed));
     revert.fileName = "en/NoSuchPage";
@@ -410,7 +417,7 @@ void TestServer::pageOperations()
     answer = ask(asUser(rename, "Admin", adminPassword));
     QCOMPARE(answer.type, qint16(Message::renameFile));
     QCOMPARE(answer.status, qint16(Message::done));
-    QCOMPARE(readWholeFile(serverPagePath("en/Renamed")), QByteArray("r1"));
+    QCOMPARE(storedPage("en/Renamed"), QByteArray("r1"));
     ask(request(Message::askFile, "virtual/allpages"));
     QVERIFY(readWholeFile(cache->localPath("virtual/allpages")).contains("* [[/en/Renamed]]\n"));
 
@@ -419,7 +426,7 @@ void TestServer::pageOperations()
     QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::done));
     QCOMPARE(ask(commitMessage("en/Renamed", "again")).type, qint16(Message::fileReceived));
     QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::failed));
-    QCOMPARE(readWholeFile(serverPagePath("en/Renamed")), QByteArray("again"));
+    QCOMPARE(storedPage("en/Renamed"), QByteArray("again"));
 }
 
 void TestServer::companionDeleteLeavesArticle()
@@ -519,6 +526,7 @@ void TestServer::unknownTypesGetNoAnswer()
 void TestServer::masterServerAnswersAlike()
 {
     ServerProcess master("-ms");
+    QVERIFY(engine.prepareServerHome(master.home()));
     QVERIFY2(master.start(), qPrintable(master.output()));
     FrameClient client;
     QVERIFY(client.connectTo(master.port()));
@@ -531,6 +539,7 @@ void TestServer::masterServerAnswersAlike()
 void TestServer::secondServerTakesAnotherPort()
 {
     ServerProcess second;
+    QVERIFY(engine.prepareServerHome(second.home()));
     QVERIFY2(second.start(), qPrintable(second.output()));
     QVERIFY(second.port() != server->port());
     QVERIFY(second.port() != 0);
