@@ -88,6 +88,12 @@ QString notNull(const QString &text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// A null array would be bound as SQL NULL; an empty page is empty bytes.
+QByteArray notNull(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 void bindKey(QSqlQuery *query, const Place &place)
 {
     query->addBindValue(place.folder);
@@ -148,7 +154,7 @@ bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
     if (!query.prepare(text))
         return false;
     bindKey(&query, place);
-    query.addBindValue(content);
+    query.addBindValue(notNull(content));
     if (hashed)
         query.addBindValue(sha1HexOfBytes(content));
     return query.exec();
@@ -162,7 +168,7 @@ bool updateBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
                            .arg(tableOf(place.file.role()), hashed ? QStringLiteral(", hash = ?") : QString(),
                                 keyOf(place.file))))
         return false;
-    query.addBindValue(content);
+    query.addBindValue(notNull(content));
     if (hashed)
         query.addBindValue(sha1HexOfBytes(content));
     bindKey(&query, place);
@@ -335,7 +341,7 @@ bool appendEntry(QSqlDatabase &database, LockedLog *log, const QByteArray &entry
     QSqlQuery query(database);
     if (!query.prepare(QStringLiteral("UPDATE tavik_logs SET content = content || ? WHERE folder = ? AND kind = ?")))
         return false;
-    query.addBindValue(entry);
+    query.addBindValue(notNull(entry));
     bindKey(&query, log->place);
     return query.exec() && query.numRowsAffected() == 1;
 }
@@ -1041,7 +1047,7 @@ bool PostgresStore::writeFiles(const QList<File> &files, QString *error)
             if (!query.prepare(QStringLiteral("INSERT INTO tavik_files (name, content) VALUES (?, ?)")))
                 return Outcome::Failed;
             query.addBindValue(file.folder.isEmpty() ? file.fileName : file.folder + QLatin1Char('/') + file.fileName);
-            query.addBindValue(file.content);
+            query.addBindValue(notNull(file.content));
             if (!query.exec())
                 return Outcome::Failed;
         }
