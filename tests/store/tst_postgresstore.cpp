@@ -2,8 +2,8 @@
 #include "store/localstore.h"
 #include "store/pagenames.h"
 #include "store/postgresstore.h"
-#include "temporarydatabase.h"
 #include "temporaryhome.h"
+#include "testdatabase.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -186,11 +186,11 @@ void TestPostgresStore::readsAsTheFileStore_data()
 void TestPostgresStore::readsAsTheFileStore()
 {
     QFETCH(int, scenario);
-    if (!TemporaryDatabase::isConfigured())
+    if (!TestDatabase::isConfigured())
         QSKIP("TAVIK_TEST_POSTGRES names no PostgreSQL cluster (scripts/start-postgres starts one)");
     TemporaryHome home;
     QTemporaryDir folder;
-    TemporaryDatabase database;
+    TestDatabase database;
     QVERIFY(home.isValid() && folder.isValid());
     QVERIFY2(database.isValid(), "cannot create a database in the test cluster");
     LocalStore files(folder.path() + QStringLiteral("/data"), StoreRole::Server);
@@ -225,10 +225,10 @@ void TestPostgresStore::readsAsTheFileStore()
 // Then both keep committing on what they read: every page's revisions stay 0..n.
 void TestPostgresStore::twoStoresOnOneBaseKeepOne()
 {
-    if (!TemporaryDatabase::isConfigured())
+    if (!TestDatabase::isConfigured())
         QSKIP("TAVIK_TEST_POSTGRES names no PostgreSQL cluster (scripts/start-postgres starts one)");
     TemporaryHome home;
-    TemporaryDatabase database;
+    TestDatabase database;
     QVERIFY2(database.isValid(), "cannot create a database in the test cluster");
     PostgresStore first(database.url());
     PostgresStore second(database.url());
@@ -284,26 +284,22 @@ void TestPostgresStore::twoStoresOnOneBaseKeepOne()
 // connect again and are done, once each.
 void TestPostgresStore::lostConnectionIsOpenedAgain()
 {
-    if (!TemporaryDatabase::isConfigured())
+    if (!TestDatabase::isConfigured())
         QSKIP("TAVIK_TEST_POSTGRES names no PostgreSQL cluster (scripts/start-postgres starts one)");
     TemporaryHome home;
-    TemporaryDatabase database;
+    TestDatabase database;
     QVERIFY2(database.isValid(), "cannot create a database in the test cluster");
     PostgresStore store(database.url());
     QString error;
     QVERIFY2(store.open(&error), qPrintable(error));
     QVERIFY(store.commit(page("Foo"), "one\n", "c", "Ann"));
-    const QString endOthers = QStringLiteral(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-        " WHERE datname = current_database() AND pid <> pg_backend_pid()");
-
-    QVERIFY(database.execute(endOthers));
+    QVERIFY(database.dropConnections());
     QByteArray content;
     QVERIFY(store.read(page("Foo"), &content));
     QCOMPARE(content, QByteArray("one\n"));
-    QVERIFY(database.execute(endOthers));
+    QVERIFY(database.dropConnections());
     QVERIFY(store.commit(page("Foo"), "two\n", "c", "Ann"));
-    QVERIFY(database.execute(endOthers));
+    QVERIFY(database.dropConnections());
     QCOMPARE(store.commitAll({PageCommit{page("Foo"), "three\n", "c", "Ann", sha1HexOfBytes("two\n")}}),
              QList<bool>{true});
     QByteArray log;

@@ -1,5 +1,5 @@
 #include "serverprocess.h"
-#include "temporarydatabase.h"
+#include "testdatabase.h"
 #include "temporaryhome.h"
 
 #include <QDir>
@@ -70,7 +70,7 @@ private:
 
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<TemporaryDatabase> database;
+    std::unique_ptr<TestDatabase> database;
     QString demoFolder;
 };
 
@@ -78,7 +78,7 @@ void TestStoreTool::initTestCase()
 {
     home = std::make_unique<TemporaryHome>();
     QVERIFY(home->isValid());
-    if (!TemporaryDatabase::isConfigured())
+    if (!TestDatabase::isConfigured())
         return;
     server = std::make_unique<ServerProcess>();
     QVERIFY2(server->start(), qPrintable(server->output()));
@@ -86,7 +86,7 @@ void TestStoreTool::initTestCase()
     QVERIFY2(seedDemo(home->path(), server->port(), &output), qPrintable(output));
     server->kill();
     demoFolder = server->home() + QStringLiteral("/tavikServerData");
-    database = std::make_unique<TemporaryDatabase>();
+    database = std::make_unique<TestDatabase>();
     QVERIFY2(database->isValid(), "cannot create a database in the test cluster");
 }
 
@@ -144,7 +144,7 @@ void TestStoreTool::exportIntoDatabaseWithPagesIsRefused()
 {
     if (!database)
         QSKIP("TAVIK_TEST_POSTGRES names no PostgreSQL cluster (scripts/start-postgres starts one)");
-    TemporaryDatabase fresh;
+    TestDatabase fresh;
     QVERIFY(fresh.isValid());
     QVERIFY(runTool({"export", demoFolder, fresh.url()}).exitCode == 0);
     QTemporaryDir other;
