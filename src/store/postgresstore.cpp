@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <unordered_map>
 #include <utility>
 
 // The tables mirror a page directory of the file store, whose files three tables keep by
@@ -39,12 +40,15 @@ const QString driverName = QStringLiteral("QPSQL");
 
 QAtomicInteger<quint64> storeCount;
 
-// The connections of one thread, closed when it ends.
+// The connections of one thread, closed when it ends, and the statements kept prepared
+// on each of them, by their text.
 struct ThreadConnections
 {
     QSet<QString> names;
+    std::unordered_map<QString, std::unordered_map<QString, QSqlQuery>> statements;
     ~ThreadConnections()
     {
+        statements.clear();
         for (const QString &name : std::as_const(names))
             QSqlDatabase::removeDatabase(name);
     }
@@ -94,6 +98,22 @@ QByteArray notNull(const QByteArray &bytes)
     return bytes.isNull() ? QByteArray("") : bytes;
 }
 
+// The driver prepares a statement on the server, runs it and lets it go again: three
+// round trips. One kept prepared on its connection takes one each time it runs. Its
+// result is read before the same statement runs again.
+QSqlQuery *prepare(QSqlDatabase &database, const QString &text)
+{
+    std::unordered_map<QString, QSqlQuery> &kept = threadConnections.statements[database.connectionName()];
+    const auto found = kept.find(text);
+    if (found != kept.end())
+        return &found->second;
+    QSqlQuery fresh(database);
+    fresh.setForwardOnly(true);
+    if (!fresh.prepare(text))
+        return nullptr;
+    return &kept.emplace(text, std::move(fresh)).first->second;
+}
+
 void bindKey(QSqlQuery *query, const Place &place)
 {
     query->addBindValue(place.folder);
@@ -115,14 +135,14 @@ bool selectBytes(QSqlDatabase &database, const Place &place, QByteArray *content
     *found = false;
     if (!place.file.isValid())
         return true;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
     QString text = QStringLiteral("SELECT content FROM %1 WHERE %2")
                        .arg(tableOf(place.file.role()), keyOf(place.file));
     if (forUpdate)
         text += QStringLiteral(" FOR UPDATE");
-    if (!query.prepare(text))
+    QSqlQuery *const queryStatement = prepare(database, text);
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     bindKey(&query, place);
     if (!query.exec())
         return false;
@@ -142,7 +162,6 @@ bool hasHashColumn(const Place &place)
 
 bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
 {
-    QSqlQuery query(database);
     const bool revision = place.file.role() == StoredFile::Revision;
     const bool hashed = hasHashColumn(place);
     const QString text = QStringLiteral("INSERT INTO %1 (folder, kind, %2content%3) VALUES (?, ?, %4?%5)")
@@ -151,8 +170,10 @@ bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
                                   hashed ? QStringLiteral(", hash") : QString(),
                                   revision ? QStringLiteral("?, ") : QString(),
                                   hashed ? QStringLiteral(", ?") : QString());
-    if (!query.prepare(text))
+    QSqlQuery *const queryStatement = prepare(database, text);
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     bindKey(&query, place);
     query.addBindValue(notNull(content));
     if (hashed)
@@ -162,12 +183,13 @@ bool insertBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
 
 bool updateBytes(QSqlDatabase &database, const Place &place, const QByteArray &content)
 {
-    QSqlQuery query(database);
     const bool hashed = hasHashColumn(place);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET content = ?%2 WHERE %3")
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral("UPDATE %1 SET content = ?%2 WHERE %3")
                            .arg(tableOf(place.file.role()), hashed ? QStringLiteral(", hash = ?") : QString(),
-                                keyOf(place.file))))
+                                keyOf(place.file)));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     query.addBindValue(notNull(content));
     if (hashed)
         query.addBindValue(sha1HexOfBytes(content));
@@ -287,13 +309,13 @@ constexpr int logTailBytes = 4096;
 bool lockLogEnd(QSqlDatabase &database, const PageName &name, LockedLog *log)
 {
     log->place = Place{sha1Hex(name.page()), StoredFile::log(name.kind())};
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral(
             "SELECT length(content), substring(content from 1 for ?),"
             " substring(content from greatest(1, length(content) - ? + 1))"
-            " FROM tavik_logs WHERE folder = ? AND kind = ? FOR UPDATE")))
+            " FROM tavik_logs WHERE folder = ? AND kind = ? FOR UPDATE"));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     query.addBindValue(logTailBytes);
     query.addBindValue(logTailBytes);
     bindKey(&query, log->place);
@@ -338,9 +360,10 @@ bool appendEntry(QSqlDatabase &database, LockedLog *log, const QByteArray &entry
     }
     if (log->tail.size() > entry.size() && log->tail.endsWith('\n' + entry))
         return true;
-    QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("UPDATE tavik_logs SET content = content || ? WHERE folder = ? AND kind = ?")))
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral("UPDATE tavik_logs SET content = content || ? WHERE folder = ? AND kind = ?"));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     query.addBindValue(notNull(entry));
     bindKey(&query, log->place);
     return query.exec() && query.numRowsAffected() == 1;
@@ -385,11 +408,11 @@ bool nextRevision(QSqlDatabase &database, const QString &folder, const QString &
                   int lastLogged, int *revision)
 {
     *revision = lastLogged + 1;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT revision FROM tavik_revisions WHERE folder = ? AND kind = ?"
-                                      " AND revision >= ? ORDER BY revision")))
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral("SELECT revision FROM tavik_revisions WHERE folder = ? AND kind = ?"
+                                      " AND revision >= ? ORDER BY revision"));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     query.addBindValue(folder);
     query.addBindValue(notNull(kind));
     query.addBindValue(*revision);
@@ -432,12 +455,12 @@ bool readPage(QSqlDatabase &database, const PageName &name, QByteArray *content,
 // The kinds that have rows in the folder.
 bool kindsIn(QSqlDatabase &database, const QString &folder, QStringList *kinds)
 {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT kind FROM tavik_pages WHERE folder = ?"
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral("SELECT kind FROM tavik_pages WHERE folder = ?"
                                       " UNION SELECT kind FROM tavik_logs WHERE folder = ?"
-                                      " UNION SELECT kind FROM tavik_revisions WHERE folder = ?")))
+                                      " UNION SELECT kind FROM tavik_revisions WHERE folder = ?"));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     for (int i = 0; i < 3; ++i)
         query.addBindValue(folder);
     if (!query.exec())
@@ -455,10 +478,10 @@ bool isStillJudged(QSqlDatabase &database, const PageCommit &commit)
     const Place place = placeOf(commit.name);
     if (!hasHashColumn(place))
         return false;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ? FOR UPDATE")))
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ? FOR UPDATE"));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     bindKey(&query, place);
     if (!query.exec())
         return false;
@@ -468,13 +491,13 @@ bool isStillJudged(QSqlDatabase &database, const PageCommit &commit)
 // Whether there is no row but, perhaps, the empty recent changes that open() makes.
 bool countStoredRows(QSqlDatabase &database, bool *nothing)
 {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
+    QSqlQuery *const queryStatement = prepare(database, QStringLiteral(
             "SELECT (SELECT count(*) FROM tavik_pages) + (SELECT count(*) FROM tavik_revisions)"
             " + (SELECT count(*) FROM tavik_files)"
-            " + (SELECT count(*) FROM tavik_logs WHERE NOT (folder = ? AND kind = '' AND content = ?))")))
+            " + (SELECT count(*) FROM tavik_logs WHERE NOT (folder = ? AND kind = '' AND content = ?))"));
+    if (!queryStatement)
         return false;
+    QSqlQuery &query = *queryStatement;
     query.addBindValue(sha1Hex(PageName(PageNames::recentChangesLog).page()));
     query.addBindValue(QByteArray(revisionFileHeader + PageNames::recentChangesName.toUtf8() + '\n'));
     if (!query.exec() || !query.next())
@@ -494,11 +517,12 @@ bool moveRows(QSqlDatabase &database, const QString &fromFolder, const QString *
               const QString &toFolder, const QString *toKind)
 {
     for (const QString &table : pageTables()) {
-        QSqlQuery query(database);
         const QString text = fromKind ? QStringLiteral("UPDATE %1 SET folder = ?, kind = ? WHERE folder = ? AND kind = ?")
                                       : QStringLiteral("UPDATE %1 SET folder = ? WHERE folder = ?");
-        if (!query.prepare(text.arg(table)))
+        QSqlQuery *const queryStatement = prepare(database, text.arg(table));
+        if (!queryStatement)
             return false;
+        QSqlQuery &query = *queryStatement;
         query.addBindValue(toFolder);
         if (fromKind)
             query.addBindValue(notNull(*toKind));
@@ -639,6 +663,7 @@ PostgresStore::~PostgresStore()
 {
     for (auto it = threadConnections.names.begin(); it != threadConnections.names.end();) {
         if (it->startsWith(connectionPrefix)) {
+            threadConnections.statements.erase(*it);
             QSqlDatabase::removeDatabase(*it);
             it = threadConnections.names.erase(it);
         } else {
@@ -708,6 +733,8 @@ QSqlDatabase PostgresStore::connection() const
 
 bool PostgresStore::reconnect(QSqlDatabase &database) const
 {
+    // Statements prepared on the lost connection are gone with it.
+    threadConnections.statements.erase(database.connectionName());
     database.close();
     return database.open();
 }
@@ -755,10 +782,10 @@ bool PostgresStore::exists(const PageName &name) const
         return false;
     bool found = false;
     run([&](QSqlDatabase &database) {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tableOf(place.file.role()), keyOf(place.file))))
+        QSqlQuery *const queryStatement = prepare(database, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(tableOf(place.file.role()), keyOf(place.file)));
+        if (!queryStatement)
             return Outcome::Failed;
+        QSqlQuery &query = *queryStatement;
         bindKey(&query, place);
         if (!query.exec())
             return Outcome::Failed;
@@ -784,10 +811,10 @@ QString PostgresStore::hash(const PageName &name) const
         return read(name, &content) ? sha1HexOfBytes(content) : QString();
     QString hash;
     run([&](QSqlDatabase &database) {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ?")))
+        QSqlQuery *const queryStatement = prepare(database, QStringLiteral("SELECT hash FROM tavik_pages WHERE folder = ? AND kind = ?"));
+        if (!queryStatement)
             return Outcome::Failed;
+        QSqlQuery &query = *queryStatement;
         bindKey(&query, place);
         if (!query.exec())
             return Outcome::Failed;
@@ -1043,9 +1070,10 @@ bool PostgresStore::writeFiles(const QList<File> &files, QString *error)
                     return Outcome::Failed;
                 continue;
             }
-            QSqlQuery query(database);
-            if (!query.prepare(QStringLiteral("INSERT INTO tavik_files (name, content) VALUES (?, ?)")))
+            QSqlQuery *const queryStatement = prepare(database, QStringLiteral("INSERT INTO tavik_files (name, content) VALUES (?, ?)"));
+            if (!queryStatement)
                 return Outcome::Failed;
+            QSqlQuery &query = *queryStatement;
             query.addBindValue(file.folder.isEmpty() ? file.fileName : file.folder + QLatin1Char('/') + file.fileName);
             query.addBindValue(notNull(file.content));
             if (!query.exec())
