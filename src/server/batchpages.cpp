@@ -34,8 +34,8 @@ bool BatchPages::commit(const PageName &name, const QByteArray &content, const Q
                         const QString &user)
 {
     // The store keeps the commit only while the page is still as the rules saw it, which
-    // another server sharing the store may have changed meanwhile.
-    // Read again, the hash could already be another server's newer one.
+    // another server sharing the store may have changed meanwhile: the hash the rules
+    // were answered is the one recorded, since one read again could already be newer.
     const auto seen = answered.constFind(name.name());
     const QString judgedHash = newest.contains(name.name()) || seen == answered.cend() ? hash(name) : *seen;
     newest.insert(name.name(), Newest{held.size(), sha1HexOfBytes(content)});
