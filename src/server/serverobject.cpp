@@ -120,8 +120,6 @@ ServerObject::~ServerObject()
     indexer.reset();
 }
 
-// An index that is missing, damaged or behind the store is made anew from the pages
-// before the first request; from then on the indexer keeps it.
 // A database that cannot be opened is kept unused and the server serves nothing: the
 // files of the data folder never stand in for it.
 std::unique_ptr<PageStore> ServerObject::storeFor(const QString &settingsPath, LocalStore &files,
@@ -138,6 +136,8 @@ std::unique_ptr<PageStore> ServerObject::storeFor(const QString &settingsPath, L
     return database;
 }
 
+// An index that is missing, damaged or behind the store is made anew from the pages
+// before the first request; from then on the indexer keeps it.
 void ServerObject::openSearchIndex(const QString &dataDirectory)
 {
     search = std::make_unique<SearchIndex>(QDir(dataDirectory).filePath(QStringLiteral("search.sqlite")),
