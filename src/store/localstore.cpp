@@ -1,4 +1,6 @@
 #include "store/localstore.h"
+
+#include "store/logformat.h"
 #include "store/pagenames.h"
 
 #include <QCryptographicHash>
@@ -17,31 +19,12 @@
 
 namespace {
 
-const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
-
 // Past this size the journal is emptied by a checkpoint: it bounds the work of a replay.
 constexpr qint64 journalLimit = 32 * 1024 * 1024;
 
 QString withoutTrailingSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path.left(path.size() - 1) : path;
-}
-
-QString sanitizedField(const QString &text)
-{
-    // A line break inside a field would end the entry early and forge the next one.
-    QString field = text;
-    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return field;
-}
-
-QByteArray entryLine(const QStringList &fields)
-{
-    QStringList clean;
-    for (const QString &field : fields)
-        clean << sanitizedField(field);
-    return (clean.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8();
 }
 
 // A last line without its line feed is what a write cut short leaves: it goes, so that the
@@ -164,16 +147,6 @@ bool readWholeFile(const QString &filePath, QByteArray *content)
         return false;
     *content = file.readAll();
     return true;
-}
-
-// Cuts the first line (with its line feed) off the front of text and returns it.
-QByteArray takeLine(QByteArray *text)
-{
-    const int end = text->indexOf('\n');
-    const int length = end < 0 ? text->size() : end + 1;
-    const QByteArray line = text->left(length);
-    text->remove(0, length);
-    return line;
 }
 
 // The revision of the last whole entry of a page log, or -1 when there is none or it
@@ -352,16 +325,10 @@ void rewriteNameLine(const StoreJournal &journal, const QString &logPath, const 
     if (!readWholeFile(logPath, &content))
         return;
     // One statement a line: the two operands of a "+" may be taken in either order.
-    QByteArray header = takeLine(&content);
-    header += takeLine(&content);
-    takeLine(&content);
+    QByteArray header = LogFormat::takeLine(&content);
+    header += LogFormat::takeLine(&content);
+    LogFormat::takeLine(&content);
     journal.replaceFile(logPath, header + nameLine.toUtf8() + '\n' + content);
-}
-
-// The name line of a new log: the page's name for an article, the kind for a companion.
-QString logNameLine(const PageName &name)
-{
-    return name.kind().isEmpty() ? name.page() : name.kind();
 }
 
 } // namespace
@@ -398,7 +365,7 @@ QString LocalStore::localPath(const PageName &name, int mode) const
         if (isServer()) {
             const QString &kind = name.kind();
             const QString log = kind.isEmpty() ? QStringLiteral("log") : kind + QLatin1String(".log");
-            createLog(pageDirectory + log, logNameLine(name));
+            createLog(pageDirectory + log, LogFormat::nameLine(name));
         }
     }
     if (mode == DirectoryPath)
@@ -493,13 +460,13 @@ void createRevisionFile(const QString &filePath, const QString &nameLine)
 {
     if (QFile::exists(filePath))
         return;
-    writeFileAtomically(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
+    writeFileAtomically(filePath, LogFormat::header() + nameLine.toUtf8() + '\n');
 }
 
 void LocalStore::createLog(const QString &filePath, const QString &nameLine) const
 {
     if (!QFile::exists(filePath))
-        journal.replaceFile(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
+        journal.replaceFile(filePath, LogFormat::header() + nameLine.toUtf8() + '\n');
 }
 
 bool LocalStore::replaceFile(const QString &filePath, const QByteArray &content) const
@@ -533,11 +500,11 @@ struct LocalStore::RevisionStep
 
     QByteArray logEntry() const
     {
-        return entryLine({QString::number(revision), time, user, comment});
+        return LogFormat::entryLine({QString::number(revision), time, user, comment});
     }
     QByteArray listEntry() const
     {
-        return entryLine({page, QString::number(revision), time, user, comment});
+        return LogFormat::entryLine({page, QString::number(revision), time, user, comment});
     }
     QJsonObject toJson() const
     {
@@ -811,7 +778,7 @@ void LocalStore::replayRevisionFiles(const RevisionStep &step, const QByteArray 
         return;
     const PageName name(step.page);
     const QString logPath = localPath(logName(step.page), CreatePath);
-    mendLog(logPath, logNameLine(name));
+    mendLog(logPath, LogFormat::nameLine(name));
     journal.replaceFile(localPath(oldRevisionName(step.page, step.revision), PathOnly), content);
     appendEntryIfNewer(logPath, step.logEntry(), step.revision);
     journal.replaceFile(localPath(name, PathOnly), content);
@@ -828,7 +795,7 @@ void LocalStore::replayContributions(const QList<RevisionStep> &steps)
         if (!entries.contains(path)) {
             paths << path;
             localPath(contributionsLogName(step.user), CreatePath);
-            mendLog(path, logNameLine(PageName(contributionsLogName(step.user))));
+            mendLog(path, LogFormat::nameLine(PageName(contributionsLogName(step.user))));
         }
         entries[path] << step.listEntry();
     }
@@ -871,8 +838,8 @@ void LocalStore::mendLog(const QString &filePath, const QString &nameLine) const
     head += file.readLine();
     const QByteArray name = file.readLine();
     file.close();
-    if (head != revisionFileHeader || name.size() < 2 || !name.endsWith('\n'))
-        journal.replaceFile(filePath, revisionFileHeader + nameLine.toUtf8() + '\n');
+    if (head != LogFormat::header() || name.size() < 2 || !name.endsWith('\n'))
+        journal.replaceFile(filePath, LogFormat::header() + nameLine.toUtf8() + '\n');
 }
 
 void LocalStore::setLogPageName(const PageName &name)
@@ -941,8 +908,7 @@ void LocalStore::addRecentChange(const QByteArray &entry)
     addRecentChanges({entry});
 }
 
-// Each entry drops the oldest one while the list is over its limit, as one change at a
-// time would; the file is rewritten once.
+// The file is rewritten once for all the entries.
 void LocalStore::addRecentChanges(const QList<QByteArray> &entries)
 {
     if (entries.isEmpty())
@@ -952,23 +918,9 @@ void LocalStore::addRecentChanges(const QList<QByteArray> &entries)
     QByteArray content;
     if (!readWholeFile(path, &content))
         return;
-    const qsizetype readSize = content.size();
-    takeLine(&content);
-    takeLine(&content);
-    QByteArray nameLine = takeLine(&content);
-    const qsizetype headSize = readSize - content.size();
-    if (nameLine.isEmpty())
-        nameLine = PageNames::recentChangesName.toUtf8();
-    if (!nameLine.endsWith('\n'))
-        nameLine += '\n';
-    for (const QByteArray &entry : entries) {
-        if (headSize + content.size() > recentChangesLimit)
-            takeLine(&content);
-        content += entry;
-    }
     // Replaced whole, not written in place: its older entries are in no journal record, so
     // a write that a kill cut short could not be put right.
-    journal.replaceFile(path, revisionFileHeader + nameLine + content);
+    journal.replaceFile(path, LogFormat::withRecentChanges(content, entries));
 }
 
 // Moves the page `from` (an article with its companions, or one companion alone) with its

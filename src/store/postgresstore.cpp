@@ -1,6 +1,7 @@
 #include "store/postgresstore.h"
 
 #include "store/localstore.h"
+#include "store/logformat.h"
 #include "store/pagenames.h"
 #include "store/storedfile.h"
 
@@ -35,7 +36,6 @@
 
 namespace {
 
-const QByteArray revisionFileHeader = QByteArrayLiteral("[Tavik Revision File]\n0\n");
 const QString driverName = QStringLiteral("QPSQL");
 
 QAtomicInteger<quint64> storeCount;
@@ -206,31 +206,6 @@ bool upsertBytes(QSqlDatabase &database, const Place &place, const QByteArray &c
     return found ? updateBytes(database, place, content) : insertBytes(database, place, content);
 }
 
-QString sanitizedField(const QString &text)
-{
-    QString field = text;
-    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return field;
-}
-
-QByteArray entryLine(const QStringList &fields)
-{
-    QStringList clean;
-    for (const QString &field : fields)
-        clean << sanitizedField(field);
-    return (clean.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8();
-}
-
-QByteArray takeLine(QByteArray *text)
-{
-    const qsizetype end = text->indexOf('\n');
-    const qsizetype length = end < 0 ? text->size() : end + 1;
-    const QByteArray line = text->left(length);
-    text->remove(0, length);
-    return line;
-}
-
 qsizetype headSize(const QByteArray &log)
 {
     qsizetype position = 0;
@@ -275,11 +250,6 @@ void appendEntryOnce(QByteArray *log, const QByteArray &entry)
     log->append(entry);
 }
 
-QString logNameLine(const PageName &name)
-{
-    return name.kind().isEmpty() ? name.page() : name.kind();
-}
-
 // The page's log, locked, created when it is missing as the file store creates it.
 bool lockLog(QSqlDatabase &database, const PageName &name, QByteArray *log, Place *place)
 {
@@ -289,7 +259,7 @@ bool lockLog(QSqlDatabase &database, const PageName &name, QByteArray *log, Plac
         return false;
     if (found)
         return true;
-    *log = revisionFileHeader + logNameLine(name).toUtf8() + '\n';
+    *log = LogFormat::header() + LogFormat::nameLine(name).toUtf8() + '\n';
     return insertBytes(database, *place, *log);
 }
 
@@ -322,7 +292,7 @@ bool lockLogEnd(QSqlDatabase &database, const PageName &name, LockedLog *log)
     if (!query.exec())
         return false;
     if (!query.next()) {
-        log->whole = revisionFileHeader + logNameLine(name).toUtf8() + '\n';
+        log->whole = LogFormat::header() + LogFormat::nameLine(name).toUtf8() + '\n';
         return insertBytes(database, log->place, log->whole);
     }
     const qint64 length = query.value(0).toLongLong();
@@ -379,21 +349,8 @@ bool addRecentChange(QSqlDatabase &database, const QByteArray &entry)
 {
     QByteArray content;
     Place place;
-    if (!lockLog(database, PageName(PageNames::recentChangesLog), &content, &place))
-        return false;
-    const qsizetype readSize = content.size();
-    takeLine(&content);
-    takeLine(&content);
-    QByteArray nameLine = takeLine(&content);
-    const qsizetype head = readSize - content.size();
-    if (nameLine.isEmpty())
-        nameLine = PageNames::recentChangesName.toUtf8();
-    if (!nameLine.endsWith('\n'))
-        nameLine += '\n';
-    if (head + content.size() > recentChangesLimit)
-        takeLine(&content);
-    content += entry;
-    return updateBytes(database, place, revisionFileHeader + nameLine + content);
+    return lockLog(database, PageName(PageNames::recentChangesLog), &content, &place)
+           && updateBytes(database, place, LogFormat::withRecentChanges(content, {entry}));
 }
 
 bool lockWriters(QSqlDatabase &database)
@@ -437,12 +394,12 @@ bool keepRevision(QSqlDatabase &database, const PageName &name, const QByteArray
     const QString number = QString::number(revision);
     const QString &folder = log.place.folder;
     if (!insertBytes(database, Place{folder, StoredFile::revision(name.kind(), revision)}, content)
-        || !appendEntry(database, &log, entryLine({number, time, user, comment})))
+        || !appendEntry(database, &log, LogFormat::entryLine({number, time, user, comment})))
         return false;
     if (!contentInPlace
         && !upsertBytes(database, Place{folder, StoredFile::content(name.kind())}, content))
         return false;
-    const QByteArray listEntry = entryLine({name.name(), number, time, user, comment});
+    const QByteArray listEntry = LogFormat::entryLine({name.name(), number, time, user, comment});
     return appendToLog(database, PageName(contributionsLogName(user)), listEntry)
            && addRecentChange(database, listEntry);
 }
@@ -499,7 +456,7 @@ bool countStoredRows(QSqlDatabase &database, bool *nothing)
         return false;
     QSqlQuery &query = *queryStatement;
     query.addBindValue(sha1Hex(PageName(PageNames::recentChangesLog).page()));
-    query.addBindValue(QByteArray(revisionFileHeader + PageNames::recentChangesName.toUtf8() + '\n'));
+    query.addBindValue(QByteArray(LogFormat::header() + PageNames::recentChangesName.toUtf8() + '\n'));
     if (!query.exec() || !query.next())
         return false;
     *nothing = query.value(0).toLongLong() == 0;
@@ -543,9 +500,9 @@ bool rewriteNameLine(QSqlDatabase &database, const Place &logPlace, const QStrin
         return false;
     if (!found)
         return true;
-    QByteArray header = takeLine(&content);
-    header += takeLine(&content);
-    takeLine(&content);
+    QByteArray header = LogFormat::takeLine(&content);
+    header += LogFormat::takeLine(&content);
+    LogFormat::takeLine(&content);
     return updateBytes(database, logPlace, header + nameLine.toUtf8() + '\n' + content);
 }
 
@@ -990,9 +947,9 @@ QStringList PostgresStore::pageNames() const
             if (head.count('\n') < 3 && head.size() == 4096
                 && !selectBytes(database, Place{query.value(0).toString(), StoredFile::log(QString())}, &head, &whole))
                 return Outcome::Failed;
-            takeLine(&head);
-            takeLine(&head);
-            QByteArray nameLine = takeLine(&head);
+            LogFormat::takeLine(&head);
+            LogFormat::takeLine(&head);
+            QByteArray nameLine = LogFormat::takeLine(&head);
             if (nameLine.endsWith('\n'))
                 nameLine.chop(1);
             const PageName name(QString::fromUtf8(nameLine));
