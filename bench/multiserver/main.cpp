@@ -22,7 +22,6 @@
 namespace {
 
 const QString fetchedPage = QStringLiteral("en/Fetched.html");
-constexpr int pageSize = 4096;
 constexpr int commitPagesPerClient = 8;
 
 struct Options
@@ -59,25 +58,6 @@ bool readOptions(const QStringList &arguments, Options *options)
     }
     return !options->work.isEmpty() && options->seconds > 0 && options->clients > 0
            && options->servingThreads > 0;
-}
-
-QByteArray pageContent(const QString &seed)
-{
-    QByteArray content;
-    for (int line = 0; content.size() < pageSize; ++line)
-        content += "== " + seed.toUtf8() + " section " + QByteArray::number(line)
-                   + " ==\nSome text of the benchmark page, with a [[link]] and '''bold''' words.\n";
-    content.truncate(pageSize - 1);
-    return content + '\n';
-}
-
-Message commitMessage(const QString &name, const QByteArray &content)
-{
-    Message commit(Message::fileData);
-    commit.fileName = name;
-    commit.comment = QStringLiteral("benchmark commit");
-    commit.fileBytes = content;
-    return commit;
 }
 
 bool writeSettings(const QString &home, const QString &storeUrl, int servingThreads)
@@ -129,7 +109,7 @@ bool measure(const QString &storeUrl, int processCount, const Options &options, 
         }
         servers.push_back(std::move(server));
     }
-    if (servers.front()->ask(commitMessage(fetchedPage, pageContent(fetchedPage))).type != Message::fileReceived) {
+    if (servers.front()->ask(FrameProtocol::commitMessage(fetchedPage, FrameProtocol::pageContent(fetchedPage.toUtf8()))).type != Message::fileReceived) {
         std::fprintf(stderr, "bench_multiserver: the fetched page could not be written\n");
         return false;
     }
@@ -142,7 +122,7 @@ bool measure(const QString &storeUrl, int processCount, const Options &options, 
     for (int client = 0; client < options.clients; ++client) {
         for (int page = 0; page < commitPagesPerClient; ++page) {
             const QString name = QStringLiteral("en/Commit_c%1_p%2").arg(client).arg(page);
-            commits.push_back(FrameProtocol::frame(commitMessage(name, pageContent(name))));
+            commits.push_back(FrameProtocol::frame(FrameProtocol::commitMessage(name, FrameProtocol::pageContent(name.toUtf8()))));
         }
     }
     const FrameProtocol receivedAnswer{Message::fileReceived};

@@ -166,15 +166,6 @@ qint64 changesNotIndexed(const QString &indexPath, const QString &recentChangesP
     return at < 0 ? -entries.count('\n') : entries.mid(at + lastIndexed.size()).count('\n');
 }
 
-Message commitMessage(const QString &name, const QByteArray &content)
-{
-    Message commit(Message::fileData);
-    commit.fileName = name;
-    commit.comment = QStringLiteral("benchmark commit");
-    commit.fileBytes = content;
-    return commit;
-}
-
 Message searchMessage(const QByteArray &terms)
 {
     Message search(Message::askFile);
@@ -202,7 +193,7 @@ Workload commitWorkload(const FrameProtocol &protocol, quint16 port, int clients
             const QString name = QStringLiteral("en/Commit_c%1_p%2").arg(client).arg(page);
             QByteArray content = pageText(100000 + round * 1000 + client * 37 + page, 700);
             content.truncate(4095);
-            workload.requests.push_back(FrameProtocol::frame(commitMessage(name, content + '\n')));
+            workload.requests.push_back(FrameProtocol::frame(FrameProtocol::commitMessage(name, content + '\n')));
         }
     }
     return workload;

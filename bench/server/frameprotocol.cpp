@@ -52,3 +52,29 @@ WireProtocol::AnswerState FrameProtocol::inspect(const QByteArray &received, boo
         return peerClosed ? AnswerState::Wrong : AnswerState::Incomplete;
     return answer.type == expectedType ? AnswerState::Complete : AnswerState::Wrong;
 }
+
+Message FrameProtocol::commitMessage(const QString &name, const QByteArray &content)
+{
+    Message commit(Message::fileData);
+    commit.fileName = name;
+    commit.comment = QStringLiteral("benchmark commit");
+    commit.fileBytes = content;
+    return commit;
+}
+
+Message FrameProtocol::fetchMessage(const QString &name)
+{
+    Message fetch(Message::askFile);
+    fetch.fileName = name;
+    return fetch;
+}
+
+QByteArray FrameProtocol::pageContent(const QByteArray &seed, int size)
+{
+    QByteArray content;
+    for (int line = 0; content.size() < size; ++line)
+        content += "== " + seed + " section " + QByteArray::number(line)
+                   + " ==\nSome text of the benchmark page, with a [[link]] and '''bold''' words.\n";
+    content.truncate(size - 1);
+    return content + '\n';
+}

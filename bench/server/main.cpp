@@ -47,7 +47,6 @@ namespace {
 
 const QString fetchedPage = QStringLiteral("en/Benchmark_page");
 const QString nginxPath = QStringLiteral("/page.html");
-constexpr int pageSize = 4096;
 constexpr int hashCheckNames = 5;
 constexpr int commitPagesPerClient = 16;
 const std::vector<int> clientCounts = {1, 32};
@@ -122,33 +121,6 @@ double ratio(double ours, double theirs)
     return theirs > 0 ? ours / theirs : 0;
 }
 
-// Wiki text of exactly pageSize bytes.
-QByteArray pageContent(const QByteArray &seed)
-{
-    QByteArray content;
-    for (int line = 0; content.size() < pageSize; ++line)
-        content += "== " + seed + " section " + QByteArray::number(line)
-                   + " ==\nSome text of the benchmark page, with a [[link]] and '''bold''' words.\n";
-    content.truncate(pageSize - 1);
-    return content + '\n';
-}
-
-Message commitMessage(const QString &name, const QByteArray &content)
-{
-    Message commit(Message::fileData);
-    commit.fileName = name;
-    commit.comment = QStringLiteral("benchmark commit");
-    commit.fileBytes = content;
-    return commit;
-}
-
-Message fetchMessage(const QString &name)
-{
-    Message fetch(Message::askFile);
-    fetch.fileName = name;
-    return fetch;
-}
-
 QString freshFolder(const QString &work, const QString &name)
 {
     QDir folder(work + QLatin1Char('/') + name);
@@ -168,7 +140,7 @@ bool startServer(TavikServer &server, const QString &what)
 bool commitAll(const TavikServer &server, const QStringList &names, const QByteArray &content)
 {
     for (const QString &name : names) {
-        if (server.ask(commitMessage(name, content)).type != Message::fileReceived) {
+        if (server.ask(FrameProtocol::commitMessage(name, content)).type != Message::fileReceived) {
             std::printf("setting up: the commit of %s was not received\n", qPrintable(name));
             return false;
         }
@@ -243,7 +215,7 @@ std::vector<std::unique_ptr<Variant>> makeVariants(const Options &options)
 
 void prepareWorkloads(Workloads &w, quint16 tavikPort, quint16 nginxPort, const QStringList &hashNames)
 {
-    w.tavikFetch = {&w.fileDataAnswer, tavikPort, {FrameProtocol::frame(fetchMessage(fetchedPage))}, 1};
+    w.tavikFetch = {&w.fileDataAnswer, tavikPort, {FrameProtocol::frame(FrameProtocol::fetchMessage(fetchedPage))}, 1};
     w.nginxFetch = {&w.httpAnswer, nginxPort, {HttpProtocol::request(nginxPath)}, 1};
     Message hashes(Message::askFileHash);
     hashes.fileNames = hashNames;
@@ -254,7 +226,7 @@ void prepareWorkloads(Workloads &w, quint16 tavikPort, quint16 nginxPort, const 
         for (int page = 0; page < commitPagesPerClient; ++page) {
             const QString name = QStringLiteral("en/Commit_c%1_p%2").arg(client).arg(page);
             const QByteArray seed = name.toUtf8();
-            w.commit.requests.push_back(FrameProtocol::frame(commitMessage(name, pageContent(seed))));
+            w.commit.requests.push_back(FrameProtocol::frame(FrameProtocol::commitMessage(name, FrameProtocol::pageContent(seed))));
         }
     }
 }
@@ -481,7 +453,7 @@ bool startVariantServer(Variant &variant, const Options &options, const QStringL
 
 bool runSideBySide(const Options &options)
 {
-    const QByteArray content = pageContent("benchmark");
+    const QByteArray content = FrameProtocol::pageContent("benchmark");
     QStringList hashNames = {fetchedPage};
     for (int i = 2; i <= hashCheckNames; ++i)
         hashNames << fetchedPage + QLatin1Char('_') + QString::number(i);
@@ -535,14 +507,14 @@ void growthOfCommits(const Options &options)
 {
     TavikServer server(options.tavik, freshFolder(options.work, QStringLiteral("growth-revisions")));
     const StoreBuilder builder(server.dataDirectory());
-    const QByteArray content = pageContent("growth");
+    const QByteArray content = FrameProtocol::pageContent("growth");
     if (!builder.writePage(QStringLiteral("en/Growth_small"), content, 1)
         || !builder.writePage(QStringLiteral("en/Growth_large"), content, 10000)
         || !startServer(server, QStringLiteral("the revision growth")))
         return;
     const int times = 15;
     auto commitTo = [&](const QString &name) {
-        return [&, name](int) { return commitMessage(name, content); };
+        return [&, name](int) { return FrameProtocol::commitMessage(name, content); };
     };
     // Alternating, so that both sizes see the same disk and the same moment.
     std::vector<double> small, large;
@@ -564,7 +536,7 @@ void growthOfAllPages(const Options &options)
         if (!StoreBuilder(server.dataDirectory()).writePages(QStringLiteral("en/Page_"), counts[i], "x\n")
             || !startServer(server, QStringLiteral("the page-list growth")))
             return;
-        timing[i] = medianAskMs(server, 5, [](int) { return fetchMessage(QStringLiteral("virtual/allpages")); },
+        timing[i] = medianAskMs(server, 5, [](int) { return FrameProtocol::fetchMessage(QStringLiteral("virtual/allpages")); },
                                 Message::fileData, &sizes[i]);
     }
     printGrowthRow("\"virtual/allpages\" with 100 / 100 000 pages", timing[0], timing[1],
@@ -606,13 +578,13 @@ void growthOfContributions(const Options &options)
     // Anonymous commits are made in the name of the sender's address.
     const QString logFile = server.dataDirectory() + QLatin1Char('/') + sha1Hex(QStringLiteral("user/127.0.0.1"))
                             + QStringLiteral("/contrib.log");
-    const QByteArray content = pageContent("contributions");
+    const QByteArray content = FrameProtocol::pageContent("contributions");
     const int commits = options.contributions;
     const int pages = 50;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < commits; ++i) {
-        if (server.ask(commitMessage(QStringLiteral("en/Contribution_%1").arg(i % pages), content)).type
+        if (server.ask(FrameProtocol::commitMessage(QStringLiteral("en/Contribution_%1").arg(i % pages), content)).type
             != Message::fileReceived) {
             std::printf("contributions: commit %d was not received\n", i);
             return;
@@ -621,7 +593,7 @@ void growthOfContributions(const Options &options)
     const double seconds = double(timer.elapsed()) / 1000;
     const qint64 size = QFileInfo(logFile).size();
     const double perCommit = double(size) / commits;
-    Message fetch = fetchMessage(QStringLiteral("user/127.0.0.1>contrib>log"));
+    Message fetch = FrameProtocol::fetchMessage(QStringLiteral("user/127.0.0.1>contrib>log"));
     const Message answer = server.ask(fetch);
     std::printf("%-52s %10lld B after %d commits (%.1f commits/s), %.1f B per commit: "
                 "%.1f MB after 100 000, past the frame limit after %.0f commits; "
