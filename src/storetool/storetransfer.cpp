@@ -55,18 +55,14 @@ bool writeFolder(const QString &dataFolder, const QList<PostgresStore::File> &fi
     for (const PostgresStore::File &file : files) {
         const QString relative = file.folder.isEmpty() ? file.fileName : file.folder + QLatin1Char('/') + file.fileName;
         const QString path = data.filePath(relative);
-        if (QDir::cleanPath(path).startsWith(QDir::cleanPath(dataFolder) + QLatin1Char('/')) == false
+        // A row's name never takes a file outside the folder.
+        if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(dataFolder) + QLatin1Char('/'))
             || !QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFileAtomically(path, file.content)) {
             *error = QStringLiteral("cannot write %1").arg(path);
             return false;
         }
     }
     return true;
-}
-
-bool openStore(PostgresStore *store, QString *error)
-{
-    return store->open(error);
 }
 
 } // namespace
@@ -79,7 +75,7 @@ bool StoreTransfer::exportStore(const QString &dataFolder, const QString &url, Q
     }
     PostgresStore store(url);
     bool nothing = false;
-    if (!openStore(&store, error) || !store.holdsNothing(&nothing, error))
+    if (!store.open(error) || !store.holdsNothing(&nothing, error))
         return false;
     if (!nothing) {
         *error = QStringLiteral("the database at %1 holds pages already").arg(PostgresStore::shownUrl(url));
@@ -105,7 +101,7 @@ bool StoreTransfer::importStore(const QString &url, const QString &dataFolder, Q
     }
     PostgresStore store(url);
     QList<PostgresStore::File> files;
-    if (!openStore(&store, error) || !store.readFiles(&files, error))
+    if (!store.open(error) || !store.readFiles(&files, error))
         return false;
     if (!QDir().mkpath(dataFolder) || !writeFolder(dataFolder, files, error))
         return false;
