@@ -21,6 +21,8 @@ public:
     // appends the result to the two outputs.
     void split(int olderStart, int olderLength, int newerStart, int newerLength, QString &olderOut,
                QString &newerOut);
+    // The work of all splits so far, counted as CommonSubstringFinder counts it.
+    qint64 stepsTaken() const { return finder.stepsTaken(); }
 
 private:
     // A pair of runs still to be split, or an unchanged passage.
