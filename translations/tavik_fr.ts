@@ -634,6 +634,26 @@ au mot de passe.</translation>
         <source>Value</source>
         <translation>Valeur</translation>
     </message>
+    <message>
+        <source>a space</source>
+        <translation>d&apos;espace</translation>
+    </message>
+    <message>
+        <source>Type true or false.</source>
+        <translation>Tapez true ou false.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a whole number from %2 to %3.</source>
+        <translation>« %1 » n&apos;est pas un nombre entier de %2 à %3.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number.</source>
+        <translation>« %1 » n&apos;est pas un nombre.</translation>
+    </message>
+    <message>
+        <source>A name cannot hold %1: it may hold letters a to z, digits and . _ # / -</source>
+        <translation>Un nom ne peut pas contenir %1 : il peut contenir les lettres de a à z, des chiffres et . _ # / -</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

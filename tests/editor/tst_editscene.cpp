@@ -598,7 +598,11 @@ void TestEditScene::spriteTableEdit()
     QCOMPARE(cell(xSpeedRow), QString("10"));
     setCell(collisionRow, "7");
     QCOMPARE(enemy->getParameter().collisionPolicy, 0);
-    setCell(lifeRow, "abc");
+    const int lifePoints = enemy->getParameter().lifePoints;
+    setCell(lifeRow, "abc");   // no number: refused
+    QCOMPARE(enemy->getParameter().lifePoints, lifePoints);
+    QCOMPARE(cell(lifeRow), QString::number(lifePoints));
+    setCell(lifeRow, "0");
     QCOMPARE(enemy->getParameter().lifePoints, 1);
     QCOMPARE(cell(lifeRow), QString("1"));
     setCell(yRow, "290");   // the kind is 16 high
@@ -638,7 +642,9 @@ void TestEditScene::levelTableEdit()
     QCOMPARE(cell(speedRow), QString("10"));
     setCell(colorRow, "#102030");
     QCOMPARE(widget->backgroundBrush(), QBrush(QColor("#102030")));
-    setCell(colorRow, "no such colour");
+    setCell(colorRow, "no such colour");   // no name holds a space: refused
+    QCOMPARE(cell(colorRow), QString("#102030"));
+    setCell(colorRow, "nosuchcolour");
     QCOMPARE(cell(colorRow), QString("lightgray"));
     QCOMPARE(widget->getLevel()->data.backgroundColor, QByteArray("lightgray"));
     QCOMPARE(widget->backgroundBrush(), QBrush(QColor("lightgray")));
@@ -701,7 +707,9 @@ void TestEditScene::pixmapNameChangeUpdatesTheKind()
     clickBar(enemyKind);
     const QImage oldIcon = barAction(enemyKind)->icon().pixmap(QSize(64, 64)).toImage();
 
-    setCell(pixmapRow, "enemy two.png");   // filtered to enemytwo.png, 24 x 12
+    setCell(pixmapRow, "enemy two.png");   // no name holds a space: refused
+    QCOMPARE(cell(pixmapRow), QString("enemy.png"));
+    setCell(pixmapRow, "enemytwo.png");    // 24 x 12
     QCOMPARE(cell(pixmapRow), QString("enemytwo.png"));
     QCOMPARE(widget->getLevel()->getSpriteKindPixmapName(enemyKind), QString("enemytwo.png"));
     QCOMPARE(widget->getLevel()->getSpriteKindWidth(enemyKind), 24);
