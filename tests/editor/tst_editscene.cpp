@@ -130,6 +130,8 @@ private Q_SLOTS:
     void dragMovesOnlyThePressedSprite();
     void dragKeepsTheSpriteInTheEditRect();
     void deleteKeepsThePlayer();
+    void tableShowsTheSelection_data();
+    void tableShowsTheSelection();
     void deleteRemovesAnEnemyAtOnce();
     void deleteAfterDeselectingRemovesNothing();
     void spriteTableEdit();
@@ -519,6 +521,46 @@ void TestEditScene::dragKeepsTheSpriteInTheEditRect()
     // The selectable sprite is one pixel larger than its image.
     QCOMPARE(enemy->getParameter().y, 300.0 - enemy->getHeight());
     QCOMPARE(enemy->getParameter().x, 100.0);
+}
+
+void TestEditScene::tableShowsTheSelection_data()
+{
+    QTest::addColumn<bool>("addThenSelectTool");
+    QTest::newRow("after a test play") << false;
+    QTest::newRow("after adding, the select tool") << true;
+}
+
+// Whatever came in between, the table shows the sprite drawn selected, and Delete removes
+// what is selected, nothing else.
+void TestEditScene::tableShowsTheSelection()
+{
+    QFETCH(bool, addThenSelectTool);
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    level.addSprite(instance(level, rockKind, 100, -100));
+    openAndEdit(level);
+    clickSprite(spritesOfKind(enemyKind).first());
+    if (addThenSelectTool) {
+        clickBar(enemyKind);
+        click(QPointF(0, 0));
+        QTest::keyClick(widget.get(), Qt::Key_S);
+    } else {
+        widget->toggleTestPlay();
+        widget->getTimer()->stop();
+        widget->toggleTestPlay();
+        flushDeletes();
+    }
+    QList<Sprite *> selected = sprites();
+    selected.removeIf([](const Sprite *sprite) { return !sprite->isSelected(); });
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(edit()->getParameterMode(), int(EditScene::spriteParameters));
+    QCOMPARE(edit()->getCurrentSprite(), selected.first());
+
+    const int count = int(sprites().size());
+    QTest::keyClick(widget.get(), Qt::Key_Delete);
+    flushDeletes();
+    QCOMPARE(sprites().size(), count - 1);
+    QVERIFY(!sprites().contains(selected.first()));
 }
 
 void TestEditScene::deleteKeepsThePlayer()
