@@ -124,13 +124,14 @@ bool hasNoMetaPage(const QString &path)
 }
 
 // The address as a person would type it: the page name unescaped
-// ("tvk://host/en/Homepage>talk"), but for the characters that would end the path.
-// A search page shows its name, whose "%" escapes hold its terms.
+// ("tvk://host/en/Homepage>talk"), but for the characters that would end the path. A
+// search page shows its terms so too ("tvk://host/virtual/search/flying saucers"), not
+// the "%" escapes of its name.
 QString displayedAddress(const QUrl &url)
 {
     QString path = url.path(QUrl::FullyDecoded);
     if (isSearchPage(path))
-        return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) + path;
+        path = QLatin1Char('/') + PageNames::searchPrefix + searchTerms(path);
     path.replace(QLatin1Char('%'), QLatin1String("%25"))
         .replace(QLatin1Char('?'), QLatin1String("%3F"))
         .replace(QLatin1Char('#'), QLatin1String("%23"));
@@ -372,7 +373,7 @@ void TavikWidget::setUpSound()
 
 void TavikWidget::addressBarChanged()
 {
-    pageAsked(typedAddress(addressBar->text()));
+    pageAsked(typedAddress(addressBar->text(), currentUrl));
 }
 
 void TavikWidget::addressBarTextEdited()
