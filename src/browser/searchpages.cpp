@@ -87,9 +87,22 @@ QUrl typedAddress(const QString &text, const QUrl &current)
     return url;
 }
 
+namespace {
+
+// The quotes that keep a phrase together and the stars people type as wildcards belong to
+// the search, not to the name of the page.
+QString withoutSearchSyntax(const QString &terms)
+{
+    QString words = terms;
+    words.remove(QLatin1Char('"')).remove(QLatin1Char('*'));
+    return words.simplified();
+}
+
+} // namespace
+
 QString pageNameForTerms(const QString &terms, const QString &language)
 {
-    const QString words = spacesToUnderscores(withinNamespace(terms.trimmed()));
+    const QString words = spacesToUnderscores(withinNamespace(withoutSearchSyntax(terms)));
     if (words.isEmpty())
         return QString();
     const QString name = language + QLatin1Char('/') + words;

@@ -163,6 +163,9 @@ void TestSearchResults::nothingFoundOffersThePageOfTheTerms_data()
     QTest::newRow("climbing out") << "en" << "../../user/x" << "en/user/x" << "/en/user/x?action=edit";
     QTest::newRow("question mark") << "en" << "why?" << "en/why?" << "/en/why%3F?action=edit";
     QTest::newRow("percent") << "en" << "100%" << "en/100%" << "/en/100%25?action=edit";
+    QTest::newRow("phrase in quotes") << "en" << "\"belt asteroid\"" << "en/belt_asteroid"
+                                      << "/en/belt_asteroid?action=edit";
+    QTest::newRow("star and spaces") << "en" << "  belt   aster* " << "en/belt_aster" << "/en/belt_aster?action=edit";
 }
 
 void TestSearchResults::nothingFoundOffersThePageOfTheTerms()
