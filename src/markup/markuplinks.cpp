@@ -25,6 +25,18 @@ void appendLink(QString &html, QStringView address, QStringView label)
     html += QLatin1String("</a>");
 }
 
+// The text that escaped HTML stands for, so that a target is looked up as written.
+QString htmlUnescaped(QStringView html)
+{
+    QString text = html.toString();
+    if (!text.contains(u'&'))
+        return text;
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    return text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
 QString imageHtml(QStringView linkText, const LocalStore &images)
 {
     const int bar = linkText.indexOf(u'|');
@@ -38,7 +50,7 @@ QString imageHtml(QStringView linkText, const LocalStore &images)
     QString source;
     const bool resource = target.startsWith(u':');
     if (target.startsWith(u'/'))
-        source = images.localPath(target.toString(), PathOnly);
+        source = images.localPath(htmlUnescaped(target), PathOnly).toHtmlEscaped();
     else if (resource)
         source = target.toString();
     QString html = QLatin1String("<img src=\"") + source + QLatin1String("\">");

@@ -53,7 +53,8 @@ private:
 };
 
 // [[Image:target|...]] -> the image element, its source the local file of the target in
-// images; other namespaced links stay.
+// images; other namespaced links stay. The text is HTML: the target's character
+// references are read before it is looked up.
 void replaceImages(QString &text, const LocalStore &images);
 // "\[\[([^]|]*)\]\]" -> "<a href=\"\1\">\1</a>"
 void replacePlainLinks(QString &text);
