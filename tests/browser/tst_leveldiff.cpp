@@ -413,8 +413,9 @@ void TestLevelDiff::diffPageMarksEachChange()
     const LevelComparison comparison(older, newer);
     const LevelDiffPicture layout(older, newer, comparison);
     QCOMPARE(olderPicture.size(), layout.olderPicture().size());
-    QVERIFY(olderPicture.width() <= LevelDiffPicture::maximumWidth);
-    QVERIFY(olderPicture.height() <= LevelDiffPicture::maximumHeight);
+    // Wide enough to be read, for a level over twice as long as the window.
+    QVERIFY(olderPicture.width() >= 300);
+    QCOMPARE(newerPicture.size(), olderPicture.size());
 
     // The removed sprite is framed in the older picture, the added one in the newer; the
     // arrow of the move runs through the middle between the two places.
