@@ -16,8 +16,12 @@ bool webAddressColon(QStringView text, int colon)
     return colon + 2 < text.size() && text.at(colon + 1) == u'/' && text.at(colon + 2) == u'/';
 }
 
-void appendLink(QString &html, QStringView address, QStringView label)
+void appendLink(QString &html, QStringView address, QStringView label, LinkForm form = LinkForm::Html)
 {
+    if (form == LinkForm::Label) {
+        html += label;
+        return;
+    }
     html += QLatin1String("<a href=\"");
     html += address;
     html += QLatin1String("\">");
@@ -160,7 +164,28 @@ void replaceImages(QString &text, const LocalStore &images)
     text = result;
 }
 
-void replacePlainLinks(QString &text)
+void removeImages(QString &text)
+{
+    NamespacedLinkScanner scanner(text);
+    const QStringView view(text);
+    QString result;
+    int copied = 0;
+    for (NamespacedLink link = scanner.next(0); link.isValid();) {
+        if (!isImageLink(view, link)) {
+            link = scanner.next(link.start + 1);
+            continue;
+        }
+        result += view.mid(copied, link.start - copied);
+        copied = link.end();
+        link = scanner.next(copied);
+    }
+    if (copied == 0)
+        return;
+    result += view.mid(copied);
+    text = result;
+}
+
+void replacePlainLinks(QString &text, LinkForm form)
 {
     const QStringView view(text);
     CharacterSearch barOrBracket(view, u'|', u']');
@@ -176,7 +201,7 @@ void replacePlainLinks(QString &text)
         }
         const QStringView target = view.mid(start + 2, close - start - 2);
         result += view.mid(copied, start - copied);
-        appendLink(result, target, target);
+        appendLink(result, target, target, form);
         copied = close + 2;
         start = text.indexOf(openBrackets, copied);
     }
@@ -186,7 +211,7 @@ void replacePlainLinks(QString &text)
     text = result;
 }
 
-void replaceLabelledLinks(QString &text)
+void replaceLabelledLinks(QString &text, LinkForm form)
 {
     const QStringView view(text);
     CharacterSearch firstEnd(view, u'|', u']');
@@ -203,7 +228,7 @@ void replaceLabelledLinks(QString &text)
             continue;
         }
         result += view.mid(copied, start - copied);
-        appendLink(result, view.mid(start + 2, bar - start - 2), view.mid(bar + 1, close - bar - 1));
+        appendLink(result, view.mid(start + 2, bar - start - 2), view.mid(bar + 1, close - bar - 1), form);
         copied = close + 2;
         start = text.indexOf(openBrackets, copied);
     }

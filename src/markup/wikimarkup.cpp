@@ -48,3 +48,17 @@ void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringLi
     replaceLabelledLinks(text);
     replaceMetaFields(text, metaFieldKeys, metaFieldLabels);
 }
+
+QString wikiToPlainText(QString text)
+{
+    extractLanguageLinks(text, {});
+    text.replace(QLatin1String("\n*"), QLatin1String("\n"));
+    const QString lineFeed(QLatin1Char('\n'));
+    replaceHeadings(text, 3, lineFeed, lineFeed);
+    replaceHeadings(text, 2, lineFeed, lineFeed);
+    removeImages(text);
+    replacePlainLinks(text, LinkForm::Label);
+    replaceLabelledLinks(text, LinkForm::Label);
+    replaceMetaFields(text, metaFieldKeys(), metaFieldLabels());
+    return text;
+}

@@ -28,4 +28,9 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
 void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
                 const LocalStore &images, WrittenHtml writtenHtml = WrittenHtml::Escaped);
 
+// The text a reader sees of the markup, as plain text: language links and images left out,
+// links by their labels, headings and list items on lines of their own without their
+// signs, the meta-field keys by their labels. What the search index reads of a page.
+QString wikiToPlainText(QString text);
+
 #endif

@@ -80,8 +80,8 @@ QList<RulePair> rulePairs(const LocalStore *images)
         {"line breaks", replaceLineBreaks, literal(6)},
         {"images", [images](QString &text) { replaceImages(text, *images); },
          [images](QString &text) { LiteralMarkup::replaceImages(text, *images); }},
-        {"plain links", replacePlainLinks, literal(8)},
-        {"labelled links", replaceLabelledLinks, literal(9)},
+        {"plain links", [](QString &text) { replacePlainLinks(text); }, literal(8)},
+        {"labelled links", [](QString &text) { replaceLabelledLinks(text); }, literal(9)},
         {"meta fields", [](QString &text) { replaceMetaFields(text, keys, labels); },
          [](QString &text) { LiteralMarkup::replaceMetaFields(text, keys, labels); }},
     };
@@ -102,6 +102,8 @@ private Q_SLOTS:
     void conversion();
     void keptHtml_data();
     void keptHtml();
+    void plainText_data();
+    void plainText();
     void images_data();
     void images();
     void metaFieldLabelsAreTranslatableTexts();
@@ -225,6 +227,27 @@ void TestWikiMarkup::conversion()
     QFETCH(QString, markup);
     QFETCH(QString, html);
     QCOMPARE(converted(markup, cache()), html);
+}
+
+void TestWikiMarkup::plainText_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list") << "Keys:\n* Arrow keys move\n* Space fires" << "Keys:\n Arrow keys move\n Space fires";
+    QTest::newRow("headings") << "Intro\n==Controls==\nText\n===Keys===" << "Intro\nControls\nText\nKeys\n";
+    QTest::newRow("image") << "[[Image:/en/ship.png|none]]\nThe ship [[Image::/images/edit.png]]" << "\nThe ship ";
+    QTest::newRow("links") << "See [[en/Controls|the controls]] and [[en/Help]]" << "See the controls and en/Help";
+    QTest::newRow("language link") << "Hello[[fr:Bonjour]]" << "Hello";
+    QTest::newRow("meta fields") << "#AUTHOR: Ann\n#LICENSE: CC0" << "Author: Ann\nLicense: CC0";
+    QTest::newRow("text as written") << "a < b & <i>c</i> &amp;" << "a < b & <i>c</i> &amp;";
+    QTest::newRow("no markup") << "" << "";
+}
+
+void TestWikiMarkup::plainText()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, text);
+    QCOMPARE(wikiToPlainText(markup), text);
 }
 
 void TestWikiMarkup::images_data()
