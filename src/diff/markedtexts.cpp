@@ -1,5 +1,24 @@
 #include "diff/markedtexts.h"
 
+namespace {
+
+// What a character that HTML reads as markup is written as; empty for the others.
+QLatin1String characterReference(QChar c)
+{
+    switch (c.unicode()) {
+    case u'&':
+        return QLatin1String("&amp;");
+    case u'<':
+        return QLatin1String("&lt;");
+    case u'>':
+        return QLatin1String("&gt;");
+    default:
+        return QLatin1String();
+    }
+}
+
+} // namespace
+
 MarkedTexts::MarkedTexts(QString &olderText, QString &newerText, Passages passageForm)
     : older(olderText), newer(newerText), passages(passageForm)
 {
@@ -27,14 +46,14 @@ void MarkedTexts::append(QString &text, QStringView passage) const
         text += passage;
         return;
     }
-    for (const QChar c : passage) {
-        if (c == u'&')
-            text += QLatin1String("&amp;");
-        else if (c == u'<')
-            text += QLatin1String("&lt;");
-        else if (c == u'>')
-            text += QLatin1String("&gt;");
-        else
-            text += c;
+    int copied = 0;
+    for (int i = 0; i < passage.size(); ++i) {
+        const QLatin1String reference = characterReference(passage[i]);
+        if (reference.isEmpty())
+            continue;
+        text += passage.mid(copied, i - copied);
+        text += reference;
+        copied = i + 1;
     }
+    text += passage.mid(copied);
 }
