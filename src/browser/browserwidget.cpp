@@ -244,9 +244,9 @@ QString BrowserWidget::extractLanguageLinks(QString &text) const
     return ::extractLanguageLinks(text, languageNames);
 }
 
-void BrowserWidget::wikiToHtml(QString &text) const
+void BrowserWidget::wikiToHtml(QString &text, WrittenHtml writtenHtml) const
 {
-    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels, cache);
+    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels, cache, writtenHtml);
 }
 
 void BrowserWidget::framePage(QString &text, const QString &languages, bool isMessagePage) const
@@ -311,8 +311,8 @@ void BrowserWidget::connectionError(Message::errors errorCode, const QUrl &url, 
     pageExists = false;
     pageFromTemplate = false;
     QString text = errorText(errorCode, url, isEditable);
-    framePage(text, QString(), true);
     wikiToHtml(text);
+    framePage(text, QString(), true);
     showHtml(text);
 }
 
@@ -435,10 +435,12 @@ QString BrowserWidget::soundPageText(const QString &localFile)
 QString BrowserWidget::renderedPage(QString text) const
 {
     const QString languages = extractLanguageLinks(text);
+    // The server writes its generated pages (search results, status) as HTML.
+    const bool generated = isVirtualPage(withoutLeadingSlash(currentUrl.path()));
+    wikiToHtml(text, generated ? WrittenHtml::Kept : WrittenHtml::Escaped);
     if (pageFromTemplate)
         text.prepend(templateNoticeHtml());
     framePage(text, languages, false);
-    wikiToHtml(text);
     return text;
 }
 

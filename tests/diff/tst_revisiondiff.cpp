@@ -1,4 +1,5 @@
 #include "diff/commonsubstring.h"
+#include "diff/markedtexts.h"
 #include "diff/revisiondiff.h"
 #include "diff/runsplitter.h"
 #include "literaldiff.h"
@@ -149,6 +150,12 @@ void TestRevisionDiff::diffTexts_data()
     QTest::newRow("tags are shown as text")
         << "a <b>x</b>" << "a <b>y</b>" << red("") + "a &lt;b&gt;" + red("x") + "&lt;/b&gt;" + red("")
         << red("") + "a &lt;b&gt;" + red("y") + "&lt;/b&gt;" + red("");
+    QTest::newRow("ampersand shown as written")
+        << "a &amp; b" << "a &amp; c" << red("") + "a &amp;amp; " + red("b") << red("") + "a &amp;amp; " + red("c");
+    QTest::newRow("runs split what is written, not its escapes")
+        << "x<y" << "x>y" << red("") + "x" + red("&lt;") + "y" + red("") << red("") + "x" + red("&gt;") + "y" + red("");
+    QTest::newRow("common end of escapes") << "&&" << "&a&" << red("") + "&amp;" + red("&amp;")
+                                           << red("") + "&amp;" + red("a&amp;");
     QTest::newRow("line breaks") << "one\ntwo\n\nthree" << "one\ntwo\n\nthree"
                                  << red("") + "one<br />two<br /><br />three" + red("")
                                  << red("") + "one<br />two<br /><br />three" + red("");
@@ -324,7 +331,8 @@ void checkLinearWork(const QString &older, const QString &newer)
 {
     RunSplitter splitter(older, newer, diffLengthCap);
     QString olderOut, newerOut;
-    splitter.split(0, int(older.size()), 0, int(newer.size()), olderOut, newerOut);
+    MarkedTexts out(olderOut, newerOut);
+    splitter.split(0, int(older.size()), 0, int(newer.size()), out);
     const qint64 length = older.size() + newer.size();
     const qint64 bound = 4 * length * qint64(std::ceil(std::log2(double(length))));
     QVERIFY2(splitter.stepsTaken() <= bound,
