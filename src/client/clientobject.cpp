@@ -39,13 +39,14 @@ void ClientObject::download(const QStringList &fileNames, const QString &serverN
     namesToCheck.clear();
     for (const QString &name : fileNames)
         namesToCheck << withoutSpaces(name);
-    connectToServer(withoutSpaces(serverName));
+    connectToServer(newConnection(), withoutSpaces(serverName));
 }
 
 void ClientObject::addMessageAndConnect(const Message &message, const QString &serverName)
 {
-    messageQueue << message;
-    connectToServer(withoutSpaces(serverName));
+    Connection *connection = newConnection();
+    unsentMessages.insert(connection, message);
+    connectToServer(connection, withoutSpaces(serverName));
 }
 
 void ClientObject::setUser(const QString &name, const QString &password)
@@ -62,15 +63,21 @@ void ClientObject::userLogout()
     userSet = false;
 }
 
-void ClientObject::connectToServer(const QString &serverName)
+Connection *ClientObject::newConnection()
 {
     auto *connection = new Connection(this);
     connect(connection, &Connection::disconnected, connection, &QObject::deleteLater);
     connect(connection, &Connection::messageReceived, this, &ClientObject::processMessage);
-    connect(connection, &Connection::error, this, &ClientObject::processError);
+    connect(connection, &Connection::error, this,
+            [this, connection](QAbstractSocket::SocketError socketError) { processError(connection, socketError); });
     connect(connection, &Connection::frameReceiving, this, &ClientObject::transferProgress);
     connect(connection, &Connection::frameSending, this, &ClientObject::transferProgress);
     connect(connection, &Connection::disconnected, this, &ClientObject::transferEnded);
+    return connection;
+}
+
+void ClientObject::connectToServer(Connection *connection, const QString &serverName)
+{
     const ServerAddress address = ServerAddress::fromName(serverName);
     connection->connectToHost(address.host, address.port);
 }
@@ -81,6 +88,7 @@ void ClientObject::dropConversations()
     for (Connection *connection : connections) {
         QObject::disconnect(connection, nullptr, this, nullptr);
         connection->dropConnection();
+        unsentMessages.remove(connection);
     }
     if (!connections.isEmpty())
         Q_EMIT transferEnded();
@@ -90,10 +98,10 @@ void ClientObject::processMessage(Message message, Connection *connection)
 {
     switch (message.type) {
     case Message::connectionOpened:
-        if (messageQueue.isEmpty())
-            downloadNextFileWith(connection);
-        else
+        if (unsentMessages.contains(connection))
             sendQueuedMessage(connection);
+        else
+            downloadNextFileWith(connection);
         break;
     case Message::fileHashList:
         compareHashes(message);
@@ -149,7 +157,7 @@ bool ClientObject::isAnswerToQueuedMessage(const Message &message)
 
 void ClientObject::sendQueuedMessage(Connection *connection)
 {
-    Message message = messageQueue.takeFirst();
+    Message message = unsentMessages.take(connection);
     connection->setProperty(commitProperty, true);
     if (userSet)
         message.setUser(user, userPassword);
@@ -284,11 +292,16 @@ void ClientObject::downloadNextFileWith(Connection *connection)
     askFileToServer(namesToDownload.takeFirst(), connection);
 }
 
-void ClientObject::processError(QAbstractSocket::SocketError socketError)
+// A connection that never opened reports no disconnection: it is deleted here (a second
+// deleteLater() of one that did is harmless), and the message that waited for it goes
+// with it, so that no later connection sends it.
+void ClientObject::processError(Connection *connection, QAbstractSocket::SocketError socketError)
 {
-    switch (socketError) {
-    case QAbstractSocket::RemoteHostClosedError:
+    if (socketError == QAbstractSocket::RemoteHostClosedError)
         return;
+    unsentMessages.remove(connection);
+    connection->deleteLater();
+    switch (socketError) {
     case QAbstractSocket::ConnectionRefusedError:
         Q_EMIT connectionError(Message::connectionRefused);
         break;

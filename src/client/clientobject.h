@@ -4,7 +4,7 @@
 #include "net/message.h"
 
 #include <QAbstractSocket>
-#include <QList>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -14,7 +14,8 @@ class LocalStore;
 
 // The client's only way to talk to servers. Each download or queued message opens a
 // connection for one short conversation of alternating requests and answers; pages
-// already cached are only fetched again when the server reports another hash.
+// already cached are only fetched again when the server reports another hash. A queued
+// message waits for its own connection alone, and goes when that connection fails.
 // The names to fetch belong to one download at a time: a download started while another
 // runs takes them over, so downloads that may overlap each need a client of their own.
 class ClientObject : public QObject
@@ -62,10 +63,11 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void processMessage(Message message, Connection *connection);
-    void processError(QAbstractSocket::SocketError socketError);
 
 private:
-    void connectToServer(const QString &serverName);
+    Connection *newConnection();
+    void connectToServer(Connection *connection, const QString &serverName);
+    void processError(Connection *connection, QAbstractSocket::SocketError socketError);
     void askFileToServer(const QString &fileName, Connection *connection);
     void askFileHashToServer(const QStringList &fileNames, Connection *connection);
     void downloadNextFileWith(Connection *connection);
@@ -86,7 +88,7 @@ private:
     QSet<QString> unstoredNames;
     QStringList namesToCheck;
     QStringList namesToDownload;
-    QList<Message> messageQueue;
+    QHash<Connection *, Message> unsentMessages;
     QStringList missingNames;
     bool userSet = false;
     QString user;

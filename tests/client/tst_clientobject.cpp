@@ -295,6 +295,29 @@ void TestClientObject::refusedConnection()
     QVERIFY(conversation.errors.wait(10000));
     QCOMPARE(conversation.errors.first().first().value<Message::errors>(), Message::connectionRefused);
     QCOMPARE(conversation.ended.count(), 0);
+
+    // A message whose connection was refused goes with it: the next connection carries
+    // its own message, not that one.
+    QVERIFY(writeWholeFile(cache->temporaryFilePath(), "unused"));
+    Message lost(Message::fileData);
+    lost.fileName = "en/Refused";
+    lost.localFileName = cache->temporaryFilePath();
+    lost.fileBytes = "never sent";
+    Conversation refused(*client);
+    client->addMessageAndConnect(lost, QString("127.0.0.1:%1").arg(closedPort));
+    QVERIFY(refused.errors.wait(10000));
+    Message kept(Message::fileData);
+    kept.fileName = "en/Accepted";
+    kept.localFileName = cache->temporaryFilePath();
+    kept.fileBytes = "sent";
+    Conversation accepted(*client);
+    client->addMessageAndConnect(kept, serverName());
+    QVERIFY(accepted.answers.wait(10000));
+    QCOMPARE(accepted.answer().type, qint16(Message::fileReceived));
+    QCOMPARE(accepted.answer().fileName, QString("en/Accepted"));
+    const QString serverData = server->home() + "/tavikServerData/";
+    QCOMPARE(readWholeFile(serverData + sha1Hex("en/Accepted") + "/main"), QByteArray("sent"));
+    QVERIFY(!QFile::exists(serverData + sha1Hex("en/Refused")));
 }
 
 void TestClientObject::templateServedPagesAreKnown_data()
