@@ -6,7 +6,6 @@
 #include "store/localstore.h"
 #include "store/rights.h"
 
-#include <QFile>
 #include <QVariant>
 
 namespace {
@@ -161,38 +160,11 @@ void ClientObject::sendQueuedMessage(Connection *connection)
     connection->setProperty(commitProperty, true);
     if (userSet)
         message.setUser(user, userPassword);
-    if (message.type == Message::fileData) {
-        if (!loadCommitContent(message)) {
-            reportVanishedFile(message, connection);
-            return;
-        }
+    if (message.type == Message::fileData)
         Q_EMIT permanentStatusMessage(tr("Sending %1 ...").arg(message.localFileName));
-    } else {
+    else
         Q_EMIT permanentStatusMessage(message.statusText());
-    }
     connection->sendData(message);
-}
-
-// A commit sends the content of its file, unless it carries a text of its own.
-bool ClientObject::loadCommitContent(Message &commit)
-{
-    QFile file(commit.localFileName);
-    if (commit.localFileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    if (commit.fileContent.isEmpty() && commit.fileBytes.isEmpty())
-        commit.fileBytes = file.readAll();
-    return true;
-}
-
-// The file of a commit disappeared before it could be sent: the commit is answered
-// here as a failed write, so that the dialog waiting for it can tell the user.
-void ClientObject::reportVanishedFile(const Message &commit, Connection *connection)
-{
-    Message failure(Message::writingFailed);
-    failure.fileName = commit.fileName;
-    connection->disconnect();
-    Q_EMIT temporaryStatusMessage(failure.statusText());
-    Q_EMIT networkMessage(failure);
 }
 
 void ClientObject::compareHashes(const Message &answer)

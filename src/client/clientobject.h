@@ -55,6 +55,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void download(const QString &fileName, const QString &serverName);
     void download(const QStringList &fileNames, const QString &serverName);
+    // A commit carries its content (see CommitJob, which takes it from its file).
     void addMessageAndConnect(const Message &message, const QString &serverName);
     void setUser(const QString &name, const QString &password);
     void userLogout();
@@ -72,8 +73,6 @@ private:
     void askFileHashToServer(const QStringList &fileNames, Connection *connection);
     void downloadNextFileWith(Connection *connection);
     void sendQueuedMessage(Connection *connection);
-    static bool loadCommitContent(Message &commit);
-    void reportVanishedFile(const Message &commit, Connection *connection);
     void compareHashes(const Message &answer);
     void rememberServerHash(const QString &name, const QString &serverHash);
     void fileDelivered(const QString &name);
