@@ -6,6 +6,7 @@
 #include "store/localstore.h"
 #include "store/rights.h"
 
+#include <QFile>
 #include <QVariant>
 
 namespace {
@@ -121,6 +122,8 @@ void ClientObject::processMessage(Message message, Connection *connection)
             break;
         }
         fileNotDelivered(message.fileName);
+        if (message.type == Message::fileNotFound)
+            forgetCachedCopy(message.fileName);
         Q_EMIT temporaryStatusMessage(message.statusText());
         missingNames << message.fileName;
         downloadNextFileWith(connection);
@@ -205,6 +208,14 @@ void ClientObject::fileNotDelivered(const QString &name)
 {
     unstoredNames.remove(cache.localPath(name, PathOnly));
     cache.setTemplateCopy(name, false);
+}
+
+// A copy of a page the server no longer has (deleted or renamed meanwhile) is no base
+// for a commit that makes it again, nor a page to read while the server is away.
+void ClientObject::forgetCachedCopy(const QString &name)
+{
+    if (hasWritableName(name))
+        QFile::remove(cache.localPath(name, PathOnly));
 }
 
 // Replaced as a whole, so an interrupted transfer never leaves a torn copy. A name the

@@ -77,6 +77,7 @@ private:
     void rememberServerHash(const QString &name, const QString &serverHash);
     void fileDelivered(const QString &name);
     void fileNotDelivered(const QString &name);
+    void forgetCachedCopy(const QString &name);
     void send(Message message, Connection *connection);
     static bool isAnswerToQueuedMessage(const Message &message);
     static bool carriesCommit(const Connection *connection);
