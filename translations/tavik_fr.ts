@@ -363,6 +363,10 @@ Veuillez en expliquer la raison.</translation>
         <source>The page does not exist on the server.</source>
         <translation>La page n&apos;existe pas sur le serveur.</translation>
     </message>
+    <message>
+        <source>The server could not be reached.</source>
+        <translation>Le serveur n&apos;a pas pu être joint.</translation>
+    </message>
 </context>
 <context>
     <name>GameWidget</name>
@@ -602,6 +606,13 @@ Veuillez modifier les paramètres de ce nouveau type de sprite.</translation>
 with the password.</source>
         <translation>La confirmation ne correspond pas
 au mot de passe.</translation>
+    </message>
+</context>
+<context>
+    <name>PageCommits</name>
+    <message>
+        <source>The server could not be reached.</source>
+        <translation>Le serveur n&apos;a pas pu être joint.</translation>
     </message>
 </context>
 <context>

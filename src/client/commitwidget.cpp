@@ -331,6 +331,11 @@ void CommitWidget::networkMessage(const Message &answer)
     }
 }
 
+void CommitWidget::serverUnreachable()
+{
+    showError(tr("The server could not be reached."));
+}
+
 // A delete, rename or revert works on a page the server has; it answers "not found"
 // for a page it has not.
 bool CommitWidget::isPageOperation() const

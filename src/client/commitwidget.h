@@ -78,6 +78,8 @@ public Q_SLOTS:
     void chooseFile();
     void commitValidation();
     void networkMessage(const Message &answer);
+    // The commit got no answer; the dialog stays open for another try.
+    void serverUnreachable();
 
 private:
     void setUpTexts();

@@ -310,13 +310,17 @@ void TavikWidget::setUpConnections()
     connect(gameWidget, &GameWidget::askPage, this, &TavikWidget::gamePageAsked);
     connect(gameWidget, &GameWidget::gameTestFinished, this, &TavikWidget::closeGameTestMode);
 
-    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::commitConnectionFailed);
+    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::loginConnectionFailed);
     connect(clientObject, &ClientObject::permanentStatusMessage, this,
             &TavikWidget::setPermanentStatusMessage);
     connect(clientObject, &ClientObject::temporaryStatusMessage, this,
             &TavikWidget::setTemporaryStatusMessage);
     connect(clientObject, &ClientObject::transferProgress, transferProgress, &TransferProgressBar::showProgress);
     connect(clientObject, &ClientObject::transferEnded, transferProgress, &TransferProgressBar::transferEnded);
+    connect(commits, &PageCommits::permanentStatusMessage, this, &TavikWidget::setPermanentStatusMessage);
+    connect(commits, &PageCommits::temporaryStatusMessage, this, &TavikWidget::setTemporaryStatusMessage);
+    connect(commits, &PageCommits::transferProgress, transferProgress, &TransferProgressBar::showProgress);
+    connect(commits, &PageCommits::transferEnded, transferProgress, &TransferProgressBar::transferEnded);
 }
 
 void TavikWidget::setUpShortcuts()
@@ -752,9 +756,9 @@ void TavikWidget::setOffline(bool value)
     }
 }
 
-// The failed conversation carried a commit or a login, whose dialog is still open.
+// The failed conversation carried a login, whose dialog is still open.
 // What is shown or edited stays as it is.
-void TavikWidget::commitConnectionFailed()
+void TavikWidget::loginConnectionFailed()
 {
     setTemporaryStatusMessage(tr("The server could not be reached."));
 }

@@ -1,6 +1,7 @@
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
+#include "commitjobs.h"
 #include "serverprocess.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -15,8 +16,8 @@
 
 #include <memory>
 
-// The dialogs wired to a real transfer object and a real server, as the main window
-// wires them: askCommit goes to the server, the server's answers come back.
+// The dialogs wired to a real server as the main window wires them: askCommit goes to the
+// server (a commit as a CommitJob of its own), the server's answers come back.
 class TestDialogsOnServer : public QObject
 {
     Q_OBJECT
@@ -30,8 +31,8 @@ private Q_SLOTS:
     void wrongPasswordReenablesLogin();
 
 private:
-    template <typename Dialog>
-    void wire(Dialog &dialog, int *sent = nullptr);
+    void wire(LoginWidget &dialog, int *sent = nullptr);
+    void wire(CommitWidget &dialog, int *sent = nullptr);
     QString serverFile(const QString &name) const;
     QString serverName() const { return QString("127.0.0.1:%1").arg(server->port()); }
 
@@ -53,16 +54,23 @@ void TestDialogsOnServer::init()
     client = std::make_unique<ClientObject>(*cache);
 }
 
-template <typename Dialog>
-void TestDialogsOnServer::wire(Dialog &dialog, int *sent)
+void TestDialogsOnServer::wire(LoginWidget &dialog, int *sent)
 {
-    connect(&dialog, &Dialog::askCommit, client.get(), [this, sent](Message message) {
-        message.fileName = spacesToUnderscores(message.fileName);
+    connect(&dialog, &LoginWidget::askCommit, client.get(), [this, sent](const Message &message) {
         if (sent)
             ++*sent;
         client->addMessageAndConnect(message, serverName());
     });
-    connect(client.get(), &ClientObject::networkMessage, &dialog, &Dialog::networkMessage);
+    connect(client.get(), &ClientObject::networkMessage, &dialog, &LoginWidget::networkMessage);
+}
+
+void TestDialogsOnServer::wire(CommitWidget &dialog, int *sent)
+{
+    sendAsCommitJobs(dialog, *cache, serverName(), QString(), QString(), [sent](Message &message) {
+        message.fileName = spacesToUnderscores(message.fileName);
+        if (sent)
+            ++*sent;
+    });
 }
 
 QString TestDialogsOnServer::serverFile(const QString &name) const
