@@ -4,6 +4,7 @@
 #include "net/connection.h"
 #include "store/creationtemplate.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "store/rights.h"
 
 #include <QFile>
@@ -38,7 +39,7 @@ void ClientObject::download(const QStringList &fileNames, const QString &serverN
     missingNames.clear();
     namesToCheck.clear();
     for (const QString &name : fileNames)
-        namesToCheck << withoutSpaces(name);
+        namesToCheck << storedPageName(name);
     connectToServer(newConnection(), withoutSpaces(serverName));
 }
 

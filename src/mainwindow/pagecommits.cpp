@@ -31,7 +31,7 @@ void PageCommits::send(const Message &message, CommitWidget &dialog)
         || commit.type == Message::revertFile)
         commit.fileName = target.path;
     if (!commit.fileName.isEmpty())
-        commit.fileName.remove(QLatin1Char(' '));
+        commit.fileName = storedPageName(commit.fileName);
     dropCommit();
     auto *job = new CommitJob(cache, commit, target.serverName, this);
     if (client.isUserSet())

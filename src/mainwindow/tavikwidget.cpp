@@ -108,6 +108,18 @@ bool asksEditor(const QUrl &url)
     return queryValue(url, actionItem) == QLatin1String("edit") && !opensAsLevel(url, withoutLeadingSlash(url.path()));
 }
 
+// The page as the server stores it, so that the window shows, caches and asks the same
+// name a commit of it goes to.
+QUrl withStoredPageName(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.contains(QLatin1Char(' ')))
+        return url;
+    QUrl stored = url;
+    stored.setPath(storedPageName(path), QUrl::DecodedMode);
+    return stored;
+}
+
 QUrl withoutQuery(const QUrl &url)
 {
     QUrl page = url;
@@ -406,7 +418,7 @@ void TavikWidget::pageAsked(const QUrl &url)
     if (!leaveCurrentMode())
         return;
     const bool startEditing = asksEditor(url);
-    const QUrl page = startEditing ? withoutQuery(url) : url;
+    const QUrl page = withStoredPageName(startEditing ? withoutQuery(url) : url);
     pushOnHistory(page);
     setUrl(page);
     editWhenShown = startEditing;
@@ -1068,7 +1080,7 @@ void TavikWidget::showCommittedPage(const QString &pageName)
 void TavikWidget::sendAccountMessage(const Message &message)
 {
     Message account = message;
-    account.fileName.remove(QLatin1Char(' '));
+    account.fileName = storedPageName(account.fileName);
     clientObject->addMessageAndConnect(account, serverName(currentUrl));
 }
 

@@ -12,6 +12,12 @@ QString cleanPageName(const QString &name)
     return withoutLeadingSlash(QDir::cleanPath(name));
 }
 
+QString storedPageName(const QString &name)
+{
+    QString stored = name;
+    return stored.remove(QLatin1Char(' '));
+}
+
 QString spacesToUnderscores(const QString &name)
 {
     QString result = name;

@@ -38,6 +38,9 @@ inline const QString contribLogSuffix = QStringLiteral(">contrib>log");
 QString withoutLeadingSlash(const QString &name);
 
 QString cleanPageName(const QString &name);
+// The name a client asks, caches and commits a page under: spaces are no part of a page's
+// name ("en/My Page" is en/MyPage).
+QString storedPageName(const QString &name);
 QString spacesToUnderscores(const QString &name);
 QString logName(const QString &name);
 QString oldRevisionName(const QString &name, int revision);

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void editedPageIsSavedAndShownAgain();
     void unsavedChangesAreConfirmedBeforeLeaving();
     void missingPagesAreCreated();
+    void namesWithSpacesAreTheStoredPage();
     void uploadLeadsToMetaPage();
     void renameThenDeleteToTrash();
     void deletedPageIsMadeAgain();
@@ -317,6 +318,28 @@ void TestTavikWidgetPages::unsavedChangesAreConfirmedBeforeLeaving()
     emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("Second page"));
     QVERIFY(waitForPage(window, "en/Second_page"));
     QVERIFY(!window->isEditing());
+}
+
+// A name with spaces is the page a save of it stores: the window asks, shows and caches
+// that page, and opening the name again shows what was saved.
+void TestTavikWidgetPages::namesWithSpacesAreTheStoredPage()
+{
+    window->pageAsked(QUrl(session->address("en/My Spaced Page")));
+    QVERIFY2(waitForPage(window, "en/MySpacedPage"), qPrintable(window->getCurrentPath()));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("en/MySpacedPage"));
+    window->findChild<QPushButton *>("editButton")->click();
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
+    QVERIFY(editor->isVisible());
+    QTest::keyClicks(editor, "Spaced text");
+    QVERIFY(saveWithComment("spaced"));
+    QVERIFY(waitForPage(window, "en/MySpacedPage"));
+    QCOMPARE(serverPage("en/MySpacedPage"), QByteArray("Spaced text"));
+
+    go("en/Homepage");
+    window->pageAsked(QUrl(session->address("en/My Spaced Page")));
+    QVERIFY2(waitForPage(window, "en/MySpacedPage"), qPrintable(window->getCurrentPath()));
+    QVERIFY(shownText().contains("Spaced text"));
+    QVERIFY(window->pageCache().hasLocalCopy("en/MySpacedPage"));
 }
 
 void TestTavikWidgetPages::missingPagesAreCreated()
