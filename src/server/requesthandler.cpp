@@ -1,7 +1,7 @@
 #include "server/requesthandler.h"
 
+#include "net/framebudget.h"
 #include "search/searchindexer.h"
-#include "server/framebudget.h"
 #include "server/logexcerpt.h"
 #include "server/virtualpages.h"
 #include "store/creationtemplate.h"

@@ -1,4 +1,4 @@
-#include "server/framebudget.h"
+#include "net/framebudget.h"
 
 #include "net/connection.h"
 
