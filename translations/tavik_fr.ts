@@ -942,6 +942,17 @@ Si le nom générique est shipExplo.png, les fichiers de l&apos;animation seront
     </message>
 </context>
 <context>
+    <name>SizeText</name>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 Ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+</context>
+<context>
     <name>TavikWidget</name>
     <message>
         <source>Search</source>
@@ -1048,14 +1059,6 @@ Voulez-vous vraiment quitter le mode édition ?</translation>
 </context>
 <context>
     <name>TransferProgressBar</name>
-    <message>
-        <source>%1 kB</source>
-        <translation>%1 Ko</translation>
-    </message>
-    <message>
-        <source>%1 MB</source>
-        <translation>%1 Mo</translation>
-    </message>
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
