@@ -363,6 +363,10 @@ Veuillez en expliquer la raison.</translation>
         <source>The page does not exist on the server.</source>
         <translation>La page n&apos;existe pas sur le serveur.</translation>
     </message>
+    <message>
+        <source>The file is larger than the largest page (%1).</source>
+        <translation>Le fichier est plus gros que la plus grande page (%1).</translation>
+    </message>
 </context>
 <context>
     <name>GameWidget</name>

@@ -91,6 +91,7 @@ private:
     void showKindFields();
     QList<QLineEdit *> requiredFields() const;
     void prepareMessage();
+    bool refusesOversizedContent();
     void sendCommit();
     void sendMetaPage();
     QString metaPageText() const;
