@@ -324,8 +324,11 @@ void CommitWidget::networkMessage(const Message &answer)
     case Message::renameFile:
     case Message::deleteFile:
     case Message::revertFile:
-        if (answer.status == Message::done)
+        if (answer.status == Message::done) {
+            if (answer.type == Message::deleteFile)
+                trashed = answer.newFileName;
             accept();
+        }
         else if (answer.status == Message::failed)
             showRefusal(failureText(answer.type), answer.fileName);
         break;
