@@ -328,9 +328,9 @@ void CommitWidget::networkMessage(const Message &answer)
             if (answer.type == Message::deleteFile)
                 trashed = answer.newFileName;
             accept();
-        }
-        else if (answer.status == Message::failed)
+        } else if (answer.status == Message::failed) {
             showRefusal(failureText(answer.type), answer.fileName);
+        }
         break;
     case Message::fileReceived:
         if (dialogKind == uploadDialog && !metaSent)
