@@ -367,6 +367,10 @@ Veuillez en expliquer la raison.</translation>
         <source>The server could not be reached.</source>
         <translation>Le serveur n&apos;a pas pu être joint.</translation>
     </message>
+    <message>
+        <source>The file is larger than the largest page (%1).</source>
+        <translation>Le fichier est plus gros que la plus grande page (%1).</translation>
+    </message>
 </context>
 <context>
     <name>GameWidget</name>
@@ -973,6 +977,17 @@ Si le nom générique est shipExplo.png, les fichiers de l&apos;animation seront
     </message>
 </context>
 <context>
+    <name>SizeText</name>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 Ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+</context>
+<context>
     <name>TavikWidget</name>
     <message>
         <source>Search</source>
@@ -1079,14 +1094,6 @@ Voulez-vous vraiment quitter le mode édition ?</translation>
 </context>
 <context>
     <name>TransferProgressBar</name>
-    <message>
-        <source>%1 kB</source>
-        <translation>%1 Ko</translation>
-    </message>
-    <message>
-        <source>%1 MB</source>
-        <translation>%1 Mo</translation>
-    </message>
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>

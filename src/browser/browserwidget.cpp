@@ -55,14 +55,13 @@ QUrl withUnderscores(const QUrl &link)
     return QUrl(spacesToUnderscores(link.toString()));
 }
 
-// The path with a first "trash/" component taken out, its leading "/" kept.
+// The path with a first "trash/" component and the copy mark after it taken out, with a
+// leading "/".
 QString outsideTrash(const QString &path)
 {
-    if (path.startsWith(PageNames::trashPrefix))
-        return path.mid(PageNames::trashPrefix.size() - 1);
-    if (path.startsWith(QLatin1Char('/') + PageNames::trashPrefix))
-        return path.mid(PageNames::trashPrefix.size());
-    return path;
+    const QString name = withoutLeadingSlash(path);
+    const QString outside = withoutTrashPrefix(name);
+    return outside == name ? path : QLatin1Char('/') + outside;
 }
 
 // The name that tells what a page is: an old revision is the kind of its page.

@@ -106,7 +106,8 @@ QString PageCommits::remove(const Page &page)
     dialog.setDialogType(CommitWidget::deleteDialog, page.loggedIn);
     if (!runDialog(dialog, page))
         return QString();
-    return PageNames::trashPrefix + page.path;
+    const QString trashed = dialog.trashedPage();
+    return trashed.isEmpty() ? trashName(page.path, 1) : trashed;
 }
 
 QString PageCommits::revert(const Page &page, int revision)

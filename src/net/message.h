@@ -40,6 +40,9 @@ public:
         otherSocketError = 5
     };
 
+    // Servers refuse longer comments: they would fill the logs that every history shows.
+    static constexpr int maximumCommentLength = 10000;
+
     Message() = default;
     explicit Message(qint16 messageType) : type(messageType) {}
 
@@ -51,7 +54,7 @@ public:
     qint16 status = asked;
     QString comment;
     QString fileName;
-    QString newFileName;
+    QString newFileName;     // a rename's new name; in a delete's answer, the page's trash name
     qint16 revision = 0;
     QString fileHash;
     QString fileContent;     // a fileData text, sent as UTF-8 in place of fileBytes

@@ -325,6 +325,8 @@ void TestBrowserWidget::resolveLink_data()
     QTest::newRow("from the trash") << "tvk://server/trash/en/Some/Page" << "../fr/Accueil"
                                     << "tvk://server/en/fr/Accueil";
     QTest::newRow("trash page at the top") << "tvk://server/trash/Page" << "Other" << "tvk://server/Other";
+    QTest::newRow("from a later copy in the trash") << "tvk://server/trash/>2/en/Some/Page" << "../fr/Accueil"
+                                                    << "tvk://server/en/fr/Accueil";
     QTest::newRow("only the trash folder is special") << "tvk://server/trashy/en/Page" << "Other"
                                                       << "tvk://server/trashy/en/Other";
     QTest::newRow("trash deeper down is a folder") << "tvk://server/en/trash/Page" << "Other"

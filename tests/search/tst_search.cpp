@@ -249,6 +249,14 @@ void TestSearch::deletedPageGone()
     const QString asSeenByAdmin = searched("extinct", true);
     QVERIFY2(!lists(asSeenByAdmin, "en/Dodo"), qPrintable(asSeenByAdmin));
     QVERIFY2(lists(asSeenByAdmin, "trash/en/Dodo"), qPrintable(asSeenByAdmin));
+
+    // The same name deleted again: both copies are found, each under its own trash name.
+    QCOMPARE(ask(commit("en/Dodo", "The dodo is extinct again.\n")).type, qint16(Message::fileReceived));
+    QCOMPARE(ask(asAdmin(pageOperation(Message::deleteFile, "en/Dodo"))).status, qint16(Message::done));
+    QVERIFY(hasNothingFoundLine(searched("extinct")));
+    const QString bothCopies = searched("extinct", true);
+    QVERIFY2(lists(bothCopies, "trash/en/Dodo"), qPrintable(bothCopies));
+    QVERIFY2(lists(bothCopies, "trash/>2/en/Dodo"), qPrintable(bothCopies));
 }
 
 void TestSearch::revertedPageFoundByOldWords()
