@@ -325,8 +325,6 @@ void CommitWidget::networkMessage(const Message &answer)
     case Message::deleteFile:
     case Message::revertFile:
         if (answer.status == Message::done) {
-            if (answer.type == Message::deleteFile)
-                trashed = answer.newFileName;
             accept();
         } else if (answer.status == Message::failed) {
             showRefusal(failureText(answer.type), answer.fileName);

@@ -48,10 +48,6 @@ public:
     // The folder of the last file chosen for upload, shared by every dialog of the process.
     static QString lastUploadFolder;
 
-    // The name the server gave the page in the trash once a delete is done; empty before,
-    // and from a server of an earlier version, which does not tell it.
-    QString trashedPage() const { return trashed; }
-
     QLineEdit *const targetNameEdit;
     Message message;
     QLineEdit *const fileToUploadEdit;
@@ -121,7 +117,6 @@ private:
     std::optional<int> committerLevel;
     QString refusal;  // the failure text shown for the last refusal, empty after a new commit
     QString refusedName;
-    QString trashed;
 };
 
 #endif

@@ -106,8 +106,7 @@ QString PageCommits::remove(const Page &page)
     dialog.setDialogType(CommitWidget::deleteDialog, page.loggedIn);
     if (!runDialog(dialog, page))
         return QString();
-    const QString trashed = dialog.trashedPage();
-    return trashed.isEmpty() ? trashName(page.path, 1) : trashed;
+    return PageNames::trashPrefix + page.path;
 }
 
 QString PageCommits::revert(const Page &page, int revision)

@@ -123,19 +123,10 @@ QByteArray outgoingContent(const Message &message)
     return message.fileContent.isEmpty() ? message.fileBytes : message.fileContent.toUtf8();
 }
 
-// A delete that was done also tells the name the page took in the trash, after the page's
-// name: a peer of an earlier version reads the name alone and leaves the rest of the frame.
-bool tellsTrashName(const Message &message)
-{
-    return message.type == Message::deleteFile && message.status == Message::done;
-}
-
 void writeBody(QDataStream &out, const Message &message)
 {
     if (message.status != Message::asked && isPageOperation(message.type)) {
         out << message.fileName;
-        if (tellsTrashName(message))
-            out << message.newFileName;
         return;
     }
     switch (message.type) {
@@ -228,13 +219,10 @@ void readPageOperation(QDataStream &in, Message &message)
     in >> message.comment;
 }
 
-// A server of an earlier version ends the answer after the page's name.
 void readBody(QDataStream &in, Message &message)
 {
     if (message.status != Message::asked && isPageOperation(message.type)) {
         in >> message.fileName;
-        if (tellsTrashName(message) && in.device() && !in.device()->atEnd())
-            in >> message.newFileName;
         return;
     }
     if (message.type == Message::fileData)

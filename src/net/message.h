@@ -54,7 +54,7 @@ public:
     qint16 status = asked;
     QString comment;
     QString fileName;
-    QString newFileName;     // a rename's new name; in a delete's answer, the page's trash name
+    QString newFileName;
     qint16 revision = 0;
     QString fileHash;
     QString fileContent;     // a fileData text, sent as UTF-8 in place of fileBytes

@@ -448,17 +448,6 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
     QCOMPARE(serverPage("trash/en/Good_name"), QByteArray("Page with a bad name\n"));
     QVERIFY(shownText().contains("Page with a bad name"));
     QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
-
-    // Deleted again, a page of that name takes a copy of its own in the trash, and the
-    // window shows that copy.
-    QVERIFY(seeder->commit("en/Good_name", "A second page of that name\n"));
-    go("en/Good_name");
-    answerNextCommit("gone again", &answered);
-    window->findChild<QAction *>("deleteAction")->trigger();
-    QVERIFY(answered);
-    QVERIFY(waitForPage(window, "trash/>2/en/Good_name"));
-    QVERIFY(shownText().contains("A second page of that name"));
-    QCOMPARE(serverPage("trash/en/Good_name"), QByteArray("Page with a bad name\n"));
 }
 
 // The client's copy of the deleted page is no base for the page made again.

@@ -278,13 +278,8 @@ void TestMessage::wireLayout_data()
 
     Message deleted = fileNameMessage(Message::deleteFile, name, Message::done);
     deleted.comment = "not sent";
-    deleted.newFileName = "trash/>2/en/A";
-    QTest::newRow("delete answer carries the name and the trash name")
-        << deleted << (WireBytes() << false << qint16(10) << qint16(1) << name << QString("trash/>2/en/A")).data();
-    Message notDeleted = fileNameMessage(Message::deleteFile, name, Message::failed);
-    notDeleted.newFileName = "not sent";
-    QTest::newRow("failed delete answer carries only the name")
-        << notDeleted << (WireBytes() << false << qint16(10) << qint16(2) << name).data();
+    QTest::newRow("delete answer carries only the name")
+        << deleted << (WireBytes() << false << qint16(10) << qint16(1) << name).data();
 
     Message created = withUser(Message(Message::createUser), "Anna", annaPassword);
     QTest::newRow("createUser request carries the hash twice")
@@ -361,12 +356,10 @@ void TestMessage::roundTrip_data()
     for (qint16 type : {Message::deleteFile, Message::renameFile, Message::revertFile}) {
         for (qint16 status : {Message::done, Message::failed}) {
             Message answer = fileNameMessage(type, name, status);
-            Message expected = answer;
+            const Message expected = answer;
             answer.comment = "dropped";
             answer.newFileName = "dropped";
             answer.revision = 4;
-            if (type == Message::deleteFile && status == Message::done)
-                expected.newFileName = answer.newFileName;
             QTest::addRow("answer type %d status %d", type, status) << answer << expected;
         }
     }
@@ -432,10 +425,6 @@ void TestMessage::handMadeBytes_data()
     authenticate.userName = "Carl";
     authenticate.passwordHash = first;
     authenticate.comment = "c";
-    QTest::newRow("delete answer of an earlier server: the name alone")
-        << (WireBytes() << false << qint16(10) << qint16(1) << QString("en/A")).data()
-        << fileNameMessage(Message::deleteFile, "en/A", Message::done);
-
     QTest::newRow("any non-zero byte means a user")
         << (WireBytes() << quint8(2) << QString("Carl") << first << qint16(14) << qint16(0) << QString("c"))
                .data()
