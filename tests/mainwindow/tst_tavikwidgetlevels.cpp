@@ -8,7 +8,6 @@
 #include "game/resultscene.h"
 #include "level/level.h"
 #include "level/levelreader.h"
-#include "level/levelwriter.h"
 #include "mainwindow/pageload.h"
 #include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
@@ -31,50 +30,6 @@
 using namespace WindowFixture;
 
 namespace {
-
-SpriteKind spriteKind(int id, const QByteArray &pixmapName, int size)
-{
-    SpriteKind kind;
-    kind.id = id;
-    kind.pixmapName = pixmapName;
-    kind.pixmapWidth = size;
-    kind.pixmapHeight = size;
-    kind.defaults.shapeIndex = id;
-    kind.defaults.lifePoints = 5;
-    // Only sprites of equal z collide: the enemies never touch the player.
-    kind.defaults.z = id;
-    return kind;
-}
-
-SpriteParameter instance(int kind, double x, double y)
-{
-    SpriteParameter parameter;
-    parameter.shapeIndex = kind;
-    parameter.x = x;
-    parameter.y = y;
-    parameter.z = kind;
-    parameter.lifePoints = 5;
-    return parameter;
-}
-
-// A short, fast level: the player and `enemies` harmless sprites; it ends after about
-// thirty frames.
-QByteArray levelFile(int enemies, const QByteArray &nextLevel)
-{
-    Level level;
-    level.data.levelLength = -600;
-    level.data.scrollingSpeed = 10;
-    level.data.backgroundColor = "#000040";
-    level.data.nextLevel = nextLevel;
-    level.data.kinds = {spriteKind(0, "en/ship.png", 32), spriteKind(1, "en/enemy.png", 16)};
-    level.addSprite(instance(0, -16, 200));
-    for (int index = 0; index < enemies; ++index)
-        level.addSprite(instance(1, -250 + 40 * index, -100));
-    QTemporaryFile file;
-    if (!file.open() || !LevelWriter(file.fileName()).write(level))
-        return QByteArray();
-    return readWholeFile(file.fileName());
-}
 
 bool hasAnchor(const QTextBrowser *viewer, const QString &href)
 {
