@@ -2,6 +2,7 @@
 
 #include "audio/soundengine.h"
 #include "browser/browserwidget.h"
+#include "browser/offlinebar.h"
 #include "browser/pagekinds.h"
 #include "browser/relatedpages.h"
 #include "browser/searchpages.h"
@@ -171,6 +172,7 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
       personalPageAction(named(new QAction(this), "personalPageAction")),
       browser(named(new BrowserWidget(cache), "browser")),
       gameWidget(named(new GameWidget(cache), "gameWidget")),
+      levelOfflineBar(named(new OfflineBar, "levelOfflineBar")),
       clientObject(named(new ClientObject(cache, this), "clientObject")),
       commits(named(new PageCommits(cache, *clientObject, this), "commits")),
       transferProgress(new TransferProgressBar)
@@ -278,6 +280,7 @@ void TavikWidget::setUpLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(toolBarRow());
     layout->addWidget(browser);
+    layout->addWidget(levelOfflineBar);
     layout->addLayout(gameRow);
     setCentralWidget(central);
     gameWidget->hide();
@@ -622,7 +625,11 @@ void TavikWidget::levelPageArrived()
     // which the commit names as its base.
     if (mode == loadingEdit && isOldRevision(currentPath))
         files.append(basePageName(currentPath));
-    startLoad(levelResources, files, serverName(currentUrl));
+    // Offline, the files the cache holds are all the level can have.
+    if (offline)
+        levelResourcesArrived();
+    else
+        startLoad(levelResources, files, serverName(currentUrl));
 }
 
 // Pictures and sounds are replaced by an upload, never edited as text.
@@ -658,8 +665,11 @@ void TavikWidget::levelResourcesArrived()
     pendingDownload = noDownload;
     if (mode == loadingCredits) {
         // The credits page is a page: it may be edited, which opens the template prompt.
-        editButton->setEnabled(mayBeEditedAsText(currentPath));
-        showPageFromCurrentUrl();
+        editButton->setEnabled(mayBeEditedAsText(currentPath) && !offline);
+        if (offline)
+            showCachedPage();
+        else
+            showPageFromCurrentUrl();
         return;
     }
     if (mode == loadingEdit) {
@@ -674,14 +684,25 @@ void TavikWidget::levelResourcesArrived()
     if (mode == levelEditing) {
         toggleEditMode(true);
         gameWidget->startEdit();
+        saveButton->setEnabled(levelMayBeSaved());
         resize(sizeHint().width(), height());
     } else {
         gameWidget->startGame();
     }
 }
 
+// Nothing is saved from a cached copy: its server could not be reached.
+bool TavikWidget::levelMayBeSaved() const
+{
+    return !offline && !saved;
+}
+
 void TavikWidget::showGameScene()
 {
+    if (offline)
+        levelOfflineBar->showSince(cachedCopyDate());
+    else
+        levelOfflineBar->hide();
     browser->hide();
     gameWidget->show();
     resize(sizeHint());
@@ -729,20 +750,36 @@ void TavikWidget::connectionError(Message::errors code)
 }
 
 // A page the cache holds is read from it while its server cannot be reached; nothing
-// may be committed from it until the server answers again.
+// may be committed from it until the server answers again. A level opens from it as it
+// does online, with what the cache holds of its files; a new level has no copy of its
+// template to start from.
 bool TavikWidget::showOfflineCopy(Message::errors code)
 {
+    const bool level = opensAsLevel(currentUrl, currentPath);
     const bool cachedPage = pendingDownload == pageFiles && code != Message::pageNotFound
                             && cache.hasLocalCopy(currentPath) && !cache.isTemplateCopy(currentPath)
-                            && !opensAsLevel(currentUrl, currentPath);
+                            && !(level && hasQueryItem(currentUrl, createFromItem));
     if (!cachedPage)
         return false;
+    setOffline(true);
+    if (level)
+        levelPageArrived();
+    else
+        showCachedPage();
+    return true;
+}
+
+void TavikWidget::showCachedPage()
+{
     pendingDownload = noDownload;
     setBrowserMode();
-    setOffline(true);
-    browser->showOfflineCopy(currentUrl, QFileInfo(cache.localPath(currentPath, PathOnly)).lastModified());
+    browser->showOfflineCopy(currentUrl, cachedCopyDate());
     restoreScrollPosition();
-    return true;
+}
+
+QDateTime TavikWidget::cachedCopyDate() const
+{
+    return QFileInfo(cache.localPath(currentPath, PathOnly)).lastModified();
 }
 
 void TavikWidget::setOffline(bool value)
@@ -785,6 +822,7 @@ void TavikWidget::setBrowserMode()
     }
     mode = browsing;
     gameWidget->hide();
+    levelOfflineBar->hide();
     browser->show();
     if (browserWidth > 0 && browserHeight > 0)
         resize(browserWidth, browserHeight);
@@ -931,7 +969,7 @@ void TavikWidget::closeGameTestMode()
 void TavikWidget::fileChanged()
 {
     if (editing && saved) {
-        saveButton->setEnabled(true);
+        saveButton->setEnabled(!offline);
         saved = false;
     }
 }
@@ -942,7 +980,7 @@ void TavikWidget::levelCleanChanged(bool clean)
     if (!editing || (mode != levelEditing && mode != levelTesting))
         return;
     saved = clean;
-    saveButton->setEnabled(!clean);
+    saveButton->setEnabled(levelMayBeSaved());
 }
 
 // Status bar
@@ -1009,11 +1047,15 @@ PageCommits::Page TavikWidget::committedPage() const
 
 void TavikWidget::saveCurrentFile()
 {
-    if (saved) {
+    const bool level = mode == levelEditing || mode == levelTesting;
+    if (offline) {
+        setTemporaryStatusMessage(tr("The server could not be reached."));
+        return;
+    }
+    if (level ? !levelMayBeSaved() : saved) {
         saveButton->setEnabled(false);
         return;
     }
-    const bool level = mode == levelEditing || mode == levelTesting;
     if (level)
         gameWidget->saveTemporaryFile();
     else if (mode == pageEditing)
