@@ -691,10 +691,10 @@ void TavikWidget::levelResourcesArrived()
     }
 }
 
-// Nothing is saved from a cached copy: its server could not be reached.
+// An old revision has something to save as it is: saved, it becomes the newest one.
 bool TavikWidget::levelMayBeSaved() const
 {
-    return !offline && !saved;
+    return !offline && (!saved || isOldRevision(currentPath));
 }
 
 void TavikWidget::showGameScene()
@@ -1016,6 +1016,16 @@ void TavikWidget::userPersonalPage()
     pageAsked(pageUrl(QDir::cleanPath(PageNames::userPrefix + userName)));
 }
 
+// The address that opens the current level, its newest revision, in the editor.
+QUrl TavikWidget::levelEditorUrl() const
+{
+    QUrl url = pageUrl(basePageName(currentPath));
+    QUrlQuery query;
+    query.addQueryItem(actionItem, QStringLiteral("edit"));
+    url.setQuery(query);
+    return url;
+}
+
 void TavikWidget::createLevelFile()
 {
     SimpleDialogWidget dialog(this);
@@ -1064,12 +1074,26 @@ void TavikWidget::saveCurrentFile()
         return;
     saveButton->setEnabled(false);
     saved = true;
-    if (level)
+    if (level) {
+        showSavedLevelAddress();
         gameWidget->markLevelSaved();
+    }
     if (!level && mode == pageEditing) {
         toggleEditMode(false);
         setUrl(currentUrl);
     }
+}
+
+// What was saved is the level's newest revision, whether it was opened as an old one or
+// made from a template: the window is at the address that opens it so, and going back
+// and forth returns to it.
+void TavikWidget::showSavedLevelAddress()
+{
+    const QUrl url = levelEditorUrl();
+    currentUrl = url;
+    currentPath = withoutLeadingSlash(url.path());
+    addressBar->setText(displayedAddress(url));
+    history.replaceCurrent(url);
 }
 
 void TavikWidget::renameCurrentPage()

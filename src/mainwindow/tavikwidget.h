@@ -204,6 +204,8 @@ private:
     void pageFilesMissing();
     void levelResourcesArrived();
     bool levelMayBeSaved() const;
+    void showSavedLevelAddress();
+    QUrl levelEditorUrl() const;
     void pageImagesArrived();
     void showGameScene();
     void showPageFromCurrentUrl();

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void browsingSizeComesBackAfterAResizedGame();
     void levelDiffIsShownAsAPage();
     void oldRevisionIsPlayedAndSavedAsTheNewRevision();
+    void oldRevisionSavedUnchangedBecomesTheNewest();
 
 private:
     void go(const QString &address);
@@ -113,6 +114,8 @@ void TestTavikWidgetLevels::initTestCase()
     QVERIFY(seeder->commit("en/Compared.tvk", levelFile(2, QByteArray())));
     QVERIFY(seeder->commit("en/History.tvk", levelFile(1, QByteArray())));
     QVERIFY(seeder->commit("en/History.tvk", levelFile(3, QByteArray())));
+    QVERIFY(seeder->commit("en/Restored.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("en/Restored.tvk", levelFile(3, QByteArray())));
     // The server's creation template for missing English levels.
     QVERIFY(seeder->commit("en/create.tvk", levelFile(0, QByteArray())));
 }
@@ -362,6 +365,8 @@ void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
     addEnemyInEditor();
     QVERIFY(saveLevel("a new level"));
     QCOMPARE(instanceCount(serverPage("de/New_level.tvk")), 5);
+    // Saved, it is a level of its own: its address no longer names the template.
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("de/New_level.tvk?action=edit"));
     QVERIFY(!serverPage("template.tvk").isEmpty());
     QCOMPARE(instanceCount(serverPage("template.tvk")), 4);
 }
@@ -522,6 +527,28 @@ void TestTavikWidgetLevels::oldRevisionIsPlayedAndSavedAsTheNewRevision()
     QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/History.tvk", "old1"))), 4);
     QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/History.tvk", "old2"))), 1);
     QVERIFY(readWholeFile(serverFile(*server, "en/History.tvk", "log")).contains("back to one enemy, plus one"));
+}
+
+// An old revision differs from the newest one as it is: it may be saved without a change,
+// and once saved the window is at the level's own address.
+void TestTavikWidgetLevels::oldRevisionSavedUnchangedBecomesTheNewest()
+{
+    go("en/Restored.tvk>log");
+    QVERIFY(waitForPage(window, "en/Restored.tvk>log"));
+    emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("/en/Restored.tvk>old0?action=edit"));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    auto *saveButton = window->findChild<QPushButton *>("saveButton");
+    QVERIFY(saveButton->isEnabled());
+
+    QVERIFY(saveLevel("the first revision again"));
+    QCOMPARE(instanceCount(serverPage("en/Restored.tvk")), 2);
+    QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/Restored.tvk", "old1"))), 4);
+    QVERIFY(!saveButton->isEnabled());
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+    const QString levelAddress = session->address("en/Restored.tvk?action=edit");
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), levelAddress);
+    QCOMPARE(window->getCurrentPath(), QString("en/Restored.tvk"));
+    QCOMPARE(window->getHistory().at(window->getHistoryIndex()), QUrl(levelAddress));
 }
 
 QTEST_MAIN(TestTavikWidgetLevels)
