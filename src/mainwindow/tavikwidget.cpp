@@ -664,7 +664,7 @@ void TavikWidget::levelResourcesArrived()
 {
     pendingDownload = noDownload;
     if (mode == loadingCredits) {
-        // The credits page is a page: it may be edited, which opens the template prompt.
+        // The credits page is a page whose pencil opens the level in the editor.
         editButton->setEnabled(mayBeEditedAsText(currentPath) && !offline);
         if (offline)
             showCachedPage();
@@ -919,7 +919,7 @@ void TavikWidget::editButtonClicked()
         return;
     }
     if (mode == browsing && currentPath.endsWith(levelSuffix)) {
-        createLevelFile();
+        editShownLevel();
         return;
     }
     toggleEditMode(true);
@@ -1014,6 +1014,16 @@ void TavikWidget::userPersonalPage()
     if (!leaveEditModeForAction())
         return;
     pageAsked(pageUrl(QDir::cleanPath(PageNames::userPrefix + userName)));
+}
+
+// The pencil of a level's page (its credits, a comparison of its revisions) opens the
+// level itself; only a level that does not exist yet starts from a template.
+void TavikWidget::editShownLevel()
+{
+    if (cache.hasLocalCopy(currentPath) && !cache.isTemplateCopy(currentPath))
+        pageAsked(levelEditorUrl());
+    else
+        createLevelFile();
 }
 
 // The address that opens the current level, its newest revision, in the editor.

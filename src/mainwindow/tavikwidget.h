@@ -206,6 +206,7 @@ private:
     bool levelMayBeSaved() const;
     void showSavedLevelAddress();
     QUrl levelEditorUrl() const;
+    void editShownLevel();
     void pageImagesArrived();
     void showGameScene();
     void showPageFromCurrentUrl();

@@ -14,6 +14,8 @@
 #include "testfiles.h"
 #include "windowfixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -23,8 +25,10 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace WindowFixture;
@@ -39,6 +43,24 @@ bool hasAnchor(const QTextBrowser *viewer, const QString &href)
             if (fragment.fragment().charFormat().anchorHref() == href)
                 return true;
     return false;
+}
+
+// Runs the action and rejects a modal dialog it opens; true when one opened. The look
+// ends with the action: exec() returns only once its dialog is closed.
+bool opensModalDialog(const std::function<void()> &action)
+{
+    bool opened = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&opened] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    look.start();
+    action();
+    return opened;
 }
 
 int instanceCount(const QByteArray &content)
@@ -239,20 +261,15 @@ void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
     QVERIFY(shown.contains("Enemy Maker"));
     QVERIFY(!window->findChild<GameWidget *>("gameWidget")->isVisible());
 
-    // Editing a level from its credits page asks for a template first.
-    QString proposed;
-    bool answered = false;
-    answerNextModal<SimpleDialogWidget>(
-        [&proposed](SimpleDialogWidget *dialog) {
-            proposed = dialog->text();
-            dialog->reject();
-        },
-        &answered);
-    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
-    window->findChild<QPushButton *>("editButton")->click();
-    QVERIFY(answered);
-    QCOMPARE(proposed, QString("template.tvk"));
-    QCOMPARE(window->getMode(), int(TavikWidget::browsing));
+    // The pencil opens the level itself in the editor, not a template in its place.
+    auto *editButton = window->findChild<QPushButton *>("editButton");
+    QVERIFY(editButton->isEnabled());
+    QVERIFY(!opensModalDialog([editButton] { editButton->click(); }));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QCOMPARE(window->getCurrentPath(), QString("en/Level1.tvk"));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("en/Level1.tvk?action=edit"));
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->findChild<EditScene *>()->sprites().size(), 2);
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
 }
 
 void TestTavikWidgetLevels::levelIsEditedTestedAndSavedTwice()
