@@ -4,10 +4,6 @@
 <context>
     <name>BrowserWidget</name>
     <message>
-        <source>Offline copy from %1; the server cannot be reached.</source>
-        <translation>Copie hors ligne du %1 ; le serveur est injoignable.</translation>
-    </message>
-    <message>
         <source>play</source>
         <translation>jouer</translation>
     </message>
@@ -610,6 +606,13 @@ Veuillez modifier les paramètres de ce nouveau type de sprite.</translation>
 with the password.</source>
         <translation>La confirmation ne correspond pas
 au mot de passe.</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineBar</name>
+    <message>
+        <source>Offline copy from %1; the server cannot be reached.</source>
+        <translation>Copie hors ligne du %1 ; le serveur est injoignable.</translation>
     </message>
 </context>
 <context>

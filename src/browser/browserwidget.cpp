@@ -4,6 +4,7 @@
 #include "browser/diffpage.h"
 #include "browser/historypage.h"
 #include "browser/languagenames.h"
+#include "browser/offlinebar.h"
 #include "browser/pagekinds.h"
 #include "browser/pageframe.h"
 #include "browser/searchpages.h"
@@ -18,8 +19,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBrowser>
@@ -117,7 +116,7 @@ QString serverText(const QUrl &url)
 
 BrowserWidget::BrowserWidget(LocalStore &pageCache, QWidget *parent)
     : QWidget(parent),
-      offlineBar(new QLabel(this)),
+      offlineBar(new OfflineBar(this)),
       viewer(new QTextBrowser(this)),
       editor(new NoticeTextEdit(this)),
       metaFieldKeys(::metaFieldKeys()),
@@ -130,14 +129,6 @@ BrowserWidget::BrowserWidget(LocalStore &pageCache, QWidget *parent)
 void BrowserWidget::setUpWidgets()
 {
     offlineBar->setObjectName(QStringLiteral("offlineBar"));
-    offlineBar->setFrameShape(QFrame::StyledPanel);
-    offlineBar->setWordWrap(true);
-    offlineBar->setMargin(4);
-    offlineBar->setAutoFillBackground(true);
-    QPalette barPalette = offlineBar->palette();
-    barPalette.setColor(QPalette::Window, QColor(NoticeTextEdit::noticeBackground()));
-    offlineBar->setPalette(barPalette);
-    offlineBar->hide();
 
     viewer->setObjectName(QStringLiteral("viewer"));
     viewer->setReadOnly(true);
@@ -298,9 +289,7 @@ void BrowserWidget::downloadEnd(const QUrl &url)
 void BrowserWidget::showOfflineCopy(const QUrl &url, const QDateTime &since)
 {
     downloadEnd(url);
-    offlineBar->setText(tr("Offline copy from %1; the server cannot be reached.")
-                            .arg(QLocale().toString(since, QLocale::ShortFormat)));
-    offlineBar->show();
+    offlineBar->showSince(since);
 }
 
 void BrowserWidget::connectionError(Message::errors errorCode, const QUrl &url, bool isEditable)

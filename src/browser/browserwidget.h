@@ -2,6 +2,7 @@
 #define TAVIK_BROWSERWIDGET_H
 
 #include "browser/noticetextedit.h"
+#include "browser/offlinebar.h"
 #include "markup/wikimarkup.h"
 #include "net/message.h"
 
@@ -13,7 +14,6 @@
 #include <QWidget>
 
 class LocalStore;
-class QLabel;
 class QTextBrowser;
 class SoundEngine;
 
@@ -54,7 +54,7 @@ public:
     SoundEngine *soundEngine = nullptr;
     // Above the page while it is a copy read from the cache because the server could not
     // be reached.
-    QLabel *const offlineBar;
+    OfflineBar *const offlineBar;
     QTextBrowser *const viewer;
     // While it holds a creation template, it says so above the text, as the rendered
     // page does inside its frame.

@@ -7,6 +7,12 @@ void NavigationHistory::push(const QUrl &url)
     entries.append(Entry{url, 0});
 }
 
+void NavigationHistory::replaceCurrent(const QUrl &url)
+{
+    if (!isEmpty())
+        entries[index].url = url;
+}
+
 bool NavigationHistory::goBack()
 {
     if (!canGoBack())

@@ -11,6 +11,8 @@ class NavigationHistory
 {
 public:
     void push(const QUrl &url);
+    // The shown entry names another address for its page; nothing else moves.
+    void replaceCurrent(const QUrl &url);
     bool canGoBack() const { return index > 0; }
     bool canGoForward() const { return index + 1 < entries.size(); }
     // False, and nothing moves, at the end of the list.

@@ -2,6 +2,7 @@
 
 #include "audio/soundengine.h"
 #include "browser/browserwidget.h"
+#include "browser/offlinebar.h"
 #include "browser/pagekinds.h"
 #include "browser/relatedpages.h"
 #include "browser/searchpages.h"
@@ -183,6 +184,7 @@ TavikWidget::TavikWidget(const QString &dataDirectory, QWidget *parent)
       personalPageAction(named(new QAction(this), "personalPageAction")),
       browser(named(new BrowserWidget(cache), "browser")),
       gameWidget(named(new GameWidget(cache), "gameWidget")),
+      levelOfflineBar(named(new OfflineBar, "levelOfflineBar")),
       clientObject(named(new ClientObject(cache, this), "clientObject")),
       commits(named(new PageCommits(cache, *clientObject, this), "commits")),
       transferProgress(new TransferProgressBar)
@@ -290,6 +292,7 @@ void TavikWidget::setUpLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(toolBarRow());
     layout->addWidget(browser);
+    layout->addWidget(levelOfflineBar);
     layout->addLayout(gameRow);
     setCentralWidget(central);
     gameWidget->hide();
@@ -634,7 +637,11 @@ void TavikWidget::levelPageArrived()
     // which the commit names as its base.
     if (mode == loadingEdit && isOldRevision(currentPath))
         files.append(basePageName(currentPath));
-    startLoad(levelResources, files, serverName(currentUrl));
+    // Offline, the files the cache holds are all the level can have.
+    if (offline)
+        levelResourcesArrived();
+    else
+        startLoad(levelResources, files, serverName(currentUrl));
 }
 
 // Pictures and sounds are replaced by an upload, never edited as text.
@@ -669,9 +676,12 @@ void TavikWidget::levelResourcesArrived()
 {
     pendingDownload = noDownload;
     if (mode == loadingCredits) {
-        // The credits page is a page: it may be edited, which opens the template prompt.
-        editButton->setEnabled(mayBeEditedAsText(currentPath));
-        showPageFromCurrentUrl();
+        // The credits page is a page whose pencil opens the level in the editor.
+        editButton->setEnabled(mayBeEditedAsText(currentPath) && !offline);
+        if (offline)
+            showCachedPage();
+        else
+            showPageFromCurrentUrl();
         return;
     }
     if (mode == loadingEdit) {
@@ -686,14 +696,25 @@ void TavikWidget::levelResourcesArrived()
     if (mode == levelEditing) {
         toggleEditMode(true);
         gameWidget->startEdit();
+        saveButton->setEnabled(levelMayBeSaved());
         resize(sizeHint().width(), height());
     } else {
         gameWidget->startGame();
     }
 }
 
+// An old revision has something to save as it is: saved, it becomes the newest one.
+bool TavikWidget::levelMayBeSaved() const
+{
+    return !offline && (!saved || isOldRevision(currentPath));
+}
+
 void TavikWidget::showGameScene()
 {
+    if (offline)
+        levelOfflineBar->showSince(cachedCopyDate());
+    else
+        levelOfflineBar->hide();
     browser->hide();
     gameWidget->show();
     resize(sizeHint());
@@ -741,20 +762,36 @@ void TavikWidget::connectionError(Message::errors code)
 }
 
 // A page the cache holds is read from it while its server cannot be reached; nothing
-// may be committed from it until the server answers again.
+// may be committed from it until the server answers again. A level opens from it as it
+// does online, with what the cache holds of its files; a new level has no copy of its
+// template to start from.
 bool TavikWidget::showOfflineCopy(Message::errors code)
 {
+    const bool level = opensAsLevel(currentUrl, currentPath);
     const bool cachedPage = pendingDownload == pageFiles && code != Message::pageNotFound
                             && cache.hasLocalCopy(currentPath) && !cache.isTemplateCopy(currentPath)
-                            && !opensAsLevel(currentUrl, currentPath);
+                            && !(level && hasQueryItem(currentUrl, createFromItem));
     if (!cachedPage)
         return false;
+    setOffline(true);
+    if (level)
+        levelPageArrived();
+    else
+        showCachedPage();
+    return true;
+}
+
+void TavikWidget::showCachedPage()
+{
     pendingDownload = noDownload;
     setBrowserMode();
-    setOffline(true);
-    browser->showOfflineCopy(currentUrl, QFileInfo(cache.localPath(currentPath, PathOnly)).lastModified());
+    browser->showOfflineCopy(currentUrl, cachedCopyDate());
     restoreScrollPosition();
-    return true;
+}
+
+QDateTime TavikWidget::cachedCopyDate() const
+{
+    return QFileInfo(cache.localPath(currentPath, PathOnly)).lastModified();
 }
 
 void TavikWidget::setOffline(bool value)
@@ -797,6 +834,7 @@ void TavikWidget::setBrowserMode()
     }
     mode = browsing;
     gameWidget->hide();
+    levelOfflineBar->hide();
     browser->show();
     if (browserWidth > 0 && browserHeight > 0)
         resize(browserWidth, browserHeight);
@@ -893,7 +931,7 @@ void TavikWidget::editButtonClicked()
         return;
     }
     if (mode == browsing && currentPath.endsWith(levelSuffix)) {
-        createLevelFile();
+        editShownLevel();
         return;
     }
     toggleEditMode(true);
@@ -943,7 +981,7 @@ void TavikWidget::closeGameTestMode()
 void TavikWidget::fileChanged()
 {
     if (editing && saved) {
-        saveButton->setEnabled(true);
+        saveButton->setEnabled(!offline);
         saved = false;
     }
 }
@@ -954,7 +992,7 @@ void TavikWidget::levelCleanChanged(bool clean)
     if (!editing || (mode != levelEditing && mode != levelTesting))
         return;
     saved = clean;
-    saveButton->setEnabled(!clean);
+    saveButton->setEnabled(levelMayBeSaved());
 }
 
 // Status bar
@@ -990,6 +1028,26 @@ void TavikWidget::userPersonalPage()
     pageAsked(pageUrl(QDir::cleanPath(PageNames::userPrefix + userName)));
 }
 
+// The pencil of a level's page (its credits, a comparison of its revisions) opens the
+// level itself; only a level that does not exist yet starts from a template.
+void TavikWidget::editShownLevel()
+{
+    if (cache.hasLocalCopy(currentPath) && !cache.isTemplateCopy(currentPath))
+        pageAsked(levelEditorUrl());
+    else
+        createLevelFile();
+}
+
+// The address that opens the current level, its newest revision, in the editor.
+QUrl TavikWidget::levelEditorUrl() const
+{
+    QUrl url = pageUrl(basePageName(currentPath));
+    QUrlQuery query;
+    query.addQueryItem(actionItem, QStringLiteral("edit"));
+    url.setQuery(query);
+    return url;
+}
+
 void TavikWidget::createLevelFile()
 {
     SimpleDialogWidget dialog(this);
@@ -1021,11 +1079,15 @@ PageCommits::Page TavikWidget::committedPage() const
 
 void TavikWidget::saveCurrentFile()
 {
-    if (saved) {
+    const bool level = mode == levelEditing || mode == levelTesting;
+    if (offline) {
+        setTemporaryStatusMessage(tr("The server could not be reached."));
+        return;
+    }
+    if (level ? !levelMayBeSaved() : saved) {
         saveButton->setEnabled(false);
         return;
     }
-    const bool level = mode == levelEditing || mode == levelTesting;
     if (level)
         gameWidget->saveTemporaryFile();
     else if (mode == pageEditing)
@@ -1034,12 +1096,26 @@ void TavikWidget::saveCurrentFile()
         return;
     saveButton->setEnabled(false);
     saved = true;
-    if (level)
+    if (level) {
+        showSavedLevelAddress();
         gameWidget->markLevelSaved();
+    }
     if (!level && mode == pageEditing) {
         toggleEditMode(false);
         setUrl(currentUrl);
     }
+}
+
+// What was saved is the level's newest revision, whether it was opened as an old one or
+// made from a template: the window is at the address that opens it so, and going back
+// and forth returns to it.
+void TavikWidget::showSavedLevelAddress()
+{
+    const QUrl url = levelEditorUrl();
+    currentUrl = url;
+    currentPath = withoutLeadingSlash(url.path());
+    addressBar->setText(displayedAddress(url));
+    history.replaceCurrent(url);
 }
 
 void TavikWidget::renameCurrentPage()

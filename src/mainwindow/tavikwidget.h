@@ -7,6 +7,7 @@
 #include "store/localstore.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -16,6 +17,7 @@
 class BrowserWidget;
 class ClientObject;
 class GameWidget;
+class OfflineBar;
 class PageLoad;
 class QAction;
 class QCloseEvent;
@@ -163,6 +165,8 @@ private:
     QAction *const personalPageAction;
     BrowserWidget *const browser;
     GameWidget *const gameWidget;
+    // Above the game while the level is the cached copy.
+    OfflineBar *const levelOfflineBar;
     // For commits and logins; each download has a client of its own.
     ClientObject *const clientObject;
     PageCommits *const commits;
@@ -183,6 +187,8 @@ private:
     void downloadEnd(const QStringList &failed);
     void connectionError(Message::errors code);
     bool showOfflineCopy(Message::errors code);
+    void showCachedPage();
+    QDateTime cachedCopyDate() const;
     void setOffline(bool value);
 
     void pushOnHistory(const QUrl &url);
@@ -197,6 +203,10 @@ private:
     void pageArrived();
     void pageFilesMissing();
     void levelResourcesArrived();
+    bool levelMayBeSaved() const;
+    void showSavedLevelAddress();
+    QUrl levelEditorUrl() const;
+    void editShownLevel();
     void pageImagesArrived();
     void showGameScene();
     void showPageFromCurrentUrl();

@@ -8,13 +8,14 @@
 #include "game/resultscene.h"
 #include "level/level.h"
 #include "level/levelreader.h"
-#include "level/levelwriter.h"
 #include "mainwindow/pageload.h"
 #include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "testfiles.h"
 #include "windowfixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -24,57 +25,15 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace WindowFixture;
 
 namespace {
-
-SpriteKind spriteKind(int id, const QByteArray &pixmapName, int size)
-{
-    SpriteKind kind;
-    kind.id = id;
-    kind.pixmapName = pixmapName;
-    kind.pixmapWidth = size;
-    kind.pixmapHeight = size;
-    kind.defaults.shapeIndex = id;
-    kind.defaults.lifePoints = 5;
-    // Only sprites of equal z collide: the enemies never touch the player.
-    kind.defaults.z = id;
-    return kind;
-}
-
-SpriteParameter instance(int kind, double x, double y)
-{
-    SpriteParameter parameter;
-    parameter.shapeIndex = kind;
-    parameter.x = x;
-    parameter.y = y;
-    parameter.z = kind;
-    parameter.lifePoints = 5;
-    return parameter;
-}
-
-// A short, fast level: the player and `enemies` harmless sprites; it ends after about
-// thirty frames.
-QByteArray levelFile(int enemies, const QByteArray &nextLevel)
-{
-    Level level;
-    level.data.levelLength = -600;
-    level.data.scrollingSpeed = 10;
-    level.data.backgroundColor = "#000040";
-    level.data.nextLevel = nextLevel;
-    level.data.kinds = {spriteKind(0, "en/ship.png", 32), spriteKind(1, "en/enemy.png", 16)};
-    level.addSprite(instance(0, -16, 200));
-    for (int index = 0; index < enemies; ++index)
-        level.addSprite(instance(1, -250 + 40 * index, -100));
-    QTemporaryFile file;
-    if (!file.open() || !LevelWriter(file.fileName()).write(level))
-        return QByteArray();
-    return readWholeFile(file.fileName());
-}
 
 bool hasAnchor(const QTextBrowser *viewer, const QString &href)
 {
@@ -84,6 +43,24 @@ bool hasAnchor(const QTextBrowser *viewer, const QString &href)
             if (fragment.fragment().charFormat().anchorHref() == href)
                 return true;
     return false;
+}
+
+// Runs the action and rejects a modal dialog it opens; true when one opened. The look
+// ends with the action: exec() returns only once its dialog is closed.
+bool opensModalDialog(const std::function<void()> &action)
+{
+    bool opened = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&opened] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    look.start();
+    action();
+    return opened;
 }
 
 int instanceCount(const QByteArray &content)
@@ -120,6 +97,7 @@ private Q_SLOTS:
     void browsingSizeComesBackAfterAResizedGame();
     void levelDiffIsShownAsAPage();
     void oldRevisionIsPlayedAndSavedAsTheNewRevision();
+    void oldRevisionSavedUnchangedBecomesTheNewest();
 
 private:
     void go(const QString &address);
@@ -158,6 +136,8 @@ void TestTavikWidgetLevels::initTestCase()
     QVERIFY(seeder->commit("en/Compared.tvk", levelFile(2, QByteArray())));
     QVERIFY(seeder->commit("en/History.tvk", levelFile(1, QByteArray())));
     QVERIFY(seeder->commit("en/History.tvk", levelFile(3, QByteArray())));
+    QVERIFY(seeder->commit("en/Restored.tvk", levelFile(1, QByteArray())));
+    QVERIFY(seeder->commit("en/Restored.tvk", levelFile(3, QByteArray())));
     // The server's creation template for missing English levels.
     QVERIFY(seeder->commit("en/create.tvk", levelFile(0, QByteArray())));
 }
@@ -281,20 +261,15 @@ void TestTavikWidgetLevels::creditsListTheFilesOfALevel()
     QVERIFY(shown.contains("Enemy Maker"));
     QVERIFY(!window->findChild<GameWidget *>("gameWidget")->isVisible());
 
-    // Editing a level from its credits page asks for a template first.
-    QString proposed;
-    bool answered = false;
-    answerNextModal<SimpleDialogWidget>(
-        [&proposed](SimpleDialogWidget *dialog) {
-            proposed = dialog->text();
-            dialog->reject();
-        },
-        &answered);
-    QVERIFY(window->findChild<QPushButton *>("editButton")->isEnabled());
-    window->findChild<QPushButton *>("editButton")->click();
-    QVERIFY(answered);
-    QCOMPARE(proposed, QString("template.tvk"));
-    QCOMPARE(window->getMode(), int(TavikWidget::browsing));
+    // The pencil opens the level itself in the editor, not a template in its place.
+    auto *editButton = window->findChild<QPushButton *>("editButton");
+    QVERIFY(editButton->isEnabled());
+    QVERIFY(!opensModalDialog([editButton] { editButton->click(); }));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    QCOMPARE(window->getCurrentPath(), QString("en/Level1.tvk"));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("en/Level1.tvk?action=edit"));
+    QCOMPARE(window->findChild<GameWidget *>("gameWidget")->findChild<EditScene *>()->sprites().size(), 2);
+    QVERIFY(!window->findChild<QPushButton *>("saveButton")->isEnabled());
 }
 
 void TestTavikWidgetLevels::levelIsEditedTestedAndSavedTwice()
@@ -407,6 +382,8 @@ void TestTavikWidgetLevels::missingLevelIsCreatedFromTemplate()
     addEnemyInEditor();
     QVERIFY(saveLevel("a new level"));
     QCOMPARE(instanceCount(serverPage("de/New_level.tvk")), 5);
+    // Saved, it is a level of its own: its address no longer names the template.
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("de/New_level.tvk?action=edit"));
     QVERIFY(!serverPage("template.tvk").isEmpty());
     QCOMPARE(instanceCount(serverPage("template.tvk")), 4);
 }
@@ -567,6 +544,28 @@ void TestTavikWidgetLevels::oldRevisionIsPlayedAndSavedAsTheNewRevision()
     QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/History.tvk", "old1"))), 4);
     QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/History.tvk", "old2"))), 1);
     QVERIFY(readWholeFile(serverFile(*server, "en/History.tvk", "log")).contains("back to one enemy, plus one"));
+}
+
+// An old revision differs from the newest one as it is: it may be saved without a change,
+// and once saved the window is at the level's own address.
+void TestTavikWidgetLevels::oldRevisionSavedUnchangedBecomesTheNewest()
+{
+    go("en/Restored.tvk>log");
+    QVERIFY(waitForPage(window, "en/Restored.tvk>log"));
+    emit window->findChild<BrowserWidget *>("browser")->viewer->anchorClicked(QUrl("/en/Restored.tvk>old0?action=edit"));
+    QVERIFY(waitForMode(window, TavikWidget::levelEditing));
+    auto *saveButton = window->findChild<QPushButton *>("saveButton");
+    QVERIFY(saveButton->isEnabled());
+
+    QVERIFY(saveLevel("the first revision again"));
+    QCOMPARE(instanceCount(serverPage("en/Restored.tvk")), 2);
+    QCOMPARE(instanceCount(readWholeFile(serverFile(*server, "en/Restored.tvk", "old1"))), 4);
+    QVERIFY(!saveButton->isEnabled());
+    QCOMPARE(window->getMode(), int(TavikWidget::levelEditing));
+    const QString levelAddress = session->address("en/Restored.tvk?action=edit");
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), levelAddress);
+    QCOMPARE(window->getCurrentPath(), QString("en/Restored.tvk"));
+    QCOMPARE(window->getHistory().at(window->getHistoryIndex()), QUrl(levelAddress));
 }
 
 QTEST_MAIN(TestTavikWidgetLevels)

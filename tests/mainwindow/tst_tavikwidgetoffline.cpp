@@ -1,5 +1,8 @@
 #include "browser/browserwidget.h"
 #include "client/commitwidget.h"
+#include "editor/editscene.h"
+#include "game/gamewidget.h"
+#include "level/level.h"
 #include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "tcprelay.h"
@@ -13,6 +16,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QtTest>
@@ -31,8 +35,11 @@ class TestTavikWidgetOffline : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void cachedPagesAreReadWhileTheServerIsAway();
     void saveWhileTheServerIsAwayIsNeverSentLater();
+    void cachedLevelsOpenWhileTheServerIsAway_data();
+    void cachedLevelsOpenWhileTheServerIsAway();
 
 private:
     void go(const QString &pageName);
@@ -71,6 +78,11 @@ void TestTavikWidgetOffline::initTestCase()
     QVERIFY(seeder.commit("en/Never", "Text of a page never read.\n"));
     QVERIFY(seeder.commit("en/Saved_first", "Text of the page saved first.\n"));
     QVERIFY(seeder.commit("en/Saved_next", "Text of the page saved next.\n"));
+    QVERIFY(seeder.commit("en/ship.png", pngBytes(QSize(32, 32), Qt::green)));
+    QVERIFY(seeder.commit("en/ship.png>meta", "The ship\n\n#AUTHOR: Ship Maker\n#LICENSE: GPL\n"));
+    QVERIFY(seeder.commit("en/enemy.png", pngBytes(QSize(16, 16), Qt::red)));
+    QVERIFY(seeder.commit("en/enemy.png>meta", "The enemy\n\n#AUTHOR: Enemy Maker\n#LICENSE: GPL\n"));
+    QVERIFY(seeder.commit("en/Level1.tvk", levelFile(1, QByteArray())));
 
     relay = std::make_unique<TcpRelay>();
     relay->setTarget(server->port());
@@ -86,6 +98,13 @@ void TestTavikWidgetOffline::cleanupTestCase()
     session.reset();
     relay.reset();
     server.reset();
+}
+
+// A test that failed while the server was away leaves it running for the next one.
+void TestTavikWidgetOffline::cleanup()
+{
+    if (!server->isRunning())
+        restartServer();
 }
 
 void TestTavikWidgetOffline::go(const QString &pageName)
@@ -258,6 +277,71 @@ void TestTavikWidgetOffline::saveWhileTheServerIsAwayIsNeverSentLater()
         QCOMPARE(log.count(" seeded\n"), 1);
         QCOMPARE(log.count(" comment of "), 1);
     }
+}
+
+void TestTavikWidgetOffline::cachedLevelsOpenWhileTheServerIsAway_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("played") << "" << int(TavikWidget::playing);
+    QTest::newRow("opened in the editor") << "?action=edit" << int(TavikWidget::levelEditing);
+    QTest::newRow("credits") << "?action=credits" << int(TavikWidget::browsing);
+}
+
+// A level read before opens from the cache with the pictures it names, read-only: the
+// bar over the game or the page says since when the copy dates, and nothing is saved.
+void TestTavikWidgetOffline::cachedLevelsOpenWhileTheServerIsAway()
+{
+    QFETCH(QString, action);
+    QFETCH(int, mode);
+    const QString level = "en/Level1.tvk";
+    go(level + action);
+    QVERIFY(waitForMode(window, mode));
+    QVERIFY(!window->isOffline());
+    go("en/Homepage");
+    QVERIFY(waitForPage(window, "en/Homepage"));
+
+    stopServer();
+    go(level + action);
+    QVERIFY(waitForMode(window, mode));
+    QCOMPARE(window->getCurrentPath(), level);
+    QVERIFY(window->isOffline());
+    const QDateTime cachedAt = QFileInfo(window->pageCache().localPath(level, PathOnly)).lastModified();
+    const QString barText = QStringLiteral("Offline copy from %1; the server cannot be reached.")
+                                .arg(QLocale().toString(cachedAt, QLocale::ShortFormat));
+    const char *barName = mode == TavikWidget::browsing ? "offlineBar" : "levelOfflineBar";
+    auto *bar = window->findChild<QLabel *>(barName);
+    QVERIFY(bar->isVisibleTo(window));
+    QCOMPARE(bar->text(), barText);
+    auto *saveButton = window->findChild<QPushButton *>("saveButton");
+    if (mode == TavikWidget::browsing) {
+        QVERIFY2(shownText().contains("Ship Maker"), qPrintable(shownText()));
+        QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
+    } else {
+        const Level *shown = window->findChild<GameWidget *>("gameWidget")->getLevel();
+        QCOMPARE(shown->instances.size(), size_t(2));
+        QVERIFY(window->pageCache().hasLocalCopy("en/enemy.png"));
+    }
+    if (mode == TavikWidget::levelEditing) {
+        GameWidget *game = window->findChild<GameWidget *>("gameWidget");
+        game->findChild<EditScene *>()->spriteBarClicked(1);
+        QTest::mouseClick(game->viewport(), Qt::LeftButton, Qt::NoModifier, game->viewport()->rect().center());
+        QVERIFY(!window->isSaved());
+        QVERIFY(!saveButton->isEnabled());
+        window->saveCurrentFile();
+        QCOMPARE(window->statusBar()->currentMessage(), QString("The server could not be reached."));
+        bool answered = false;
+        answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
+                                     &answered);
+        window->findChild<QPushButton *>("editButton")->click();
+        QVERIFY(answered);
+    } else {
+        QVERIFY(!saveButton->isEnabled());
+    }
+    go("en/Homepage");
+    QVERIFY(waitForPage(window, "en/Homepage"));
+    QVERIFY(!window->findChild<QLabel *>("levelOfflineBar")->isVisibleTo(window));
+    restartServer();
 }
 
 QTEST_MAIN(TestTavikWidgetOffline)

@@ -1,7 +1,10 @@
 #include "windowfixture.h"
 
+#include "level/level.h"
+#include "level/levelwriter.h"
 #include "net/message.h"
 #include "store/localstore.h"
+#include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -10,6 +13,35 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryFile>
+
+namespace {
+
+SpriteKind spriteKind(int id, const QByteArray &pixmapName, int size)
+{
+    SpriteKind kind;
+    kind.id = id;
+    kind.pixmapName = pixmapName;
+    kind.pixmapWidth = size;
+    kind.pixmapHeight = size;
+    kind.defaults.shapeIndex = id;
+    kind.defaults.lifePoints = 5;
+    // Only sprites of equal z collide: the enemies never touch the player.
+    kind.defaults.z = id;
+    return kind;
+}
+
+SpriteParameter instance(int kind, double x, double y)
+{
+    SpriteParameter parameter;
+    parameter.shapeIndex = kind;
+    parameter.x = x;
+    parameter.y = y;
+    parameter.z = kind;
+    parameter.lifePoints = 5;
+    return parameter;
+}
+
+} // namespace
 
 namespace WindowFixture {
 
@@ -51,6 +83,23 @@ QByteArray pngBytes(const QSize &size, const QColor &colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray levelFile(int enemies, const QByteArray &nextLevel)
+{
+    Level level;
+    level.data.levelLength = -600;
+    level.data.scrollingSpeed = 10;
+    level.data.backgroundColor = "#000040";
+    level.data.nextLevel = nextLevel;
+    level.data.kinds = {spriteKind(0, "en/ship.png", 32), spriteKind(1, "en/enemy.png", 16)};
+    level.addSprite(instance(0, -16, 200));
+    for (int index = 0; index < enemies; ++index)
+        level.addSprite(instance(1, -250 + 40 * index, -100));
+    QTemporaryFile file;
+    if (!file.open() || !LevelWriter(file.fileName()).write(level))
+        return QByteArray();
+    return readWholeFile(file.fileName());
 }
 
 QByteArray languageNamesFile()

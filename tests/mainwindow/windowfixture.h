@@ -46,6 +46,9 @@ private:
 QString serverFile(const ServerProcess &server, const QString &name, const QString &file = QStringLiteral("main"));
 QByteArray pngBytes(const QSize &size, const QColor &colour);
 QByteArray languageNamesFile();
+// A short, fast level: the player ("en/ship.png") and `enemies` harmless sprites
+// ("en/enemy.png"); it ends after about thirty frames.
+QByteArray levelFile(int enemies, const QByteArray &nextLevel);
 // Commits the demo content with the tavikdemo program at that path; an empty text when
 // it did, else what went wrong.
 QString seedDemoContent(const QString &tavikdemo, quint16 serverPort);
