@@ -363,6 +363,14 @@ Veuillez en expliquer la raison.</translation>
         <source>The page does not exist on the server.</source>
         <translation>La page n&apos;existe pas sur le serveur.</translation>
     </message>
+    <message>
+        <source>The server could not be reached.</source>
+        <translation>Le serveur n&apos;a pas pu être joint.</translation>
+    </message>
+    <message>
+        <source>The file is larger than the largest page (%1).</source>
+        <translation>Le fichier est plus gros que la plus grande page (%1).</translation>
+    </message>
 </context>
 <context>
     <name>GameWidget</name>
@@ -605,6 +613,13 @@ au mot de passe.</translation>
     </message>
 </context>
 <context>
+    <name>PageCommits</name>
+    <message>
+        <source>The server could not be reached.</source>
+        <translation>Le serveur n&apos;a pas pu être joint.</translation>
+    </message>
+</context>
+<context>
     <name>ParameterWidget</name>
     <message>
         <source>boolean</source>
@@ -633,6 +648,26 @@ au mot de passe.</translation>
     <message>
         <source>Value</source>
         <translation>Valeur</translation>
+    </message>
+    <message>
+        <source>a space</source>
+        <translation>d&apos;espace</translation>
+    </message>
+    <message>
+        <source>Type true or false.</source>
+        <translation>Tapez true ou false.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a whole number from %2 to %3.</source>
+        <translation>« %1 » n&apos;est pas un nombre entier de %2 à %3.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number.</source>
+        <translation>« %1 » n&apos;est pas un nombre.</translation>
+    </message>
+    <message>
+        <source>A name cannot hold %1: it may hold letters a to z, digits and . _ # / -</source>
+        <translation>Un nom ne peut pas contenir %1 : il peut contenir les lettres de a à z, des chiffres et . _ # / -</translation>
     </message>
 </context>
 <context>
@@ -942,6 +977,17 @@ Si le nom générique est shipExplo.png, les fichiers de l&apos;animation seront
     </message>
 </context>
 <context>
+    <name>SizeText</name>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 Ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+</context>
+<context>
     <name>TavikWidget</name>
     <message>
         <source>Search</source>
@@ -1048,14 +1094,6 @@ Voulez-vous vraiment quitter le mode édition ?</translation>
 </context>
 <context>
     <name>TransferProgressBar</name>
-    <message>
-        <source>%1 kB</source>
-        <translation>%1 Ko</translation>
-    </message>
-    <message>
-        <source>%1 MB</source>
-        <translation>%1 Mo</translation>
-    </message>
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>

@@ -23,8 +23,10 @@ void InternalTimer::run()
     // stopRequested is cleared by QuickTimer::start() before the thread starts: clearing
     // it here would lose a stop() that came in before the thread got going.
     do {
+        const int sleepMs = qMax(0, interval.load());
+        lastSleepMs = sleepMs;
         ++sleepsBegun;
-        QThread::msleep(static_cast<unsigned long>(qMax(0, interval.load())));
+        QThread::msleep(static_cast<unsigned long>(sleepMs));
         QCoreApplication::postEvent(receiver.load(), new QEvent(tickEventType));
     } while (!stopRequested);
 }

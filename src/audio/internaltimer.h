@@ -29,6 +29,8 @@ public:
     // Counts the sleeps the worker has begun; lets a caller know which sleep an
     // interval change can still reach.
     std::atomic<int> sleepsBegun{0};
+    // The interval the last sleep begun was for: tells which interval a sleep took.
+    std::atomic<int> lastSleepMs{0};
 
 protected:
     void run() override;

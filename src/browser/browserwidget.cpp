@@ -55,14 +55,13 @@ QUrl withUnderscores(const QUrl &link)
     return QUrl(spacesToUnderscores(link.toString()));
 }
 
-// The path with a first "trash/" component taken out, its leading "/" kept.
+// The path with a first "trash/" component and the copy mark after it taken out, with a
+// leading "/".
 QString outsideTrash(const QString &path)
 {
-    if (path.startsWith(PageNames::trashPrefix))
-        return path.mid(PageNames::trashPrefix.size() - 1);
-    if (path.startsWith(QLatin1Char('/') + PageNames::trashPrefix))
-        return path.mid(PageNames::trashPrefix.size());
-    return path;
+    const QString name = withoutLeadingSlash(path);
+    const QString outside = withoutTrashPrefix(name);
+    return outside == name ? path : QLatin1Char('/') + outside;
 }
 
 // The name that tells what a page is: an old revision is the kind of its page.
@@ -244,9 +243,9 @@ QString BrowserWidget::extractLanguageLinks(QString &text) const
     return ::extractLanguageLinks(text, languageNames);
 }
 
-void BrowserWidget::wikiToHtml(QString &text) const
+void BrowserWidget::wikiToHtml(QString &text, WrittenHtml writtenHtml) const
 {
-    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels, cache);
+    ::wikiToHtml(text, metaFieldKeys, metaFieldLabels, cache, writtenHtml);
 }
 
 void BrowserWidget::framePage(QString &text, const QString &languages, bool isMessagePage) const
@@ -311,8 +310,8 @@ void BrowserWidget::connectionError(Message::errors errorCode, const QUrl &url, 
     pageExists = false;
     pageFromTemplate = false;
     QString text = errorText(errorCode, url, isEditable);
-    framePage(text, QString(), true);
     wikiToHtml(text);
+    framePage(text, QString(), true);
     showHtml(text);
 }
 
@@ -435,10 +434,12 @@ QString BrowserWidget::soundPageText(const QString &localFile)
 QString BrowserWidget::renderedPage(QString text) const
 {
     const QString languages = extractLanguageLinks(text);
+    // The server writes its generated pages (search results, status) as HTML.
+    const bool generated = isVirtualPage(withoutLeadingSlash(currentUrl.path()));
+    wikiToHtml(text, generated ? WrittenHtml::Kept : WrittenHtml::Escaped);
     if (pageFromTemplate)
         text.prepend(templateNoticeHtml());
     framePage(text, languages, false);
-    wikiToHtml(text);
     return text;
 }
 

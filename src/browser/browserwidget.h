@@ -2,6 +2,7 @@
 #define TAVIK_BROWSERWIDGET_H
 
 #include "browser/noticetextedit.h"
+#include "markup/wikimarkup.h"
 #include "net/message.h"
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ public:
 
     // The markup, frame, history and diff builders, with this view's tables and address.
     QString extractLanguageLinks(QString &text) const;
-    void wikiToHtml(QString &text) const;
+    void wikiToHtml(QString &text, WrittenHtml writtenHtml = WrittenHtml::Escaped) const;
     void framePage(QString &text, const QString &languages, bool isMessagePage) const;
     QString historyPage(const QString &localFile, const QString &path) const;
     QString diffPage(const QString &olderLocalFile, const QString &newerLocalFile) const;

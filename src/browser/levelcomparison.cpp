@@ -1,5 +1,6 @@
 #include "browser/levelcomparison.h"
 
+#include "browser/cheapestassignment.h"
 #include "level/level.h"
 #include "level/parameterdescriptor.h"
 
@@ -7,9 +8,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
-
 
 namespace {
 
@@ -112,6 +115,52 @@ void matchSprites(SpritePool &older, SpritePool &newer, Fits fits, Found found)
     }
 }
 
+double distance(const SpriteParameter &left, const SpriteParameter &right)
+{
+    return std::sqrt(squaredDistance(left, right));
+}
+
+// The exact pairing takes time growing with the cube of a group's size: up to this many
+// like sprites on either side (some eight million steps) it is quick enough for a page
+// view. A larger group, rare in a level, is paired the nearest first instead.
+constexpr std::size_t largestExactGroup = 200;
+
+// The unmatched sprites of both levels that are alike but for their place.
+struct LikeSprites
+{
+    std::vector<int> older;
+    std::vector<int> newer;
+};
+
+std::map<QByteArray, LikeSprites> likeSpriteGroups(const SpritePool &older, const SpritePool &newer)
+{
+    std::map<QByteArray, LikeSprites> groups;
+    for (int index = 0; index < older.sprites.size(); ++index)
+        if (!older.matched.at(index))
+            groups[withoutPlace(older.sprites.at(index))].older.push_back(index);
+    for (int index = 0; index < newer.sprites.size(); ++index)
+        if (!newer.matched.at(index))
+            groups[withoutPlace(newer.sprites.at(index))].newer.push_back(index);
+    return groups;
+}
+
+// Pairs of older and newer indices of one group, keyed by the older one.
+using Pairs = std::map<int, int>;
+
+void pairCheapest(const SpritePool &older, const SpritePool &newer, const LikeSprites &group, Pairs &pairs)
+{
+    std::vector<std::vector<double>> costs(group.older.size(), std::vector<double>(group.newer.size()));
+    for (std::size_t row = 0; row < group.older.size(); ++row)
+        for (std::size_t column = 0; column < group.newer.size(); ++column)
+            costs[row][column] = distance(older.sprites.at(group.older[row]), newer.sprites.at(group.newer[column]));
+    const CheapestAssignment assignment(costs);
+    for (std::size_t row = 0; row < group.older.size(); ++row) {
+        const int column = assignment.columnOf(int(row));
+        if (column >= 0)
+            pairs[group.older[row]] = group.newer[std::size_t(column)];
+    }
+}
+
 struct Candidate
 {
     double squaredDistance;
@@ -119,32 +168,44 @@ struct Candidate
     int newerIndex;
 };
 
-// Pairs the unmatched sprites that fit, the nearest pairs first: of two like sprites, the
-// one that went a short way is the moved one. The pairs reach found in the older order.
-template <typename Fits, typename Found>
-void matchNearestSprites(SpritePool &older, SpritePool &newer, Fits fits, Found found)
+void pairNearestFirst(const SpritePool &older, const SpritePool &newer, const LikeSprites &group, Pairs &pairs)
 {
     std::vector<Candidate> candidates;
-    for (int olderIndex = 0; olderIndex < older.sprites.size(); ++olderIndex) {
-        for (int newerIndex = 0; newerIndex < newer.sprites.size(); ++newerIndex) {
-            const SpriteParameter &from = older.sprites.at(olderIndex);
-            const SpriteParameter &to = newer.sprites.at(newerIndex);
-            if (!older.matched.at(olderIndex) && !newer.matched.at(newerIndex) && fits(from, to))
-                candidates.push_back({squaredDistance(from, to), olderIndex, newerIndex});
-        }
-    }
+    for (int olderIndex : group.older)
+        for (int newerIndex : group.newer)
+            candidates.push_back(
+                {squaredDistance(older.sprites.at(olderIndex), newer.sprites.at(newerIndex)), olderIndex, newerIndex});
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &left, const Candidate &right) {
         return left.squaredDistance < right.squaredDistance;
     });
-    std::map<int, int> pairs;
+    std::set<int> pairedNewer;
     for (const Candidate &candidate : candidates) {
-        if (older.matched.at(candidate.olderIndex) || newer.matched.at(candidate.newerIndex))
+        if (pairs.count(candidate.olderIndex) || pairedNewer.count(candidate.newerIndex))
             continue;
-        markPair(older, newer, candidate.olderIndex, candidate.newerIndex);
         pairs[candidate.olderIndex] = candidate.newerIndex;
+        pairedNewer.insert(candidate.newerIndex);
     }
-    for (const auto &pair : pairs)
-        found(older.sprites.at(pair.first), newer.sprites.at(pair.second));
+}
+
+// Pairs the unmatched sprites that are alike but for their place so that they move the
+// shortest way in all: a group moved together reads as that one move of each. The pairs
+// reach found in the older order.
+template <typename Found>
+void matchMovedSprites(SpritePool &older, SpritePool &newer, Found found)
+{
+    Pairs pairs;
+    for (const auto &[values, group] : likeSpriteGroups(older, newer)) {
+        if (group.older.empty() || group.newer.empty())
+            continue;
+        if (std::max(group.older.size(), group.newer.size()) <= largestExactGroup)
+            pairCheapest(older, newer, group, pairs);
+        else
+            pairNearestFirst(older, newer, group, pairs);
+    }
+    for (const auto &[olderIndex, newerIndex] : pairs) {
+        markPair(older, newer, olderIndex, newerIndex);
+        found(older.sprites.at(olderIndex), newer.sprites.at(newerIndex));
+    }
 }
 
 QList<SpriteParameter> unmatched(const SpritePool &pool)
@@ -199,13 +260,9 @@ void LevelComparison::compareSprites(const Level &older, const Level &newer)
                      compareTexts(spriteRecordName(newerSprite), labels, olderSprite.toText(), newerSprite.toText());
                  });
 
-    const auto equalButPlace = [](const SpriteParameter &left, const SpriteParameter &right) {
-        return withoutPlace(left) == withoutPlace(right);
-    };
-    matchNearestSprites(olderPool, newerPool, equalButPlace,
-                 [&](const SpriteParameter &olderSprite, const SpriteParameter &newerSprite) {
-                     movedSprites.append({olderSprite, newerSprite});
-                 });
+    matchMovedSprites(olderPool, newerPool, [&](const SpriteParameter &olderSprite, const SpriteParameter &newerSprite) {
+        movedSprites.append({olderSprite, newerSprite});
+    });
 
     removedSprites = unmatched(olderPool);
     addedSprites = unmatched(newerPool);

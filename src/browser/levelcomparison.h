@@ -13,8 +13,9 @@ class Level;
 // What changed from an older to a newer revision of a level. A level file does not
 // number its sprites, so sprites are matched by what they are: equal sprites are
 // unchanged; a sprite of the same kind at the same place has changed parameters; a
-// sprite equal but for its place has moved (to the nearest such place); the others of
-// the newer level were added, those of the older level removed. So a sprite removed
+// sprite equal but for its place has moved, the like sprites paired so that they move
+// the shortest way in all; the others of the newer level were added, those of the older
+// level removed. So a sprite removed
 // and an equal one added elsewhere read as one move. Every changed value of
 // the global data, of a kind or of a sprite kept in place is one parameter change.
 class LevelComparison

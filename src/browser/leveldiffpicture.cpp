@@ -59,7 +59,7 @@ LevelDiffPicture::LevelDiffPicture(const Level &olderLevel, const Level &newerLe
     : older(olderLevel), newer(newerLevel), comparison(levelComparison)
 {
     sceneRect = sceneRectOf(older).united(sceneRectOf(newer));
-    scale = qMin(maximumWidth / sceneRect.width(), maximumHeight / sceneRect.height());
+    scale = qMin(pictureWidth / sceneRect.width(), maximumHeight / sceneRect.height());
 }
 
 // The window, the level up to its length and every sprite.

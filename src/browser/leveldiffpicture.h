@@ -11,7 +11,7 @@ class LevelComparison;
 struct SpriteParameter;
 
 // Pictures of two revisions of a level, each showing the whole level at one scale that
-// fits both into the picture size: the older one with its removed sprites framed, the
+// gives both the picture width, as tall as the level needs (the page scrolls): the older one with its removed sprites framed, the
 // newer one with its added sprites framed and an arrow from the old place (dashed) to
 // the new place of each moved sprite. Sprites show their kind's image when the level's store has it.
 class LevelDiffPicture
@@ -20,8 +20,10 @@ public:
     static inline const QColor addedColour = QColor(0, 200, 0);
     static inline const QColor removedColour = QColor(230, 0, 0);
     static inline const QColor movedColour = QColor(0, 120, 255);
-    static constexpr int maximumWidth = 300;
-    static constexpr int maximumHeight = 600;
+    // Wide enough for the sprites and their marks to be read, two side by side on a page.
+    static constexpr int pictureWidth = 320;
+    // Only a level with sprites far beyond its length is drawn narrower, to stay this tall.
+    static constexpr int maximumHeight = 16000;
 
     LevelDiffPicture(const Level &older, const Level &newer, const LevelComparison &comparison);
 

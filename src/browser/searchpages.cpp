@@ -28,6 +28,28 @@ QString withinNamespace(const QString &terms)
     return path;
 }
 
+bool namesHost(const QString &part)
+{
+    if (part.startsWith(QLatin1Char('[')) || part.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    return part.contains(QLatin1Char('.')) || part.contains(QLatin1Char(':'));
+}
+
+// A name alone stays on the current server; the part before the first "/" names another
+// server only when it looks like a host, so that "en/Homepage" is a page, not host "en".
+QUrl absoluteAddress(const QString &text, const QUrl &current)
+{
+    if (text.contains(QLatin1String("://")))
+        return QUrl(text);
+    const int slash = int(text.indexOf(QLatin1Char('/')));
+    const QString first = slash < 0 ? text : text.left(slash);
+    const bool hostOnly = slash < 0 && first.contains(QLatin1Char(':'));
+    if ((slash > 0 && namesHost(first)) || hostOnly)
+        return QUrl(current.scheme() + QStringLiteral("://") + text);
+    const QString server = current.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return QUrl(server + QLatin1Char('/') + withoutLeadingSlash(text));
+}
+
 QString creationOfferLine(const QString &pageName)
 {
     // The link opens the new page's editor.
@@ -55,9 +77,9 @@ QString searchTerms(const QString &name)
     return QUrl::fromPercentEncoding(encoded.toLatin1());
 }
 
-QUrl typedAddress(const QString &text)
+QUrl typedAddress(const QString &text, const QUrl &current)
 {
-    QUrl url(text);
+    QUrl url = absoluteAddress(text.trimmed(), current);
     const QString encodedPath = encodedPathOf(url);
     if (!isSearchPage(encodedPath))
         return url;
@@ -65,9 +87,22 @@ QUrl typedAddress(const QString &text)
     return url;
 }
 
+namespace {
+
+// The quotes that keep a phrase together and the stars people type as wildcards belong to
+// the search, not to the name of the page.
+QString withoutSearchSyntax(const QString &terms)
+{
+    QString words = terms;
+    words.remove(QLatin1Char('"')).remove(QLatin1Char('*'));
+    return words.simplified();
+}
+
+} // namespace
+
 QString pageNameForTerms(const QString &terms, const QString &language)
 {
-    const QString words = spacesToUnderscores(withinNamespace(terms.trimmed()));
+    const QString words = spacesToUnderscores(withinNamespace(withoutSearchSyntax(terms)));
     if (words.isEmpty())
         return QString();
     const QString name = language + QLatin1Char('/') + words;

@@ -12,10 +12,13 @@ QString searchPageName(const QString &terms);
 bool isSearchPage(const QString &name);
 // The terms a search page's name carries.
 QString searchTerms(const QString &name);
-// The address typed in the address bar: a search page there names its terms with the
-// "%" escapes of its page name (as the address bar shows it) or with the characters as
-// typed; both lead to the same page name.
-QUrl typedAddress(const QString &text);
+// The address typed in the address bar: "tvk://host:port/name"; "host:port/name" or
+// "host/name" for a page of that server, the host being one with a port, a dot, "localhost"
+// or a bracketed IPv6 address; any other text a name ("en/Homepage", "/en/Homepage>talk")
+// of a page of the server of the current address. A search page there names its terms
+// with the "%" escapes of its page name or with the characters as typed; both lead to the
+// same page name.
+QUrl typedAddress(const QString &text, const QUrl &current);
 // The page to create for terms nothing matched: the terms as a page name in the
 // language's namespace ("en/Flying_saucers"), or an empty text when they make none.
 QString pageNameForTerms(const QString &terms, const QString &language);

@@ -4,6 +4,7 @@
 #include "net/connection.h"
 #include "store/creationtemplate.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "store/rights.h"
 
 #include <QFile>
@@ -38,14 +39,15 @@ void ClientObject::download(const QStringList &fileNames, const QString &serverN
     missingNames.clear();
     namesToCheck.clear();
     for (const QString &name : fileNames)
-        namesToCheck << withoutSpaces(name);
-    connectToServer(withoutSpaces(serverName));
+        namesToCheck << storedPageName(name);
+    connectToServer(newConnection(), withoutSpaces(serverName));
 }
 
 void ClientObject::addMessageAndConnect(const Message &message, const QString &serverName)
 {
-    messageQueue << message;
-    connectToServer(withoutSpaces(serverName));
+    Connection *connection = newConnection();
+    unsentMessages.insert(connection, message);
+    connectToServer(connection, withoutSpaces(serverName));
 }
 
 void ClientObject::setUser(const QString &name, const QString &password)
@@ -62,15 +64,21 @@ void ClientObject::userLogout()
     userSet = false;
 }
 
-void ClientObject::connectToServer(const QString &serverName)
+Connection *ClientObject::newConnection()
 {
     auto *connection = new Connection(this);
     connect(connection, &Connection::disconnected, connection, &QObject::deleteLater);
     connect(connection, &Connection::messageReceived, this, &ClientObject::processMessage);
-    connect(connection, &Connection::error, this, &ClientObject::processError);
+    connect(connection, &Connection::error, this,
+            [this, connection](QAbstractSocket::SocketError socketError) { processError(connection, socketError); });
     connect(connection, &Connection::frameReceiving, this, &ClientObject::transferProgress);
     connect(connection, &Connection::frameSending, this, &ClientObject::transferProgress);
     connect(connection, &Connection::disconnected, this, &ClientObject::transferEnded);
+    return connection;
+}
+
+void ClientObject::connectToServer(Connection *connection, const QString &serverName)
+{
     const ServerAddress address = ServerAddress::fromName(serverName);
     connection->connectToHost(address.host, address.port);
 }
@@ -81,6 +89,7 @@ void ClientObject::dropConversations()
     for (Connection *connection : connections) {
         QObject::disconnect(connection, nullptr, this, nullptr);
         connection->dropConnection();
+        unsentMessages.remove(connection);
     }
     if (!connections.isEmpty())
         Q_EMIT transferEnded();
@@ -90,10 +99,10 @@ void ClientObject::processMessage(Message message, Connection *connection)
 {
     switch (message.type) {
     case Message::connectionOpened:
-        if (messageQueue.isEmpty())
-            downloadNextFileWith(connection);
-        else
+        if (unsentMessages.contains(connection))
             sendQueuedMessage(connection);
+        else
+            downloadNextFileWith(connection);
         break;
     case Message::fileHashList:
         compareHashes(message);
@@ -114,6 +123,8 @@ void ClientObject::processMessage(Message message, Connection *connection)
             break;
         }
         fileNotDelivered(message.fileName);
+        if (message.type == Message::fileNotFound)
+            forgetCachedCopy(message.fileName);
         Q_EMIT temporaryStatusMessage(message.statusText());
         missingNames << message.fileName;
         downloadNextFileWith(connection);
@@ -149,42 +160,15 @@ bool ClientObject::isAnswerToQueuedMessage(const Message &message)
 
 void ClientObject::sendQueuedMessage(Connection *connection)
 {
-    Message message = messageQueue.takeFirst();
+    Message message = unsentMessages.take(connection);
     connection->setProperty(commitProperty, true);
     if (userSet)
         message.setUser(user, userPassword);
-    if (message.type == Message::fileData) {
-        if (!loadCommitContent(message)) {
-            reportVanishedFile(message, connection);
-            return;
-        }
+    if (message.type == Message::fileData)
         Q_EMIT permanentStatusMessage(tr("Sending %1 ...").arg(message.localFileName));
-    } else {
+    else
         Q_EMIT permanentStatusMessage(message.statusText());
-    }
     connection->sendData(message);
-}
-
-// A commit sends the content of its file, unless it carries a text of its own.
-bool ClientObject::loadCommitContent(Message &commit)
-{
-    QFile file(commit.localFileName);
-    if (commit.localFileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    if (commit.fileContent.isEmpty() && commit.fileBytes.isEmpty())
-        commit.fileBytes = file.readAll();
-    return true;
-}
-
-// The file of a commit disappeared before it could be sent: the commit is answered
-// here as a failed write, so that the dialog waiting for it can tell the user.
-void ClientObject::reportVanishedFile(const Message &commit, Connection *connection)
-{
-    Message failure(Message::writingFailed);
-    failure.fileName = commit.fileName;
-    connection->disconnect();
-    Q_EMIT temporaryStatusMessage(failure.statusText());
-    Q_EMIT networkMessage(failure);
 }
 
 void ClientObject::compareHashes(const Message &answer)
@@ -225,6 +209,14 @@ void ClientObject::fileNotDelivered(const QString &name)
 {
     unstoredNames.remove(cache.localPath(name, PathOnly));
     cache.setTemplateCopy(name, false);
+}
+
+// A copy of a page the server no longer has (deleted or renamed meanwhile) is no base
+// for a commit that makes it again, nor a page to read while the server is away.
+void ClientObject::forgetCachedCopy(const QString &name)
+{
+    if (hasWritableName(name))
+        QFile::remove(cache.localPath(name, PathOnly));
 }
 
 // Replaced as a whole, so an interrupted transfer never leaves a torn copy. A name the
@@ -284,11 +276,16 @@ void ClientObject::downloadNextFileWith(Connection *connection)
     askFileToServer(namesToDownload.takeFirst(), connection);
 }
 
-void ClientObject::processError(QAbstractSocket::SocketError socketError)
+// A connection that never opened reports no disconnection: it is deleted here (a second
+// deleteLater() of one that did is harmless), and the message that waited for it goes
+// with it, so that no later connection sends it.
+void ClientObject::processError(Connection *connection, QAbstractSocket::SocketError socketError)
 {
-    switch (socketError) {
-    case QAbstractSocket::RemoteHostClosedError:
+    if (socketError == QAbstractSocket::RemoteHostClosedError)
         return;
+    unsentMessages.remove(connection);
+    connection->deleteLater();
+    switch (socketError) {
     case QAbstractSocket::ConnectionRefusedError:
         Q_EMIT connectionError(Message::connectionRefused);
         break;

@@ -4,7 +4,7 @@
 #include "net/message.h"
 
 #include <QAbstractSocket>
-#include <QList>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -14,7 +14,8 @@ class LocalStore;
 
 // The client's only way to talk to servers. Each download or queued message opens a
 // connection for one short conversation of alternating requests and answers; pages
-// already cached are only fetched again when the server reports another hash.
+// already cached are only fetched again when the server reports another hash. A queued
+// message waits for its own connection alone, and goes when that connection fails.
 // The names to fetch belong to one download at a time: a download started while another
 // runs takes them over, so downloads that may overlap each need a client of their own.
 class ClientObject : public QObject
@@ -54,6 +55,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void download(const QString &fileName, const QString &serverName);
     void download(const QStringList &fileNames, const QString &serverName);
+    // A commit carries its content (see CommitJob, which takes it from its file).
     void addMessageAndConnect(const Message &message, const QString &serverName);
     void setUser(const QString &name, const QString &password);
     void userLogout();
@@ -62,20 +64,20 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void processMessage(Message message, Connection *connection);
-    void processError(QAbstractSocket::SocketError socketError);
 
 private:
-    void connectToServer(const QString &serverName);
+    Connection *newConnection();
+    void connectToServer(Connection *connection, const QString &serverName);
+    void processError(Connection *connection, QAbstractSocket::SocketError socketError);
     void askFileToServer(const QString &fileName, Connection *connection);
     void askFileHashToServer(const QStringList &fileNames, Connection *connection);
     void downloadNextFileWith(Connection *connection);
     void sendQueuedMessage(Connection *connection);
-    static bool loadCommitContent(Message &commit);
-    void reportVanishedFile(const Message &commit, Connection *connection);
     void compareHashes(const Message &answer);
     void rememberServerHash(const QString &name, const QString &serverHash);
     void fileDelivered(const QString &name);
     void fileNotDelivered(const QString &name);
+    void forgetCachedCopy(const QString &name);
     void send(Message message, Connection *connection);
     static bool isAnswerToQueuedMessage(const Message &message);
     static bool carriesCommit(const Connection *connection);
@@ -86,7 +88,7 @@ private:
     QSet<QString> unstoredNames;
     QStringList namesToCheck;
     QStringList namesToDownload;
-    QList<Message> messageQueue;
+    QHash<Connection *, Message> unsentMessages;
     QStringList missingNames;
     bool userSet = false;
     QString user;

@@ -1,6 +1,8 @@
 #include "client/commitwidget.h"
 
+#include "client/sizetext.h"
 #include "client/userlevelquery.h"
+#include "net/framebudget.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
 
@@ -247,7 +249,25 @@ void CommitWidget::commitValidation()
     message.fileName = targetNameEdit->text();
     message.comment = commentEdit->text();
     prepareMessage();
+    if (refusesOversizedContent())
+        return;
     sendCommit();
+}
+
+// A frame larger than the limit would never arrive: the server closes the connection
+// without an answer, and the dialog would wait for ever.
+bool CommitWidget::refusesOversizedContent()
+{
+    if (message.type != Message::fileData)
+        return false;
+    Message measured = message;
+    if (userIsLogged)
+        measured.setUser(committerName, QString());
+    const qint64 largest = FrameBudget::largestPage(measured);
+    if (QFileInfo(message.localFileName).size() <= largest)
+        return false;
+    showError(tr("The file is larger than the largest page (%1).").arg(SizeText::of(largest)));
+    return true;
 }
 
 QList<QLineEdit *> CommitWidget::requiredFields() const
@@ -304,10 +324,11 @@ void CommitWidget::networkMessage(const Message &answer)
     case Message::renameFile:
     case Message::deleteFile:
     case Message::revertFile:
-        if (answer.status == Message::done)
+        if (answer.status == Message::done) {
             accept();
-        else if (answer.status == Message::failed)
+        } else if (answer.status == Message::failed) {
             showRefusal(failureText(answer.type), answer.fileName);
+        }
         break;
     case Message::fileReceived:
         if (dialogKind == uploadDialog && !metaSent)
@@ -329,6 +350,11 @@ void CommitWidget::networkMessage(const Message &answer)
     default:
         break;
     }
+}
+
+void CommitWidget::serverUnreachable()
+{
+    showError(tr("The server could not be reached."));
 }
 
 // A delete, rename or revert works on a page the server has; it answers "not found"

@@ -78,6 +78,8 @@ public Q_SLOTS:
     void chooseFile();
     void commitValidation();
     void networkMessage(const Message &answer);
+    // The commit got no answer; the dialog stays open for another try.
+    void serverUnreachable();
 
 private:
     void setUpTexts();
@@ -91,6 +93,7 @@ private:
     void showKindFields();
     QList<QLineEdit *> requiredFields() const;
     void prepareMessage();
+    bool refusesOversizedContent();
     void sendCommit();
     void sendMetaPage();
     QString metaPageText() const;

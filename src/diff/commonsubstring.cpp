@@ -4,17 +4,21 @@
 
 namespace {
 
-void extendRight(QStringView a, QStringView b, CommonSubstring &common)
+// Returns the characters it compared.
+qint64 extendRight(QStringView a, QStringView b, CommonSubstring &common)
 {
+    const int before = common.length;
     while (common.olderStart + common.length < a.size() && common.newerStart + common.length < b.size()
            && a[common.olderStart + common.length] == b[common.newerStart + common.length])
         ++common.length;
+    return common.length - before + 1;
 }
 
 // Steps the longest suffix of what was read that occurs in the first limit characters
-// of the automaton's text.
-void step(const SuffixAutomaton &automaton, char16_t c, int limit, int &state, int &matched)
+// of the automaton's text. Counts each state it visits in steps.
+void step(const SuffixAutomaton &automaton, char16_t c, int limit, int &state, int &matched, qint64 &steps)
 {
+    ++steps;
     if (!automaton.hasCharacter(c)) {
         state = SuffixAutomaton::root;
         matched = 0;
@@ -33,6 +37,7 @@ void step(const SuffixAutomaton &automaton, char16_t c, int limit, int &state, i
         }
         state = automaton.link(state);
         matched = automaton.length(state);
+        ++steps;
     }
 }
 
@@ -63,7 +68,7 @@ CommonSubstring CommonSubstringFinder::find(int olderStart, int olderLength, int
                                  olderAt, newerAt)) {
             common = {olderAt - olderStart, newerAt - newerStart, bound};
             if (common.length == lengthCap)
-                extendRight(a, b, common);
+                steps += extendRight(a, b, common);
             return common;
         }
     }
@@ -79,7 +84,7 @@ CommonSubstring CommonSubstringFinder::find(int olderStart, int olderLength, int
         common = readOlderAlongNewer(a, newerLength);
     }
     if (common.length == lengthCap)
-        extendRight(a, b, common);
+        steps += extendRight(a, b, common);
     return common;
 }
 
@@ -95,6 +100,8 @@ const WindowIndex *CommonSubstringFinder::indexFor(int length, int newerStart, i
         return passageIndex.get();
     if (!tiesLikely)
         return nullptr;
+    if (passageIndex)
+        steps += passageIndex->windowsVisited();
     passageIndex = std::make_unique<WindowIndex>(older, newer, length, newerStart, newerEnd);
     return passageIndex.get();
 }
@@ -107,6 +114,7 @@ bool CommonSubstringFinder::builtFor(Side side, int start, int length) const
 void CommonSubstringFinder::buildFor(Side side, QStringView passage, int start)
 {
     automaton.build(passage);
+    steps += passage.size();
     builtSide = side;
     builtStart = start;
     builtLength = int(passage.size());
@@ -123,7 +131,7 @@ CommonSubstring CommonSubstringFinder::readOlderAlongNewer(QStringView a, int ne
     int bestEnd = 0;
     int bestState = SuffixAutomaton::root;
     for (int i = 0; i < a.size() && best < lengthCap; ++i) {
-        step(automaton, a[i].unicode(), newerLimit, state, matched);
+        step(automaton, a[i].unicode(), newerLimit, state, matched, steps);
         if (matched > best) {
             best = matched;
             bestEnd = i + 1;
@@ -145,7 +153,7 @@ CommonSubstring CommonSubstringFinder::readNewerAlongOlder(QStringView b, int ol
     int matched = 0;
     CommonSubstring best;
     for (int j = 0; j < b.size(); ++j) {
-        step(automaton, b[j].unicode(), olderLimit, state, matched);
+        step(automaton, b[j].unicode(), olderLimit, state, matched, steps);
         const int length = std::min(matched, lengthCap);
         if (length == 0 || length < best.length)
             continue;
@@ -154,6 +162,12 @@ CommonSubstring CommonSubstringFinder::readNewerAlongOlder(QStringView b, int ol
             best = {start, j + 1 - length, length};
     }
     return best;
+}
+
+qint64 CommonSubstringFinder::stepsTaken() const
+{
+    return steps + automaton.linksFollowed() + (capIndex ? capIndex->windowsVisited() : 0)
+           + (passageIndex ? passageIndex->windowsVisited() : 0);
 }
 
 CommonSubstring findCommonSubstring(QStringView older, QStringView newer, int lengthCap)

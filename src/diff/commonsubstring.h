@@ -44,6 +44,9 @@ public:
     // that a substring of exactly that length is likely.
     CommonSubstring find(int olderStart, int olderLength, int newerStart, int newerLength, int bound,
                          bool tiesLikely = false);
+    // The characters, states and windows visited by all finds so far: the work done,
+    // which grows linearly with the passages.
+    qint64 stepsTaken() const;
 
 private:
     enum class Side { None, Older, Newer };
@@ -63,6 +66,7 @@ private:
     int builtLength = 0;
     std::unique_ptr<WindowIndex> capIndex;
     std::unique_ptr<WindowIndex> passageIndex;
+    mutable qint64 steps = 0;
 };
 
 // The same for two whole texts.

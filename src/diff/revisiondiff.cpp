@@ -28,12 +28,6 @@ int commonSuffixLength(QStringView a, QStringView b, int limit)
     return length;
 }
 
-void escape(QString &text)
-{
-    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-}
-
 void colourRuns(QString &text)
 {
     const QStringView view(text);
@@ -85,44 +79,49 @@ void replaceBreakRuns(QString &text, bool blankLines)
     text = result;
 }
 
-} // namespace
-
-void markDifferences(QString &older, QString &newer, int lengthCap)
+// Marks the differences of the texts a and b into out.
+void markInto(const QString &a, const QString &b, int lengthCap, MarkedTexts &out)
 {
-    const QString a = older;
-    const QString b = newer;
     const int shorter = int(std::min(a.size(), b.size()));
     const int prefix = commonPrefixLength(a, b);
     const int suffixLimit = prefix >= 1 ? shorter - prefix - 1 : shorter - 3;
     const int suffix = suffixLimit >= 1 ? commonSuffixLength(a, b, suffixLimit) : 0;
 
+    if (prefix >= 1) {
+        out.addRun({}, {});
+        out.addUnchanged(QStringView(a).left(prefix), QStringView(b).left(prefix));
+    }
+    RunSplitter splitter(a, b, lengthCap);
+    splitter.split(prefix, int(a.size()) - prefix - suffix, prefix, int(b.size()) - prefix - suffix, out);
+    if (suffix >= 1) {
+        out.addUnchanged(QStringView(a).right(suffix), QStringView(b).right(suffix));
+        out.addRun({}, {});
+    }
+}
+
+// The texts marked anew, their passages written in the given form.
+void markAnew(QString &older, QString &newer, int lengthCap, MarkedTexts::Passages passages)
+{
+    const QString a = older;
+    const QString b = newer;
     older.clear();
     newer.clear();
     older.reserve(a.size() + 16);
     newer.reserve(b.size() + 16);
-    if (prefix >= 1) {
-        const QStringView beginning = QStringView(a).left(prefix);
-        for (QString *text : {&older, &newer}) {
-            *text += QLatin1String("><");
-            *text += beginning;
-        }
-    }
-    RunSplitter splitter(a, b, lengthCap);
-    splitter.split(prefix, int(a.size()) - prefix - suffix, prefix, int(b.size()) - prefix - suffix, older, newer);
-    if (suffix >= 1) {
-        const QStringView end = QStringView(a).right(suffix);
-        for (QString *text : {&older, &newer}) {
-            *text += end;
-            *text += QLatin1String("><");
-        }
-    }
+    MarkedTexts out(older, newer, passages);
+    markInto(a, b, lengthCap, out);
+}
+
+} // namespace
+
+void markDifferences(QString &older, QString &newer, int lengthCap)
+{
+    markAnew(older, newer, lengthCap, MarkedTexts::Passages::AsWritten);
 }
 
 void diffTexts(QString &older, QString &newer)
 {
-    escape(older);
-    escape(newer);
-    markDifferences(older, newer);
+    markAnew(older, newer, diffLengthCap, MarkedTexts::Passages::HtmlEscaped);
     colourRuns(older);
     colourRuns(newer);
     for (QString *text : {&older, &newer}) {

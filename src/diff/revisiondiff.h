@@ -4,9 +4,8 @@
 #include <QString>
 
 // Character-based comparison of two revisions of a page. A changed passage ("run") is
-// written between '>' and '<'; the texts are escaped first, so that no other '>' or '<'
-// is left. Both texts always hold the same number of runs, run k of one paired with run
-// k of the other.
+// written between '>' and '<'. Both texts always hold the same number of runs, run k of
+// one paired with run k of the other.
 
 // Candidate lengths of a common substring start at this cap; a common substring of that
 // length is then extended as far as the texts agree.
@@ -20,8 +19,9 @@ inline constexpr int diffShortestSplit = 3;
 // Another cap than diffLengthCap serves to test the cap on short texts.
 void markDifferences(QString &older, QString &newer, int lengthCap = diffLengthCap);
 
-// Escapes both texts, marks their differences and turns them into HTML fragments with
-// the changed runs in red and the line breaks as <br />.
+// Marks the differences of both texts as written, escaping their passages for HTML, and
+// turns them into HTML fragments with the changed runs in red and the line breaks as
+// <br />.
 void diffTexts(QString &older, QString &newer);
 
 // The revision number of an old-revision page name ("en/A>old3" gives 3), or -1.

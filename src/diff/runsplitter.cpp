@@ -9,23 +9,21 @@ RunSplitter::RunSplitter(QStringView older, QStringView newer, int lengthCap)
 {
 }
 
-void RunSplitter::split(int olderStart, int olderLength, int newerStart, int newerLength, QString &olderOut,
-                        QString &newerOut)
+void RunSplitter::split(int olderStart, int olderLength, int newerStart, int newerLength, MarkedTexts &out)
 {
     pending.push_back({false, olderStart, olderLength, newerStart, newerLength, lengthCap, false});
     while (!pending.empty()) {
         const Piece piece = pending.back();
         pending.pop_back();
-        if (piece.common) {
-            olderOut += older.mid(piece.olderStart, piece.olderLength);
-            newerOut += newer.mid(piece.newerStart, piece.newerLength);
-        } else {
-            splitOnce(piece, olderOut, newerOut);
-        }
+        if (piece.common)
+            out.addUnchanged(older.mid(piece.olderStart, piece.olderLength),
+                             newer.mid(piece.newerStart, piece.newerLength));
+        else
+            splitOnce(piece, out);
     }
 }
 
-void RunSplitter::splitOnce(const Piece &run, QString &olderOut, QString &newerOut)
+void RunSplitter::splitOnce(const Piece &run, MarkedTexts &out)
 {
     CommonSubstring common;
     // Only a substring of the cap length is extended, so a bound below the shortest
@@ -35,12 +33,7 @@ void RunSplitter::splitOnce(const Piece &run, QString &olderOut, QString &newerO
         common = finder.find(run.olderStart, run.olderLength, run.newerStart, run.newerLength, run.bound,
                              run.tiesLikely);
     if (common.length < diffShortestSplit) {
-        olderOut += QLatin1Char('>');
-        olderOut += older.mid(run.olderStart, run.olderLength);
-        olderOut += QLatin1Char('<');
-        newerOut += QLatin1Char('>');
-        newerOut += newer.mid(run.newerStart, run.newerLength);
-        newerOut += QLatin1Char('<');
+        out.addRun(older.mid(run.olderStart, run.olderLength), newer.mid(run.newerStart, run.newerLength));
         return;
     }
     // The runs after the common substring have none longer than it was before its

@@ -2,6 +2,7 @@
 #define TAVIK_RUNSPLITTER_H
 
 #include "diff/commonsubstring.h"
+#include "diff/markedtexts.h"
 
 #include <QString>
 #include <QStringView>
@@ -10,17 +11,17 @@
 
 // Splits a pair of changed runs of an older and a newer text around their common
 // substring, and the runs on either side of it again, until no pair has a common
-// substring long enough; writes the marked runs ('>' ... '<') and the unchanged
-// passages between them.
+// substring long enough; writes the marked runs and the unchanged passages between them.
 class RunSplitter
 {
 public:
     RunSplitter(QStringView older, QStringView newer, int lengthCap);
 
     // Splits older[olderStart, +olderLength) against newer[newerStart, +newerLength) and
-    // appends the result to the two outputs.
-    void split(int olderStart, int olderLength, int newerStart, int newerLength, QString &olderOut,
-               QString &newerOut);
+    // adds the result to the marked texts.
+    void split(int olderStart, int olderLength, int newerStart, int newerLength, MarkedTexts &out);
+    // The work of all splits so far, counted as CommonSubstringFinder counts it.
+    qint64 stepsTaken() const { return finder.stepsTaken(); }
 
 private:
     // A pair of runs still to be split, or an unchanged passage.
@@ -37,7 +38,7 @@ private:
         bool tiesLikely = false;
     };
 
-    void splitOnce(const Piece &run, QString &olderOut, QString &newerOut);
+    void splitOnce(const Piece &run, MarkedTexts &out);
 
     QStringView older;
     QStringView newer;

@@ -64,8 +64,10 @@ void SuffixAutomaton::build(QStringView text)
 
 int SuffixAutomaton::ancestorOfLength(int state, int length) const
 {
-    while (link(state) >= 0 && this->length(link(state)) >= length)
+    while (link(state) >= 0 && this->length(link(state)) >= length) {
         state = link(state);
+        ++followed;
+    }
     return state;
 }
 

@@ -35,6 +35,8 @@ public:
     int firstEnd(int state) const { return states[size_t(state)].firstEnd; }
     // The state holding the suffix of the given length of the state's longest string.
     int ancestorOfLength(int state, int length) const;
+    // The links followed by ancestorOfLength since the automaton was made.
+    qint64 linksFollowed() const { return followed; }
 
 private:
     struct State
@@ -83,6 +85,7 @@ private:
     size_t mask = 0;
     int shift = 0;
     int last = 0;
+    mutable qint64 followed = 0;
 };
 
 #endif

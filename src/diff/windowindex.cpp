@@ -52,6 +52,7 @@ WindowIndex::WindowIndex(QStringView older, QStringView newer, int windowLength,
     filterShift = 64 - filterBits;
     filter.assign((size_t(1) << filterBits) / 64, 0);
     bucketStarts.assign((size_t(1) << bucketBits) + 1, 0);
+    visited = count;
     if (count == 0)
         return;
 
@@ -102,6 +103,7 @@ bool WindowIndex::matchInBucket(int olderAt, std::uint64_t hash, int newerStart,
     const Window *at = std::lower_bound(windows.data() + bucketStarts[bucket], end, newerStart,
                                         [](const Window &window, int position) { return window.position < position; });
     for (; at != end && at->position <= lastNewer; ++at) {
+        ++visited;
         if (at->tag == tagOf(hash) && sameWindow(olderAt, at->position)) {
             newerAt = at->position;
             return true;
@@ -119,6 +121,7 @@ bool WindowIndex::firstMatch(int olderStart, int olderEnd, int newerStart, int n
         return false;
     RollingHash hash(older, length, olderStart);
     for (int s = olderStart; s <= lastOlder; ++s, hash.advance()) {
+        ++visited;
         if (mayHold(hash.value()) && matchInBucket(s, hash.value(), newerStart, lastNewer, newerAt)) {
             olderAt = s;
             return true;

@@ -23,6 +23,9 @@ public:
     // first occurrence there.
     bool firstMatch(int olderStart, int olderEnd, int newerStart, int newerEnd, int &olderAt,
                     int &newerAt) const;
+    // The windows of either text hashed or compared since the index was made, its own
+    // included: the work it has done.
+    qint64 windowsVisited() const { return visited; }
 
 private:
     // One window of the newer text; a bucket lists its windows by position.
@@ -65,6 +68,7 @@ private:
     std::vector<std::uint64_t> filter;
     int bucketShift = 0;
     int filterShift = 0;
+    mutable qint64 visited = 0;
 };
 
 #endif

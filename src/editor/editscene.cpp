@@ -119,13 +119,14 @@ void EditScene::prepareTools()
     updateEditRect();
 }
 
+// Sprites selected before a test are still selected after it.
 void EditScene::showSprites(bool returningFromTest)
 {
     if (returningFromTest)
         endTest();
     else
         rebuildFromLevel();
-    clearCurrentSprite();
+    showSelection();
 }
 
 void EditScene::createUndoActions()
@@ -212,11 +213,6 @@ void EditScene::endTest()
     if (table)
         table->setEnabled(true);
     level->setInstancesFromItems(spriteRecords());
-}
-
-void EditScene::clearCurrentSprite()
-{
-    parameters->forgetSprite();
 }
 
 QList<SpriteParameter> EditScene::spriteRecords() const
@@ -501,7 +497,7 @@ void EditScene::spriteBarClicked(int spriteIndex)
 void EditScene::selectMoveMode()
 {
     adding->setActive(false);
-    parameters->showLevelData();
+    showSelection();
     adding->setCursorImage(QString());
 }
 
@@ -726,12 +722,17 @@ void EditScene::removeCurrentSprite()
     edits.endMacro();
 }
 
-// The table shows the selection. An empty one also forgets the current sprite, so that
-// Delete never removes a sprite that is not selected.
 void EditScene::editSelectionChanged()
 {
     if (adding->isActive() || !view->isEditMode())
         return;
+    showSelection();
+}
+
+// The table shows the selection. An empty one also forgets the current sprite, so that
+// Delete never removes a sprite that is not selected.
+void EditScene::showSelection()
+{
     const QList<Sprite *> selection = selectedSprites();
     if (!selection.isEmpty()) {
         showSprite(selection.first(), selection.first()->getParameter());

@@ -88,7 +88,6 @@ public:
 
     // Replaces every sprite by those of the level's instances.
     void rebuildFromLevel();
-    void clearCurrentSprite();
     QList<Sprite *> sprites() const;
 
     void buildSpriteToolBar();
@@ -155,6 +154,7 @@ private Q_SLOTS:
     void spriteMoved(SpriteParameter parameter);
     void updateKindImage(int index, const SpriteKind &kind);
     void editSelectionChanged();
+    void showSelection();
     void pushSpriteEdit(Sprite *sprite, const SpriteParameter &before,
                         const SpriteParameter &after);
     void pushSpritesEdit(const QList<SpriteChange> &changes);

@@ -6,8 +6,11 @@
 #include <QCloseEvent>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -75,15 +78,22 @@ bool isKeptInString(QChar character)
            || code == u'/' || code == u'-';
 }
 
-QByteArray filteredString(const QString &text)
+// The first character of text that a string value cannot carry, or a null character.
+QChar firstUnkeptCharacter(const QString &text)
 {
-    QString kept;
     for (const QChar character : text) {
-        if (isKeptInString(character))
-            kept.append(character);
+        if (!isKeptInString(character))
+            return character;
     }
-    return kept.toLatin1();
+    return QChar();
 }
+
+QString characterName(QChar character)
+{
+    return character.isSpace() ? ParameterWidget::tr("a space") : QStringLiteral("\"%1\"").arg(character);
+}
+
+const QBrush refusedBackground(QColor(255, 220, 220));
 
 } // namespace
 
@@ -176,14 +186,42 @@ void ParameterWidget::readRow(TokenString &text, int row)
     QByteArray value;
     text >> value;
     values.append(value);
+    clearRefusal(row);
+    showValue(row, value);
+}
+
+void ParameterWidget::showValue(int row, const QByteArray &value)
+{
     QTableWidgetItem *item = table->item(row, valueColumn);
-    item->setToolTip(descriptors.at(row).description);
     if (descriptors.at(row).type == ParameterType::boolean) {
-        const bool isTrue = !value.isEmpty() && value.at(0) == text.trueChar;
+        const bool isTrue = !value.isEmpty() && value.at(0) == tokens().trueChar;
         item->setText(isTrue ? QStringLiteral("true") : QStringLiteral("false"));
     } else {
         item->setText(QString::fromLatin1(value));
     }
+}
+
+void ParameterWidget::refuse(int row, const QString &reason)
+{
+    QTableWidgetItem *item = table->item(row, valueColumn);
+    acceptEdits = false;
+    showValue(row, values.at(row));
+    item->setToolTip(reason);
+    item->setBackground(refusedBackground);
+    acceptEdits = true;
+    // Said at once beside the cell, not only when the pointer rests on it.
+    const QRect cellRect = table->visualItemRect(item);
+    QToolTip::showText(table->viewport()->mapToGlobal(cellRect.bottomLeft()), reason, table->viewport(),
+                       cellRect);
+    emit valueRefused(row, reason);
+}
+
+void ParameterWidget::clearRefusal(int row)
+{
+    QTableWidgetItem *item = table->item(row, valueColumn);
+    item->setToolTip(descriptors.at(row).description);
+    if (descriptors.at(row).editable)
+        item->setData(Qt::BackgroundRole, QVariant());
 }
 
 void ParameterWidget::blankRow(int row, const QString &note)
@@ -202,8 +240,18 @@ void ParameterWidget::itemHasChanged(QTableWidgetItem *senderItem)
     if (!acceptEdits)
         return;
     const int row = editedRow(senderItem);
-    if (row >= 0)
-        values[row] = typedValue(row);
+    if (row >= 0) {
+        QByteArray value;
+        QString reason;
+        if (!typedValue(row, &value, &reason)) {
+            refuse(row, reason);
+            return;
+        }
+        acceptEdits = false;
+        clearRefusal(row);
+        acceptEdits = true;
+        values[row] = value;
+    }
     TokenString text = tokens();
     for (const QByteArray &value : std::as_const(values))
         text << value;
@@ -219,29 +267,56 @@ int ParameterWidget::editedRow(const QTableWidgetItem *item) const
     return row < values.size() ? row : -1;
 }
 
-// The cell's text converted to the row's type, without its end character.
-QByteArray ParameterWidget::typedValue(int row) const
+// Spaces around the text are not part of the value.
+bool ParameterWidget::typedValue(int row, QByteArray *value, QString *reason) const
 {
-    const QString cell = table->item(row, valueColumn)->text();
-    TokenString value = tokens();
-    value << TokenOption("UF");
+    const QString cell = table->item(row, valueColumn)->text().trimmed();
+    TokenString text = tokens();
+    text << TokenOption("UF");
+    bool held = true;
     switch (descriptors.at(row).type) {
     case ParameterType::boolean:
-        value << (cell == QLatin1String("true"));
+        held = cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+               || cell.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+        if (held)
+            text << (cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        else
+            *reason = tr("Type true or false.");
         break;
-    case ParameterType::integer:
-        // Not QVariant::toInt: in Qt 6 it wraps numbers beyond the int range instead of
-        // giving 0. Both agree on every other text.
-        value << cell.toInt();
-        break;
-    case ParameterType::real:
-        value << cell.toDouble();
-        break;
-    case ParameterType::string:
-        value << filteredString(cell);
+    case ParameterType::integer: {
+        const int number = cell.toInt(&held);
+        if (held)
+            text << number;
+        else
+            *reason = tr("\"%1\" is not a whole number from %2 to %3.")
+                          .arg(cell)
+                          .arg(std::numeric_limits<int>::min())
+                          .arg(std::numeric_limits<int>::max());
         break;
     }
-    return value.internalString;
+    case ParameterType::real: {
+        const double number = cell.toDouble(&held);
+        held = held && std::isfinite(number);
+        if (held)
+            text << number;
+        else
+            *reason = tr("\"%1\" is not a number.").arg(cell);
+        break;
+    }
+    case ParameterType::string: {
+        const QChar unkept = firstUnkeptCharacter(cell);
+        held = unkept.isNull();
+        if (held)
+            text << cell.toLatin1();
+        else
+            *reason = tr("A name cannot hold %1: it may hold letters a to z, digits and . _ # / -")
+                          .arg(characterName(unkept));
+        break;
+    }
+    }
+    if (held)
+        *value = text.internalString;
+    return held;
 }
 
 void ParameterWidget::closeEvent(QCloseEvent *event)

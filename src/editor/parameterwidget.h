@@ -18,7 +18,9 @@ class TokenString;
 // A three-column table (name, type, value) of the values of one parameter text. The
 // descriptors say what each row is; the option string sets the value end character.
 // A user edit emits the whole table as a parameter text again: the edited value as
-// typed, converted to its row's type, and every other value exactly as it was read.
+// typed, in its row's type, and every other value exactly as it was read. A typed value
+// that its row cannot hold (a number that is none, a name with a character the level file
+// cannot carry) is refused: the cell shows its value again, and its tool tip says why.
 // Closing the widget only hides it; the next setContent shows it again where it was.
 class ParameterWidget : public QWidget
 {
@@ -44,6 +46,8 @@ Q_SIGNALS:
     void contentChanged(const QByteArray &text);
     // Right after contentChanged: the row the user edited, -1 for none.
     void valueEdited(int row, const QByteArray &text);
+    // A typed value was refused; nothing was emitted.
+    void valueRefused(int row, const QString &reason);
 
 public Q_SLOTS:
     void itemHasChanged(QTableWidgetItem *senderItem);
@@ -59,7 +63,12 @@ private:
     void readRow(TokenString &text, int row);
     void blankRow(int row, const QString &note);
     int editedRow(const QTableWidgetItem *item) const;
-    QByteArray typedValue(int row) const;
+    // The cell's text in the row's type, without its end character; false, with the
+    // reason, when the row cannot hold it.
+    bool typedValue(int row, QByteArray *value, QString *reason) const;
+    void showValue(int row, const QByteArray &value);
+    void refuse(int row, const QString &reason);
+    void clearRefusal(int row);
 
     bool acceptEdits = false;
     QByteArray optionString;

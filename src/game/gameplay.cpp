@@ -2,6 +2,7 @@
 
 #include "game/sprite.h"
 #include "game/windowrect.h"
+#include "store/pagename.h"
 
 #include <QGraphicsScene>
 
@@ -171,7 +172,7 @@ void GamePlay::deleteAllSprites()
 
 void GamePlay::carryOrResetScore()
 {
-    if (levelName == carriedLevelName) {
+    if (PageName(levelName) == PageName(carriedLevelName)) {
         setScore(carriedScore);
     } else {
         carriedLevelName = QString();

@@ -3,6 +3,7 @@
 #include "audio/quicktimer.h"
 #include "audio/soundengine.h"
 #include "game/energybar.h"
+#include "game/gamefonts.h"
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
 #include "game/windowrect.h"
@@ -13,7 +14,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFont>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLabel>
@@ -573,10 +573,7 @@ void GameWidget::createPauseLabel()
     pauseLabel = new QLabel(viewport());
     pauseLabel->setObjectName(QStringLiteral("pauseLabel"));
     pauseLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = pauseLabel->font();
-    font.setPixelSize(48);
-    font.setBold(true);
-    pauseLabel->setFont(font);
+    pauseLabel->setFont(GameFonts::pause());
     pauseLabel->setStyleSheet(QStringLiteral(
         "QLabel { color: white; background-color: rgba(0, 0, 0, 160); padding: 12px 32px; }"));
     pauseLabel->hide();

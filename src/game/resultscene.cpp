@@ -1,8 +1,8 @@
 #include "game/resultscene.h"
 
+#include "game/gamefonts.h"
 #include "game/windowrect.h"
 
-#include <QFont>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -15,17 +15,6 @@ const QPointF playPlace(-150, -80);
 const QPointF quitPlace(-150, 0);
 // Keeps the parts this far from the window's right edge when they would pass it.
 const qreal rightMargin = 10.0;
-
-// Where "Lucida Console" is missing, the font matcher takes the system's monospace
-// family at the same size and weight instead of a wider proportional one, so that the
-// sixteen-character labels keep about the width they were laid out for.
-QFont resultFont()
-{
-    QFont font(QStringLiteral("Lucida Console"), 32, QFont::Bold);
-    font.setStyleHint(QFont::Monospace);
-    font.setItalic(false);
-    return font;
-}
 
 // The proxy keeps the size limits it took from the widget before: it would not follow a
 // widget that shrinks below them and would show an empty strip beside it.
@@ -116,7 +105,7 @@ QPushButton *ResultScene::quitButton() const
 QLabel *ResultScene::addLabel(const QPointF &place)
 {
     auto *label = new QLabel(QStringLiteral("AAAAAAAAAAAAAAAA"));
-    label->setFont(resultFont());
+    label->setFont(GameFonts::result());
     fitToText(label);
     addWidget(label);
     keepInsideWindow(label, place);
@@ -126,7 +115,7 @@ QLabel *ResultScene::addLabel(const QPointF &place)
 QPushButton *ResultScene::addButton(const QPointF &place)
 {
     auto *button = new QPushButton;
-    button->setFont(resultFont());
+    button->setFont(GameFonts::result());
     addWidget(button)->setPos(place);
     return button;
 }

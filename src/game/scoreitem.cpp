@@ -1,9 +1,9 @@
 #include "game/scoreitem.h"
 
+#include "game/gamefonts.h"
 #include "game/windowrect.h"
 
 #include <QBrush>
-#include <QFont>
 
 namespace {
 
@@ -15,9 +15,7 @@ const qreal topOffset = 13.0;
 
 ScoreItem::ScoreItem()
 {
-    QFont font(QStringLiteral("Times"), 16, QFont::Bold);
-    font.setItalic(false);
-    setFont(font);
+    setFont(GameFonts::score());
     setZValue(overlayZ);
     setBrush(QBrush(Qt::yellow));
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/pagecommits.h"
 
 #include "client/clientobject.h"
+#include "client/commitjob.h"
 #include "client/commitwidget.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -15,21 +16,58 @@ PageCommits::PageCommits(LocalStore &cache, ClientObject &client, QWidget *dialo
 bool PageCommits::runDialog(CommitWidget &dialog, const Page &page)
 {
     target = page;
-    connect(&dialog, &CommitWidget::askCommit, this, &PageCommits::send);
-    connect(&client, &ClientObject::networkMessage, &dialog, &CommitWidget::networkMessage);
+    connect(&dialog, &CommitWidget::askCommit, this,
+            [this, &dialog](const Message &message) { send(message, dialog); });
     dialog.setUserOnServer(page.userName, page.serverName);
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    dropCommit();
+    return accepted;
 }
 
-void PageCommits::send(const Message &message)
+void PageCommits::send(const Message &message, CommitWidget &dialog)
 {
     Message commit = message;
     if (commit.type == Message::deleteFile || commit.type == Message::renameFile
         || commit.type == Message::revertFile)
         commit.fileName = target.path;
     if (!commit.fileName.isEmpty())
-        commit.fileName.remove(QLatin1Char(' '));
-    client.addMessageAndConnect(commit, target.serverName);
+        commit.fileName = storedPageName(commit.fileName);
+    dropCommit();
+    auto *job = new CommitJob(cache, commit, target.serverName, this);
+    if (client.isUserSet())
+        job->setUser(client.userName(), client.password());
+    connect(job, &CommitJob::result, this, [this, &dialog](CommitJob *ended) { commitEnded(ended, dialog); });
+    connect(job, &CommitJob::permanentStatusMessage, this, &PageCommits::permanentStatusMessage);
+    connect(job, &CommitJob::temporaryStatusMessage, this, &PageCommits::temporaryStatusMessage);
+    connect(job, &CommitJob::transferProgress, this, &PageCommits::transferProgress);
+    connect(job, &CommitJob::transferEnded, this, &PageCommits::transferEnded);
+    runningCommit = job;
+    job->start();
+}
+
+void PageCommits::commitEnded(CommitJob *job, CommitWidget &dialog)
+{
+    job->deleteLater();
+    if (job != runningCommit)
+        return;
+    runningCommit = nullptr;
+    if (job->reachedServer()) {
+        dialog.networkMessage(job->answer());
+        return;
+    }
+    Q_EMIT temporaryStatusMessage(tr("The server could not be reached."));
+    dialog.serverUnreachable();
+}
+
+void PageCommits::dropCommit()
+{
+    if (!runningCommit)
+        return;
+    QObject::disconnect(runningCommit, nullptr, this, nullptr);
+    runningCommit->cancel();
+    runningCommit->deleteLater();
+    runningCommit = nullptr;
+    Q_EMIT transferEnded();
 }
 
 bool PageCommits::save(const Page &page, bool levelStaysOpen)

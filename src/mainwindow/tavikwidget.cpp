@@ -108,6 +108,18 @@ bool asksEditor(const QUrl &url)
     return queryValue(url, actionItem) == QLatin1String("edit") && !opensAsLevel(url, withoutLeadingSlash(url.path()));
 }
 
+// The page as the server stores it, so that the window shows, caches and asks the same
+// name a commit of it goes to.
+QUrl withStoredPageName(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.contains(QLatin1Char(' ')))
+        return url;
+    QUrl stored = url;
+    stored.setPath(storedPageName(path), QUrl::DecodedMode);
+    return stored;
+}
+
 QUrl withoutQuery(const QUrl &url)
 {
     QUrl page = url;
@@ -124,13 +136,14 @@ bool hasNoMetaPage(const QString &path)
 }
 
 // The address as a person would type it: the page name unescaped
-// ("tvk://host/en/Homepage>talk"), but for the characters that would end the path.
-// A search page shows its name, whose "%" escapes hold its terms.
+// ("tvk://host/en/Homepage>talk"), but for the characters that would end the path. A
+// search page shows its terms so too ("tvk://host/virtual/search/flying saucers"), not
+// the "%" escapes of its name.
 QString displayedAddress(const QUrl &url)
 {
     QString path = url.path(QUrl::FullyDecoded);
     if (isSearchPage(path))
-        return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) + path;
+        path = QLatin1Char('/') + PageNames::searchPrefix + searchTerms(path);
     path.replace(QLatin1Char('%'), QLatin1String("%25"))
         .replace(QLatin1Char('?'), QLatin1String("%3F"))
         .replace(QLatin1Char('#'), QLatin1String("%23"));
@@ -309,13 +322,17 @@ void TavikWidget::setUpConnections()
     connect(gameWidget, &GameWidget::askPage, this, &TavikWidget::gamePageAsked);
     connect(gameWidget, &GameWidget::gameTestFinished, this, &TavikWidget::closeGameTestMode);
 
-    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::commitConnectionFailed);
+    connect(clientObject, &ClientObject::connectionError, this, &TavikWidget::loginConnectionFailed);
     connect(clientObject, &ClientObject::permanentStatusMessage, this,
             &TavikWidget::setPermanentStatusMessage);
     connect(clientObject, &ClientObject::temporaryStatusMessage, this,
             &TavikWidget::setTemporaryStatusMessage);
     connect(clientObject, &ClientObject::transferProgress, transferProgress, &TransferProgressBar::showProgress);
     connect(clientObject, &ClientObject::transferEnded, transferProgress, &TransferProgressBar::transferEnded);
+    connect(commits, &PageCommits::permanentStatusMessage, this, &TavikWidget::setPermanentStatusMessage);
+    connect(commits, &PageCommits::temporaryStatusMessage, this, &TavikWidget::setTemporaryStatusMessage);
+    connect(commits, &PageCommits::transferProgress, transferProgress, &TransferProgressBar::showProgress);
+    connect(commits, &PageCommits::transferEnded, transferProgress, &TransferProgressBar::transferEnded);
 }
 
 void TavikWidget::setUpShortcuts()
@@ -372,7 +389,7 @@ void TavikWidget::setUpSound()
 
 void TavikWidget::addressBarChanged()
 {
-    pageAsked(typedAddress(addressBar->text()));
+    pageAsked(typedAddress(addressBar->text(), currentUrl));
 }
 
 void TavikWidget::addressBarTextEdited()
@@ -401,7 +418,7 @@ void TavikWidget::pageAsked(const QUrl &url)
     if (!leaveCurrentMode())
         return;
     const bool startEditing = asksEditor(url);
-    const QUrl page = startEditing ? withoutQuery(url) : url;
+    const QUrl page = withStoredPageName(startEditing ? withoutQuery(url) : url);
     pushOnHistory(page);
     setUrl(page);
     editWhenShown = startEditing;
@@ -751,9 +768,9 @@ void TavikWidget::setOffline(bool value)
     }
 }
 
-// The failed conversation carried a commit or a login, whose dialog is still open.
+// The failed conversation carried a login, whose dialog is still open.
 // What is shown or edited stays as it is.
-void TavikWidget::commitConnectionFailed()
+void TavikWidget::loginConnectionFailed()
 {
     setTemporaryStatusMessage(tr("The server could not be reached."));
 }
@@ -1063,7 +1080,7 @@ void TavikWidget::showCommittedPage(const QString &pageName)
 void TavikWidget::sendAccountMessage(const Message &message)
 {
     Message account = message;
-    account.fileName.remove(QLatin1Char(' '));
+    account.fileName = storedPageName(account.fileName);
     clientObject->addMessageAndConnect(account, serverName(currentUrl));
 }
 

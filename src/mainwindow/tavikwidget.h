@@ -135,7 +135,7 @@ private Q_SLOTS:
     void searchAsked();
     void saveShortcutPressed();
     void loadFinished();
-    void commitConnectionFailed();
+    void loginConnectionFailed();
     void sendAccountMessage(const Message &message);
 
 protected:

@@ -1,13 +1,6 @@
 #include "mainwindow/transferprogressbar.h"
 
-#include <QLocale>
-
-namespace {
-
-constexpr double kilobyte = 1024.0;
-constexpr double megabyte = 1024.0 * 1024.0;
-
-} // namespace
+#include "client/sizetext.h"
 
 TransferProgressBar::TransferProgressBar(QWidget *parent) : QProgressBar(parent)
 {
@@ -15,15 +8,6 @@ TransferProgressBar::TransferProgressBar(QWidget *parent) : QProgressBar(parent)
     setTextVisible(true);
     setMaximumWidth(220);
     hide();
-}
-
-QString TransferProgressBar::sizeText(qint64 bytes)
-{
-    const QLocale locale;
-    // Megabytes from a thousand kilobytes on: the text stays short and ungrouped.
-    if (bytes < 1000 * kilobyte)
-        return tr("%1 kB").arg(locale.toString(bytes / kilobyte, 'f', 1));
-    return tr("%1 MB").arg(locale.toString(bytes / megabyte, 'f', 1));
 }
 
 void TransferProgressBar::showProgress(qint64 done, qint64 total)
@@ -37,7 +21,7 @@ void TransferProgressBar::showProgress(qint64 done, qint64 total)
     // The largest frame is a few megabytes: its size fits the bar's int range.
     setMaximum(int(total));
     // Computed here rather than from QProgressBar's placeholders, which count in units.
-    setFormat(tr("%1 of %2").arg(sizeText(done), sizeText(total)));
+    setFormat(tr("%1 of %2").arg(SizeText::of(done), SizeText::of(total)));
     setValue(int(qMin(done, total)));
 }
 

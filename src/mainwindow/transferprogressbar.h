@@ -17,9 +17,6 @@ public:
 
     explicit TransferProgressBar(QWidget *parent = nullptr);
 
-    // "512.0 kB", "2.0 MB": a size in the units the gauge shows.
-    static QString sizeText(qint64 bytes);
-
 public Q_SLOTS:
     void showProgress(qint64 done, qint64 total);
     void transferEnded();

@@ -142,9 +142,12 @@ void wrapLists(QString &text)
 
 void replaceHeadings(QString &text, int level)
 {
+    replaceHeadings(text, level, QStringLiteral("<h%1>").arg(level), QStringLiteral("</h%1>").arg(level));
+}
+
+void replaceHeadings(QString &text, int level, const QString &open, const QString &close)
+{
     const QStringView view(text);
-    const QString open = QStringLiteral("<h%1>").arg(level);
-    const QString close = QStringLiteral("</h%1>").arg(level);
     QString result;
     bool changed = false;
     int copied = 0;

@@ -16,13 +16,29 @@ bool webAddressColon(QStringView text, int colon)
     return colon + 2 < text.size() && text.at(colon + 1) == u'/' && text.at(colon + 2) == u'/';
 }
 
-void appendLink(QString &html, QStringView address, QStringView label)
+void appendLink(QString &html, QStringView address, QStringView label, LinkForm form = LinkForm::Html)
 {
+    if (form == LinkForm::Label) {
+        html += label;
+        return;
+    }
     html += QLatin1String("<a href=\"");
     html += address;
     html += QLatin1String("\">");
     html += label;
     html += QLatin1String("</a>");
+}
+
+// The text that escaped HTML stands for, so that a target is looked up as written.
+QString htmlUnescaped(QStringView html)
+{
+    QString text = html.toString();
+    if (!text.contains(u'&'))
+        return text;
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    return text.replace(QLatin1String("&amp;"), QLatin1String("&"));
 }
 
 QString imageHtml(QStringView linkText, const LocalStore &images)
@@ -38,7 +54,7 @@ QString imageHtml(QStringView linkText, const LocalStore &images)
     QString source;
     const bool resource = target.startsWith(u':');
     if (target.startsWith(u'/'))
-        source = images.localPath(target.toString(), PathOnly);
+        source = images.localPath(htmlUnescaped(target), PathOnly).toHtmlEscaped();
     else if (resource)
         source = target.toString();
     QString html = QLatin1String("<img src=\"") + source + QLatin1String("\">");
@@ -148,7 +164,28 @@ void replaceImages(QString &text, const LocalStore &images)
     text = result;
 }
 
-void replacePlainLinks(QString &text)
+void removeImages(QString &text)
+{
+    NamespacedLinkScanner scanner(text);
+    const QStringView view(text);
+    QString result;
+    int copied = 0;
+    for (NamespacedLink link = scanner.next(0); link.isValid();) {
+        if (!isImageLink(view, link)) {
+            link = scanner.next(link.start + 1);
+            continue;
+        }
+        result += view.mid(copied, link.start - copied);
+        copied = link.end();
+        link = scanner.next(copied);
+    }
+    if (copied == 0)
+        return;
+    result += view.mid(copied);
+    text = result;
+}
+
+void replacePlainLinks(QString &text, LinkForm form)
 {
     const QStringView view(text);
     CharacterSearch barOrBracket(view, u'|', u']');
@@ -164,7 +201,7 @@ void replacePlainLinks(QString &text)
         }
         const QStringView target = view.mid(start + 2, close - start - 2);
         result += view.mid(copied, start - copied);
-        appendLink(result, target, target);
+        appendLink(result, target, target, form);
         copied = close + 2;
         start = text.indexOf(openBrackets, copied);
     }
@@ -174,7 +211,7 @@ void replacePlainLinks(QString &text)
     text = result;
 }
 
-void replaceLabelledLinks(QString &text)
+void replaceLabelledLinks(QString &text, LinkForm form)
 {
     const QStringView view(text);
     CharacterSearch firstEnd(view, u'|', u']');
@@ -191,7 +228,7 @@ void replaceLabelledLinks(QString &text)
             continue;
         }
         result += view.mid(copied, start - copied);
-        appendLink(result, view.mid(start + 2, bar - start - 2), view.mid(bar + 1, close - bar - 1));
+        appendLink(result, view.mid(start + 2, bar - start - 2), view.mid(bar + 1, close - bar - 1), form);
         copied = close + 2;
         start = text.indexOf(openBrackets, copied);
     }

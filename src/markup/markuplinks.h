@@ -52,12 +52,18 @@ private:
     CharacterSearch bracket;
 };
 
+// How a link is written out: as an HTML link, or as its label alone.
+enum class LinkForm { Html, Label };
+
 // [[Image:target|...]] -> the image element, its source the local file of the target in
-// images; other namespaced links stay.
+// images; other namespaced links stay. The text is HTML: the target's character
+// references are read before it is looked up.
 void replaceImages(QString &text, const LocalStore &images);
-// "\[\[([^]|]*)\]\]" -> "<a href=\"\1\">\1</a>"
-void replacePlainLinks(QString &text);
-// "\[\[([^]|]*)\|([^]|]*)\]\]" -> "<a href=\"\1\">\2</a>"
-void replaceLabelledLinks(QString &text);
+// Cuts out every [[Image:...]] link, found as replaceImages finds them.
+void removeImages(QString &text);
+// "\[\[([^]|]*)\]\]" -> "<a href=\"\1\">\1</a>", or "\1" as a label.
+void replacePlainLinks(QString &text, LinkForm form = LinkForm::Html);
+// "\[\[([^]|]*)\|([^]|]*)\]\]" -> "<a href=\"\1\">\2</a>", or "\2" as a label.
+void replaceLabelledLinks(QString &text, LinkForm form = LinkForm::Html);
 
 #endif

@@ -17,9 +17,9 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
             link = scanner.next(link.start + 1);
             continue;
         }
-        block += QLatin1String("<a href=\"/") + code + QLatin1Char('/');
-        block += link.rest(view);
-        block += QLatin1String("\">") + languageNames.value(code, code) + QLatin1String("</a><br/>");
+        block += QLatin1String("<a href=\"/") + code.toHtmlEscaped() + QLatin1Char('/');
+        block += link.rest(view).toString().toHtmlEscaped();
+        block += QLatin1String("\">") + languageNames.value(code, code).toHtmlEscaped() + QLatin1String("</a><br/>");
         rest += view.mid(copied, link.start - copied);
         copied = link.end();
         // Once the link is cut out, the search goes on where the text after it now starts.
@@ -33,8 +33,10 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
 }
 
 void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
-                const LocalStore &images)
+                const LocalStore &images, WrittenHtml writtenHtml)
 {
+    if (writtenHtml == WrittenHtml::Escaped)
+        text = text.toHtmlEscaped();
     joinListItems(text);
     wrapLists(text);
     replaceHeadings(text, 3);
@@ -45,4 +47,18 @@ void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringLi
     replacePlainLinks(text);
     replaceLabelledLinks(text);
     replaceMetaFields(text, metaFieldKeys, metaFieldLabels);
+}
+
+QString wikiToPlainText(QString text)
+{
+    extractLanguageLinks(text, {});
+    text.replace(QLatin1String("\n*"), QLatin1String("\n"));
+    const QString lineFeed(QLatin1Char('\n'));
+    replaceHeadings(text, 3, lineFeed, lineFeed);
+    replaceHeadings(text, 2, lineFeed, lineFeed);
+    removeImages(text);
+    replacePlainLinks(text, LinkForm::Label);
+    replaceLabelledLinks(text, LinkForm::Label);
+    replaceMetaFields(text, metaFieldKeys(), metaFieldLabels());
+    return text;
 }

@@ -40,6 +40,9 @@ public:
         otherSocketError = 5
     };
 
+    // Servers refuse longer comments: they would fill the logs that every history shows.
+    static constexpr int maximumCommentLength = 10000;
+
     Message() = default;
     explicit Message(qint16 messageType) : type(messageType) {}
 

@@ -1,5 +1,6 @@
 #include "search/searchdocument.h"
 
+#include "markup/wikimarkup.h"
 #include "store/pagenames.h"
 
 #include <QStringDecoder>
@@ -78,6 +79,6 @@ SearchDocument SearchDocument::of(const PageName &name, const QByteArray &conten
     document.nameSpace = firstPart(name.name());
     document.language = languageOf(name);
     if (isTextContent(name, content))
-        document.body = QString::fromUtf8(content);
+        document.body = wikiToPlainText(QString::fromUtf8(content));
     return document;
 }

@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // What the search index keeps of one page: its name, its namespace (the first part of
-// the name: "en", "user", "lang"), its language and the words of its body. Text pages
+// the name: "en", "user", "lang"), its language and its body, the text a reader sees of
+// the page's markup (so that the snippets show it too). Text pages
 // (articles, talk and meta pages) are searched by body and name; images, sounds and
 // levels by their name alone.
 struct SearchDocument

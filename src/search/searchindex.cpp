@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int schemaVersion = 1;
+// 2: bodies hold a page's plain text, not its markup; an index of 1 is made anew.
+constexpr int schemaVersion = 2;
 // A search reads this many more hits than it shows, for those the asker may not read.
 constexpr int hitsReadPerShown = 4;
 constexpr int snippetWords = 16;

@@ -64,9 +64,10 @@ int BatchPages::rename(const PageName &from, const PageName &to, const QString &
     return pages.rename(from, to, comment, user);
 }
 
-int BatchPages::remove(const PageName &name, const QString &comment, const QString &user)
+int BatchPages::remove(const PageName &name, const QString &comment, const QString &user,
+                       PageName *trashed)
 {
-    return pages.remove(name, comment, user);
+    return pages.remove(name, comment, user, trashed);
 }
 
 QStringList BatchPages::pageNames() const

@@ -27,7 +27,8 @@ public:
     int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;
     int rename(const PageName &from, const PageName &to, const QString &comment,
                const QString &user) override;
-    int remove(const PageName &name, const QString &comment, const QString &user) override;
+    int remove(const PageName &name, const QString &comment, const QString &user,
+               PageName *trashed) override;
     QStringList pageNames() const override;
 
     qsizetype heldCount() const { return held.size(); }

@@ -131,13 +131,12 @@ void PageWriter::handToIndexer(const QList<Answer> &answers)
             continue;
         }
         // A rename or delete moves the article with its talk and meta pages, a delete
-        // into the trash.
+        // into the trash name its answer tells.
         changed << SearchDocument::entriesOf(PageName(request.fileName));
         if (request.type == Message::renameFile)
             changed << SearchDocument::entriesOf(PageName(request.newFileName));
         if (request.type == Message::deleteFile)
-            changed << SearchDocument::entriesOf(
-                PageName(PageNames::trashPrefix + PageName(request.fileName).name()));
+            changed << SearchDocument::entriesOf(PageName(answer.reply.answer.newFileName));
     }
     if (!changed.isEmpty())
         indexer->hand(changed, SearchIndex::generationOf(recentChangesPath));

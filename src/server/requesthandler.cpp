@@ -1,7 +1,7 @@
 #include "server/requesthandler.h"
 
+#include "net/framebudget.h"
 #include "search/searchindexer.h"
-#include "server/framebudget.h"
 #include "server/logexcerpt.h"
 #include "server/virtualpages.h"
 #include "store/creationtemplate.h"
@@ -306,7 +306,9 @@ Message RequestHandler::pageOperationAnswer(const Message &request, const QStrin
         answer.type = Message::fileNotFound;
         answer.status = Message::asked;
     } else if (request.type == Message::deleteFile) {
-        answer.status = qint16(pages.remove(name, request.comment, user));
+        PageName trashed;
+        answer.status = qint16(pages.remove(name, request.comment, user, &trashed));
+        answer.newFileName = trashed.name();
     } else if (request.type == Message::renameFile) {
         answer.status = qint16(pages.rename(name, newName, request.comment, user));
     } else {

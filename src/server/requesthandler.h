@@ -20,8 +20,7 @@ class UserTable;
 class RequestHandler
 {
 public:
-    // Longer comments are refused: they would fill the logs that every history shows.
-    static constexpr int maximumCommentLength = 10000;
+    static constexpr int maximumCommentLength = Message::maximumCommentLength;
 
     // What the server does with a request: answer it, leave it unanswered (a type no
     // client sends), or close the connection (a user header whose password is wrong).

@@ -1,7 +1,7 @@
 #ifndef TAVIK_VIRTUALPAGES_H
 #define TAVIK_VIRTUALPAGES_H
 
-#include "server/framebudget.h"
+#include "net/framebudget.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -185,11 +185,16 @@ int FileStore::rename(const PageName &from, const PageName &to, const QString &c
     return result;
 }
 
-int FileStore::remove(const PageName &name, const QString &comment, const QString &user)
+int FileStore::remove(const PageName &name, const QString &comment, const QString &user,
+                      PageName *trashed)
 {
-    const int result = files.deletePage(name, comment, user);
+    PageName target;
+    const int result = files.deletePage(name, comment, user, &target);
     directoryWritten(name.page());
-    revisionWritten(PageName(PageNames::trashPrefix + name.name()), user);
+    if (result == StoreDone)
+        revisionWritten(target, user);
+    if (trashed)
+        *trashed = target;
     return result;
 }
 

@@ -890,17 +890,35 @@ int LocalStore::renamePage(const QString &oldName, const QString &newName, const
     return renamePage(PageName(oldName), PageName(newName), comment, user);
 }
 
-int LocalStore::deletePage(const PageName &name, const QString &comment, const QString &user)
+int LocalStore::deletePage(const PageName &name, const QString &comment, const QString &user,
+                           PageName *trashed)
 {
     if (!isServer())
         return StoreFailed;
-    const PageName target(PageNames::trashPrefix + name.name());
-    return movePage(name, target, QStringLiteral("Deleted %1. ").arg(name.name()) + comment, user);
+    QMutexLocker lock(&writeLock);
+    const PageName target = freeTrashName(name);
+    const int result = movePage(name, target, QStringLiteral("Deleted %1. ").arg(name.name()) + comment, user);
+    if (result == StoreDone && trashed)
+        *trashed = target;
+    return result;
 }
 
-int LocalStore::deletePage(const QString &name, const QString &comment, const QString &user)
+int LocalStore::deletePage(const QString &name, const QString &comment, const QString &user,
+                           PageName *trashed)
 {
-    return deletePage(PageName(name), comment, user);
+    return deletePage(PageName(name), comment, user, trashed);
+}
+
+// The first trash name the page can move to. A name whose directory does not exist has
+// room for any page, so the search ends; a page that cannot move at all gets that one.
+PageName LocalStore::freeTrashName(const PageName &name) const
+{
+    for (int copy = 1;; ++copy) {
+        const PageName target(trashName(name.name(), copy));
+        MoveStep step;
+        if (planMove(name, target, &step) || !QFileInfo::exists(localPath(target, DirectoryPath)))
+            return target;
+    }
 }
 
 void LocalStore::addRecentChange(const QByteArray &entry)

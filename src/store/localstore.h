@@ -84,8 +84,12 @@ public:
                    const QString &user);
     int renamePage(const QString &oldName, const QString &newName, const QString &comment,
                    const QString &user);
-    int deletePage(const PageName &name, const QString &comment, const QString &user);
-    int deletePage(const QString &name, const QString &comment, const QString &user);
+    // Moves the page to the first trash name with room for it (trashName), which *trashed
+    // is once the page is there.
+    int deletePage(const PageName &name, const QString &comment, const QString &user,
+                   PageName *trashed = nullptr);
+    int deletePage(const QString &name, const QString &comment, const QString &user,
+                   PageName *trashed = nullptr);
 
     // The lock a reader of the file holds shared while it reads it: the writer rewrites
     // a page's content and its old copy in place, holding it alone.
@@ -103,6 +107,7 @@ private:
 
     int movePage(const PageName &from, const PageName &to, const QString &comment,
                  const QString &user);
+    PageName freeTrashName(const PageName &name) const;
     bool planMove(const PageName &from, const PageName &to, MoveStep *step) const;
     bool runMove(const MoveStep &step);
     bool recordMove(const MoveStep &step);

@@ -12,6 +12,12 @@ QString cleanPageName(const QString &name)
     return withoutLeadingSlash(QDir::cleanPath(name));
 }
 
+QString storedPageName(const QString &name)
+{
+    QString stored = name;
+    return stored.remove(QLatin1Char(' '));
+}
+
 QString spacesToUnderscores(const QString &name)
 {
     QString result = name;
@@ -58,8 +64,38 @@ static QString fromFirstSeparator(const QString &text)
     return first < 0 ? QString() : text.mid(first);
 }
 
+// The length of a trash copy's mark (">2/") at the start of the text, or 0 when none is.
+static qsizetype trashCopyMarkLength(QStringView text)
+{
+    if (!text.startsWith(QLatin1Char('>')))
+        return 0;
+    qsizetype end = 1;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
+    const bool marked = end > 1 && end < text.size() && text.at(end) == QLatin1Char('/');
+    return marked ? end + 1 : 0;
+}
+
+QString trashName(const QString &name, int copy)
+{
+    const QString mark = copy > 1 ? QStringLiteral(">%1/").arg(copy) : QString();
+    return PageNames::trashPrefix + mark + withoutLeadingSlash(name);
+}
+
+QString withoutTrashPrefix(const QString &name)
+{
+    if (!name.startsWith(PageNames::trashPrefix))
+        return name;
+    const QStringView rest = QStringView(name).mid(PageNames::trashPrefix.size());
+    return rest.mid(trashCopyMarkLength(rest)).toString();
+}
+
+// The copy marks of trashed pages are no suffixes: what follows them is checked.
 bool hasValidSuffix(const QString &name)
 {
+    const QString outside = withoutTrashPrefix(name);
+    if (outside != name)
+        return hasValidSuffix(outside);
     if (!name.contains(QLatin1Char('>')))
         return true;
     QString suffix = fromFirstSeparator(name);

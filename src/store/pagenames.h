@@ -38,6 +38,9 @@ inline const QString contribLogSuffix = QStringLiteral(">contrib>log");
 QString withoutLeadingSlash(const QString &name);
 
 QString cleanPageName(const QString &name);
+// The name a client asks, caches and commits a page under: spaces are no part of a page's
+// name ("en/My Page" is en/MyPage).
+QString storedPageName(const QString &name);
 QString spacesToUnderscores(const QString &name);
 QString logName(const QString &name);
 QString oldRevisionName(const QString &name, int revision);
@@ -47,5 +50,16 @@ bool isOldRevision(const QString &name);
 bool isEditablePage(const QString &name);
 bool hasValidSuffix(const QString &name);
 QString canonicalUserName(const QString &name);
+
+// Where a deleted page goes: its first copy in the trash is "trash/<name>" (copy 1), a
+// later one, while that name holds an earlier copy, the first of "trash/>2/<name>",
+// "trash/>3/<name>", ... with room for it. A ">" that starts no companion suffix is in no
+// name a user can write, so a copy never takes the trash name of another page; the name
+// keeps its ending, which tells an image, a sound or a level, and each copy is restored
+// by renaming it out of the trash.
+QString trashName(const QString &name, int copy);
+// The name with its first "trash/" and the copy mark after it taken off; a name outside
+// the trash as it is.
+QString withoutTrashPrefix(const QString &name);
 
 #endif

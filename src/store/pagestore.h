@@ -57,8 +57,10 @@ public:
     virtual int revert(const PageName &name, int revision, const QString &comment, const QString &user) = 0;
     virtual int rename(const PageName &from, const PageName &to, const QString &comment,
                        const QString &user) = 0;
-    // Moves the page, with its revisions and log, to the trash.
-    virtual int remove(const PageName &name, const QString &comment, const QString &user) = 0;
+    // Moves the page, with its revisions and log, to the first trash name with room for it
+    // (trashName in pagenames.h), which *trashed is once the page is there.
+    virtual int remove(const PageName &name, const QString &comment, const QString &user,
+                       PageName *trashed) = 0;
     // The names of every page whose content is served under that name, sorted by the
     // store's own order.
     virtual QStringList pageNames() const = 0;

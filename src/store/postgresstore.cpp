@@ -873,58 +873,105 @@ int PostgresStore::rename(const PageName &from, const PageName &to, const QStrin
     return move(from, to, QStringLiteral("Renamed %1 to %2. ").arg(from.name(), to.name()) + comment, user);
 }
 
-int PostgresStore::remove(const PageName &name, const QString &comment, const QString &user)
+// The trash name is chosen in the transaction that moves the page there, so that two
+// servers deleting pages of one name at once take two names.
+int PostgresStore::remove(const PageName &name, const QString &comment, const QString &user,
+                          PageName *trashed)
 {
-    const PageName target(PageNames::trashPrefix + name.name());
-    return move(name, target, QStringLiteral("Deleted %1. ").arg(name.name()) + comment, user);
+    const QString deleted = QStringLiteral("Deleted %1. ").arg(name.name()) + comment;
+    PageName target;
+    const bool moved = run([&](QSqlDatabase &database) {
+        if (!lockWriters(database))
+            return Outcome::Failed;
+        if (!freeTrashName(database, name, &target))
+            return Outcome::Failed;
+        return moveLocked(database, name, target, deleted, user);
+    }, true);
+    if (moved && trashed)
+        *trashed = target;
+    return moved ? StoreDone : StoreFailed;
+}
+
+int PostgresStore::move(const PageName &from, const PageName &to, const QString &comment,
+                        const QString &user)
+{
+    const bool moved = run([&](QSqlDatabase &database) {
+        if (!lockWriters(database))
+            return Outcome::Failed;
+        return moveLocked(database, from, to, comment, user);
+    }, true);
+    return moved ? StoreDone : StoreFailed;
+}
+
+// The first trash name with room for the page. A folder without rows has room for any
+// page, so the search ends; a page that is not there gets that name, and its move is refused.
+bool PostgresStore::freeTrashName(QSqlDatabase &database, const PageName &name, PageName *target)
+{
+    QStringList present;
+    if (!kindsIn(database, sha1Hex(name.page()), &present))
+        return false;
+    for (int copy = 1;; ++copy) {
+        *target = PageName(trashName(name.name(), copy));
+        QStringList taken;
+        if (!kindsIn(database, sha1Hex(target->page()), &taken))
+            return false;
+        if (taken.isEmpty() || hasRoomFor(name, present, taken))
+            return true;
+    }
+}
+
+// Whether a folder holding the kinds taken has room for the page `from`, whose folder holds
+// the kinds present: an article moves with every companion it has, a companion alone.
+bool PostgresStore::hasRoomFor(const PageName &from, const QStringList &present, const QStringList &taken)
+{
+    if (!from.kind().isEmpty())
+        return !taken.contains(from.kind());
+    for (const QString &kind : present) {
+        if (taken.contains(kind))
+            return false;
+    }
+    return true;
 }
 
 // The rows of the page `from` (an article with its companions, or one companion alone)
 // take the name `to` unless a page is in the way there; the moved log takes the name line
 // of its new place, and the moved page gets the revision that records the move.
-int PostgresStore::move(const PageName &from, const PageName &to, const QString &comment,
-                        const QString &user)
+PostgresStore::Outcome PostgresStore::moveLocked(QSqlDatabase &database, const PageName &from,
+                                                 const PageName &to, const QString &comment,
+                                                 const QString &user)
 {
     // A log or a revision never moves alone, and an article cannot become a companion.
     if (from.companion() != from.kind() || to.companion() != to.kind()
         || (from.kind().isEmpty() && !to.kind().isEmpty()))
-        return StoreFailed;
-    const bool moved = run([&](QSqlDatabase &database) {
-        if (!lockWriters(database))
+        return Outcome::Refused;
+    const QString fromFolder = sha1Hex(from.page());
+    const QString toFolder = sha1Hex(to.page());
+    QStringList present;
+    QStringList taken;
+    if (!kindsIn(database, fromFolder, &present) || !kindsIn(database, toFolder, &taken))
+        return Outcome::Failed;
+    const bool fromThere = from.kind().isEmpty() ? !present.isEmpty() : present.contains(from.kind());
+    const QString toKind = to.kind();
+    const bool inTheWay = from.kind().isEmpty() ? !hasRoomFor(from, present, taken) : taken.contains(toKind);
+    if (!fromThere || inTheWay)
+        return Outcome::Refused;
+    const bool rowsMoved = from.kind().isEmpty()
+                               ? moveRows(database, fromFolder, nullptr, toFolder, nullptr)
+                               : moveRows(database, fromFolder, &from.kind(), toFolder, &toKind);
+    if (!rowsMoved)
+        return Outcome::Failed;
+    if (to.kind().isEmpty() || to.kind() != from.kind()) {
+        const QString nameLine = to.kind().isEmpty() ? to.name() : to.kind();
+        if (!rewriteNameLine(database, Place{toFolder, StoredFile::log(to.kind())}, nameLine))
             return Outcome::Failed;
-        const QString fromFolder = sha1Hex(from.page());
-        const QString toFolder = sha1Hex(to.page());
-        QStringList present;
-        QStringList taken;
-        if (!kindsIn(database, fromFolder, &present) || !kindsIn(database, toFolder, &taken))
-            return Outcome::Failed;
-        if (from.kind().isEmpty()) {
-            for (const QString &kind : present) {
-                if (taken.contains(kind))
-                    return Outcome::Refused;
-            }
-            if (present.isEmpty() || !moveRows(database, fromFolder, nullptr, toFolder, nullptr))
-                return present.isEmpty() ? Outcome::Refused : Outcome::Failed;
-        } else {
-            if (!present.contains(from.kind()) || taken.contains(to.kind()))
-                return Outcome::Refused;
-            if (!moveRows(database, fromFolder, &from.kind(), toFolder, &to.kind()))
-                return Outcome::Failed;
-        }
-        if (to.kind().isEmpty() || to.kind() != from.kind()) {
-            const QString nameLine = to.kind().isEmpty() ? to.name() : to.kind();
-            if (!rewriteNameLine(database, Place{toFolder, StoredFile::log(to.kind())}, nameLine))
-                return Outcome::Failed;
-        }
-        QByteArray content;
-        bool found = false;
-        if (!readPage(database, to, &content, &found))
-            return Outcome::Failed;
-        if (found && !keepRevision(database, to, content, comment, user, true))
-            return Outcome::Failed;
-        return Outcome::Done;
-    }, true);
-    return moved ? StoreDone : StoreFailed;
+    }
+    QByteArray content;
+    bool found = false;
+    if (!readPage(database, to, &content, &found))
+        return Outcome::Failed;
+    if (found && !keepRevision(database, to, content, comment, user, true))
+        return Outcome::Failed;
+    return Outcome::Done;
 }
 
 // By the page directories' names, the order of the file store; a page is listed under

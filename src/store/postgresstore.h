@@ -51,7 +51,8 @@ public:
     int revert(const PageName &name, int revision, const QString &comment, const QString &user) override;
     int rename(const PageName &from, const PageName &to, const QString &comment,
                const QString &user) override;
-    int remove(const PageName &name, const QString &comment, const QString &user) override;
+    int remove(const PageName &name, const QString &comment, const QString &user,
+               PageName *trashed) override;
     QStringList pageNames() const override;
 
     // Whether the database holds no page: nothing but, perhaps, an empty recent changes list.
@@ -73,6 +74,10 @@ private:
     bool reconnect(QSqlDatabase &database) const;
     bool run(const Work &work, bool inTransaction) const;
     int move(const PageName &from, const PageName &to, const QString &comment, const QString &user);
+    static Outcome moveLocked(QSqlDatabase &database, const PageName &from, const PageName &to,
+                              const QString &comment, const QString &user);
+    static bool freeTrashName(QSqlDatabase &database, const PageName &name, PageName *target);
+    static bool hasRoomFor(const PageName &from, const QStringList &present, const QStringList &taken);
 
     QString url;
     QString connectionPrefix;

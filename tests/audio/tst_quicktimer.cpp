@@ -161,19 +161,16 @@ void TestQuickTimer::startOnRunningTimerAppliesIntervalFromNextSleep()
     // The worker posts the first tick before it begins its second sleep; changing the
     // interval in between would rightly shorten that sleep, so wait until it has begun.
     QTRY_COMPARE_WITH_TIMEOUT(timer.timer.sleepsBegun.load(), 2, waitMs);
-    // Timed from the first start, so that a first tick delivered late cannot make the
-    // second look early.
-    QElapsedTimer clock;
-    clock.start();
     timer.start(5);
     QVERIFY(ticks.wait(waitMs));
-    const qint64 secondTick = clock.elapsed();
     // Two whole sleeps of 1000 ms come before the second tick; a sleep cut short by the
-    // new start would bring it about a second earlier.
+    // new start would bring it about a second earlier. Timed from the first start, so
+    // that a first tick delivered late cannot make the second look early.
     QVERIFY2(sinceStart.elapsed() >= 1900, qPrintable(QString::number(sinceStart.elapsed())));
-    // Five more ticks at the old interval would take five seconds.
-    QVERIFY(waitForCount(ticks, 7));
-    QVERIFY2(clock.elapsed() - secondTick < 2500, qPrintable(QString::number(clock.elapsed())));
+    // The sleeps after it are of the new interval.
+    QVERIFY(waitForCount(ticks, 4));
+    QVERIFY(timer.timer.sleepsBegun.load() >= 4);
+    QCOMPARE(timer.timer.lastSleepMs.load(), 5);
     timer.stop();
 }
 

@@ -162,6 +162,8 @@ private Q_SLOTS:
 
     void pageKindsAreRendered_data();
     void pageKindsAreRendered();
+    void textIsShownAsWritten_data();
+    void textIsShownAsWritten();
     void pageKindsGoRawToTheEditor_data();
     void pageKindsGoRawToTheEditor();
     void imagePagesShowTheirFile_data();
@@ -252,20 +254,20 @@ void TestBrowserWidget::storePage(const QString &name, const QByteArray &content
     QVERIFY2(writeWholeFile(storeFile(name), content), qPrintable(name));
 }
 
-// What the page view must show for a page text: the language links taken out, the frame
-// of the page's address around it, then the markup converted.
+// What the page view must show for a page text: the language links taken out, the markup
+// converted, then the frame of the page's address around it.
 QString TestBrowserWidget::renderedPage(const QUrl &address, QString text, const LanguageMap &languageNames)
 {
     const QString languages = extractLanguageLinks(text, languageNames);
-    framePage(text, languages, false, address);
     wikiToHtml(text, metaFieldKeys(), metaFieldLabels(), cache());
+    framePage(text, languages, false, address);
     return text;
 }
 
 QString TestBrowserWidget::messagePage(const QUrl &address, QString text)
 {
-    framePage(text, QString(), true, address);
     wikiToHtml(text, metaFieldKeys(), metaFieldLabels(), cache());
+    framePage(text, QString(), true, address);
     return text;
 }
 
@@ -323,6 +325,8 @@ void TestBrowserWidget::resolveLink_data()
     QTest::newRow("from the trash") << "tvk://server/trash/en/Some/Page" << "../fr/Accueil"
                                     << "tvk://server/en/fr/Accueil";
     QTest::newRow("trash page at the top") << "tvk://server/trash/Page" << "Other" << "tvk://server/Other";
+    QTest::newRow("from a later copy in the trash") << "tvk://server/trash/>2/en/Some/Page" << "../fr/Accueil"
+                                                    << "tvk://server/en/fr/Accueil";
     QTest::newRow("only the trash folder is special") << "tvk://server/trashy/en/Page" << "Other"
                                                       << "tvk://server/trashy/en/Other";
     QTest::newRow("trash deeper down is a folder") << "tvk://server/en/trash/Page" << "Other"
@@ -455,7 +459,7 @@ void TestBrowserWidget::pageKindsAreRendered_data()
     QTest::newRow("wiki page with an action") << "en/My_page?action=edit"
                                               << "Intro\n[[fr:Ma_page]]\n==Title==\n[[Other page|other]] #AUTHOR: Ann";
     QTest::newRow("page without local copy") << "en/Missing" << "";
-    QTest::newRow("frame converted with the page") << "en/%23AUTHOR_notes" << "";
+    QTest::newRow("title shown as written") << "en/%23AUTHOR_notes" << "";
     QTest::newRow("image") << "en/pic.png" << "[[Image:/en/pic.png]]\n";
     QTest::newRow("old revision of an image") << "en/pic.png>old2" << "[[Image:/en/pic.png>old2]]\n";
     QTest::newRow("jpg image") << "en/photo.jpg" << "[[Image:/en/photo.jpg]]\n";
@@ -481,6 +485,32 @@ void TestBrowserWidget::pageKindsAreRendered()
     QVERIFY(browser->editor->isHidden());
     QCOMPARE(browser->viewer->searchPaths(), QStringList(cache().currentServerFolder()));
     QCOMPARE(browser->viewer->toHtml(), asShown(renderedPage(url, text, browser->languageNames)));
+}
+
+void TestBrowserWidget::textIsShownAsWritten_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("lone signs") << "en/Signs" << "& ampersand < less than > more than"
+                                << "& ampersand < less than > more than";
+    QTest::newRow("tags") << "en/Tags" << "<b>bold</b> and <i>not</i>" << "<b>bold</b> and <i>not</i>";
+    QTest::newRow("character reference") << "en/Amp" << "a &amp; b &lt;" << "a &amp; b &lt;";
+    QTest::newRow("beside markup") << "en/Mixed" << "==A < B==\n[[en/X|x & y]]" << "A < B\nx & y";
+    QTest::newRow("generated page keeps its HTML")
+        << "virtual/search/x" << "* [[/en/A]] a <b>x</b> &#91;y&#93;" << "/en/A a x [y]";
+}
+
+// The text the reader sees is the one written, but for the markup.
+void TestBrowserWidget::textIsShownAsWritten()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    storePage(page, text.toUtf8());
+    browser->downloadEnd(address(page));
+    const QString viewed = browser->viewer->toPlainText();
+    QVERIFY2(viewed.contains(shown), qPrintable(viewed));
 }
 
 void TestBrowserWidget::pageKindsGoRawToTheEditor_data()

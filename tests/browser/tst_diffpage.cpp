@@ -107,8 +107,8 @@ void TestDiffPage::diffPageOfPicture()
     const QString url = "tvk://server/en/pic.png?diffWith=2";
     const QString page = diffPage(cache().localPath("en/pic.png>old2"), cache().localPath("en/pic.png"), QUrl(url),
                                   metaFieldKeys(), metaFieldLabels(), cache());
-    const QString older = QString("<a href=\"/en/pic.png>old2\"><img src=\"%1\"></a>\n")
-                              .arg(cache().localPath("/en/pic.png>old2"));
+    const QString older = QString("<a href=\"/en/pic.png&gt;old2\"><img src=\"%1\"></a>\n")
+                              .arg(cache().localPath("/en/pic.png>old2").toHtmlEscaped());
     const QString newer =
         QString("<a href=\"/en/pic.png\"><img src=\"%1\"></a>\n").arg(cache().localPath("/en/pic.png"));
     QVERIFY(cache().localPath("/en/pic.png").startsWith(store->path()));

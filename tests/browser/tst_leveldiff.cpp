@@ -1,3 +1,4 @@
+#include "browser/cheapestassignment.h"
 #include "browser/diffpage.h"
 #include "browser/levelcomparison.h"
 #include "browser/leveldiffpicture.h"
@@ -13,7 +14,13 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -129,6 +136,9 @@ private Q_SLOTS:
     void comparisonOfEqualLevelsIsEmpty();
     void changedSpriteInPlaceIsAParameterChange();
     void shortestMovesArePairedFirst();
+    void assignmentCostsNoMoreThanAnyOther();
+    void likeSpritesMoveTheShortestWayInAll_data();
+    void likeSpritesMoveTheShortestWayInAll();
     void diffPageMarksEachChange();
     void textDiffStaysReachable();
 
@@ -238,6 +248,156 @@ void TestLevelDiff::shortestMovesArePairedFirst()
     QVERIFY(comparison.added().isEmpty());
 }
 
+using Places = QList<QPointF>;
+using Moves = QList<QLineF>;
+
+namespace {
+
+// A row of like sprites, spaced closer than they move.
+Places rowOf(int count, const QPointF &first, const QPointF &step)
+{
+    Places places;
+    for (int i = 0; i < count; ++i)
+        places.append(first + step * i);
+    return places;
+}
+
+Places movedBy(const Places &places, const QPointF &offset)
+{
+    Places moved;
+    for (const QPointF &place : places)
+        moved.append(place + offset);
+    return moved;
+}
+
+Moves movesBy(const Places &places, const QPointF &offset)
+{
+    Moves moves;
+    for (const QPointF &place : places)
+        moves.append(QLineF(place, place + offset));
+    return moves;
+}
+
+Level levelOfKindOne(const Places &places)
+{
+    QList<SpriteParameter> sprites;
+    for (const QPointF &place : places)
+        sprites.append(spriteAt(1, place.x(), place.y()));
+    return levelWith(0.2, sprites);
+}
+
+Moves sorted(Moves moves)
+{
+    std::sort(moves.begin(), moves.end(), [](const QLineF &left, const QLineF &right) {
+        return std::make_tuple(left.x1(), left.y1(), left.x2(), left.y2())
+               < std::make_tuple(right.x1(), right.y1(), right.x2(), right.y2());
+    });
+    return moves;
+}
+
+} // namespace
+
+namespace {
+
+using Costs = std::vector<std::vector<double>>;
+
+Costs turnedOver(const Costs &costs)
+{
+    Costs turned(costs.front().size(), std::vector<double>(costs.size()));
+    for (std::size_t row = 0; row < costs.size(); ++row)
+        for (std::size_t column = 0; column < costs[row].size(); ++column)
+            turned[column][row] = costs[row][column];
+    return turned;
+}
+
+// The least total cost of pairing every row of the table, rows <= columns, tried over
+// every choice of columns.
+double cheapestByTrying(const Costs &costs, std::size_t row, std::vector<bool> &taken)
+{
+    if (row == costs.size())
+        return 0.0;
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t column = 0; column < taken.size(); ++column) {
+        if (taken[column])
+            continue;
+        taken[column] = true;
+        least = std::min(least, costs[row][column] + cheapestByTrying(costs, row + 1, taken));
+        taken[column] = false;
+    }
+    return least;
+}
+
+} // namespace
+
+// Random tables of up to six rows and columns, either side the longer one, with ties.
+void TestLevelDiff::assignmentCostsNoMoreThanAnyOther()
+{
+    std::mt19937 random(3u);
+    std::uniform_int_distribution<int> side(1, 6);
+    std::uniform_int_distribution<int> cost(0, 9);
+    for (int round = 0; round < 2000; ++round) {
+        Costs costs(std::size_t(side(random)), std::vector<double>(std::size_t(side(random))));
+        for (auto &row : costs)
+            for (double &value : row)
+                value = cost(random);
+        const CheapestAssignment assignment(costs);
+        double total = 0.0;
+        std::set<int> columns;
+        for (std::size_t row = 0; row < costs.size(); ++row) {
+            const int column = assignment.columnOf(int(row));
+            if (column < 0)
+                continue;
+            QVERIFY(columns.insert(column).second);
+            total += costs[row][std::size_t(column)];
+        }
+        QCOMPARE(columns.size(), std::min(costs.size(), costs.front().size()));
+        const Costs rowsFirst = costs.size() <= costs.front().size() ? costs : turnedOver(costs);
+        std::vector<bool> taken(rowsFirst.front().size(), false);
+        QCOMPARE(total, cheapestByTrying(rowsFirst, 0, taken));
+    }
+}
+
+void TestLevelDiff::likeSpritesMoveTheShortestWayInAll_data()
+{
+    QTest::addColumn<Places>("older");
+    QTest::addColumn<Places>("newer");
+    QTest::addColumn<Moves>("moves");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("added");
+
+    const QPointF scoutsMove(100, 100);
+    const Places scouts = rowOf(5, QPointF(-201, -704), QPointF(60, 0));
+    QTest::newRow("five scouts moved together") << scouts << movedBy(scouts, scoutsMove)
+                                                << movesBy(scouts, scoutsMove) << 0 << 0;
+    QTest::newRow("one of them left behind")
+        << scouts + Places{QPointF(250, -1400)} << movedBy(scouts, scoutsMove) << movesBy(scouts, scoutsMove) << 1
+        << 0;
+    QTest::newRow("one more came")
+        << scouts << movedBy(scouts, scoutsMove) + Places{QPointF(-250, -100)} << movesBy(scouts, scoutsMove) << 0
+        << 1;
+    const Places grid = rowOf(240, QPointF(-290, -1400), QPointF(2, 5));
+    QTest::newRow("a group too large to be paired exactly")
+        << grid << movedBy(grid, QPointF(1, 1)) << movesBy(grid, QPointF(1, 1)) << 0 << 0;
+}
+
+// A uniform move of a group is that move for each sprite, although sprites of the group
+// lie nearer to the new places of others than to their own.
+void TestLevelDiff::likeSpritesMoveTheShortestWayInAll()
+{
+    QFETCH(Places, older);
+    QFETCH(Places, newer);
+    QFETCH(Moves, moves);
+    QFETCH(int, removed);
+    QFETCH(int, added);
+    const LevelComparison comparison(levelOfKindOne(older), levelOfKindOne(newer));
+    Moves found;
+    for (const LevelComparison::Move &move : comparison.moved())
+        found.append(QLineF(move.older.x, move.older.y, move.newer.x, move.newer.y));
+    QCOMPARE(sorted(found), sorted(moves));
+    QCOMPARE(comparison.removed().size(), removed);
+    QCOMPARE(comparison.added().size(), added);
+}
+
 void TestLevelDiff::diffPageMarksEachChange()
 {
     storeRevisions();
@@ -253,8 +413,9 @@ void TestLevelDiff::diffPageMarksEachChange()
     const LevelComparison comparison(older, newer);
     const LevelDiffPicture layout(older, newer, comparison);
     QCOMPARE(olderPicture.size(), layout.olderPicture().size());
-    QVERIFY(olderPicture.width() <= LevelDiffPicture::maximumWidth);
-    QVERIFY(olderPicture.height() <= LevelDiffPicture::maximumHeight);
+    // Wide enough to be read, for a level over twice as long as the window.
+    QVERIFY(olderPicture.width() >= 300);
+    QCOMPARE(newerPicture.size(), olderPicture.size());
 
     // The removed sprite is framed in the older picture, the added one in the newer; the
     // arrow of the move runs through the middle between the two places.

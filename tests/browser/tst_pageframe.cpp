@@ -2,7 +2,6 @@
 #include "browser/pageframe.h"
 #include "browser/relatedpages.h"
 #include "markup/metafields.h"
-#include "markup/wikimarkup.h"
 #include "store/localstore.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
@@ -106,8 +105,6 @@ private Q_SLOTS:
     void frameWithoutTabs();
     void leftColumn_data();
     void leftColumn();
-    void frameSurvivesMarkupConversion_data();
-    void frameSurvivesMarkupConversion();
 
     void revisionHistory();
     void levelRevisionHistory();
@@ -355,25 +352,6 @@ void TestPageFrame::leftColumn()
                              ? QString()
                              : QString("<br/><a href=\"%1\">User contributions</a><br/>").arg(contributions);
     QVERIFY2(frame.contains("\">" + fixed + user + "</td> <td>"), qPrintable(frame));
-}
-
-void TestPageFrame::frameSurvivesMarkupConversion_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::newRow("article") << "tvk://server/en/My_page";
-    QTest::newRow("talk") << "tvk://server/en/My_page>talk";
-    QTest::newRow("meta") << "tvk://server/en/pic.png>meta";
-    QTest::newRow("user") << "tvk://server/user/Bob";
-    QTest::newRow("status") << "tvk://server/virtual/status";
-}
-
-void TestPageFrame::frameSurvivesMarkupConversion()
-{
-    QFETCH(QString, url);
-    const QString frame = framed(url, QString(), false, "<a href=\"/fr/A\">fr</a><br/>");
-    QString converted = frame;
-    wikiToHtml(converted, metaFieldKeys(), metaFieldLabels(), cache());
-    QCOMPARE(converted, frame);
 }
 
 void TestPageFrame::revisionHistory()

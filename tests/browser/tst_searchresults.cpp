@@ -47,6 +47,8 @@ private Q_SLOTS:
     void cleanup();
     void namesCarryTheTermsBothWays_data();
     void namesCarryTheTermsBothWays();
+    void typedAddressesNameAPage_data();
+    void typedAddressesNameAPage();
     void nothingFoundOffersThePageOfTheTerms_data();
     void nothingFoundOffersThePageOfTheTerms();
     void noOfferWithoutTheNothingFoundLine_data();
@@ -114,9 +116,38 @@ void TestSearchResults::namesCarryTheTermsBothWays()
     QVERIFY(isSearchPage(QLatin1Char('/') + name));
     QCOMPARE(searchTerms(name), terms);
     const QString server = QStringLiteral("tvk://127.0.0.1:4000/");
-    QCOMPARE(typedAddress(server + name).path(), QLatin1Char('/') + name);
-    QCOMPARE(typedAddress(server + PageNames::searchPrefix + typed).path(), QLatin1Char('/') + name);
-    QCOMPARE(typedAddress(server + "en/Some page").path(), QStringLiteral("/en/Some page"));
+    const QUrl current(server + QStringLiteral("en/Homepage"));
+    QCOMPARE(typedAddress(server + name, current).path(), QLatin1Char('/') + name);
+    QCOMPARE(typedAddress(server + PageNames::searchPrefix + typed, current).path(), QLatin1Char('/') + name);
+    QCOMPARE(typedAddress(PageNames::searchPrefix + typed, current).path(), QLatin1Char('/') + name);
+    QCOMPARE(typedAddress(server + "en/Some page", current).path(), QStringLiteral("/en/Some page"));
+}
+
+void TestSearchResults::typedAddressesNameAPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("whole address") << "tvk://example.org:4100/en/A" << "tvk://example.org:4100/en/A";
+    QTest::newRow("name") << "en/Homepage" << "tvk://127.0.0.1:4000/en/Homepage";
+    QTest::newRow("name with a slash") << "/en/TestPage" << "tvk://127.0.0.1:4000/en/TestPage";
+    QTest::newRow("talk page") << "en/Homepage>talk" << "tvk://127.0.0.1:4000/en/Homepage%3Etalk";
+    QTest::newRow("name alone") << "Level1.tvk" << "tvk://127.0.0.1:4000/Level1.tvk";
+    QTest::newRow("spaces around") << "  en/Homepage " << "tvk://127.0.0.1:4000/en/Homepage";
+    QTest::newRow("edit action") << "en/A?action=edit" << "tvk://127.0.0.1:4000/en/A?action=edit";
+    QTest::newRow("host and port") << "localhost:8042/en/TestPage" << "tvk://localhost:8042/en/TestPage";
+    QTest::newRow("localhost") << "localhost/en/TestPage" << "tvk://localhost/en/TestPage";
+    QTest::newRow("host with a dot") << "tavik.example.org/en/A" << "tvk://tavik.example.org/en/A";
+    QTest::newRow("IPv6") << "[::1]:4100/en/A" << "tvk://[::1]:4100/en/A";
+    QTest::newRow("server alone") << "localhost:4100" << "tvk://localhost:4100";
+}
+
+// A name is a page of the server shown; a host before it names another server.
+void TestSearchResults::typedAddressesNameAPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, address);
+    const QUrl current(QStringLiteral("tvk://127.0.0.1:4000/en/Other"));
+    QCOMPARE(typedAddress(typed, current).toString(QUrl::FullyEncoded), address);
 }
 
 void TestSearchResults::nothingFoundOffersThePageOfTheTerms_data()
@@ -132,6 +163,9 @@ void TestSearchResults::nothingFoundOffersThePageOfTheTerms_data()
     QTest::newRow("climbing out") << "en" << "../../user/x" << "en/user/x" << "/en/user/x?action=edit";
     QTest::newRow("question mark") << "en" << "why?" << "en/why?" << "/en/why%3F?action=edit";
     QTest::newRow("percent") << "en" << "100%" << "en/100%" << "/en/100%25?action=edit";
+    QTest::newRow("phrase in quotes") << "en" << "\"belt asteroid\"" << "en/belt_asteroid"
+                                      << "/en/belt_asteroid?action=edit";
+    QTest::newRow("star and spaces") << "en" << "  belt   aster* " << "en/belt_aster" << "/en/belt_aster?action=edit";
 }
 
 void TestSearchResults::nothingFoundOffersThePageOfTheTerms()

@@ -61,7 +61,6 @@ private Q_SLOTS:
     void spacesAreRemovedFromNames();
     void commitsCarryTheUserUntilLogout();
     void refusedCommitIsPassedOn();
-    void vanishedCommitFileIsReported();
     void refusedConnection();
     void templateServedPagesAreKnown_data();
     void templateServedPagesAreKnown();
@@ -231,12 +230,11 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
     QCOMPARE(created.outcomes(), QStringList{"User Anna created."});
 
     const auto commit = [&](const QString &name, const QString &comment) {
-        if (!writeWholeFile(cache->temporaryFilePath(), "committed text"))
-            return qint16(-3);
         Message message(Message::fileData);
         message.fileName = name;
         message.comment = comment;
         message.localFileName = cache->temporaryFilePath();
+        message.fileBytes = "committed text";
         Conversation conversation(*client);
         client->addMessageAndConnect(message, serverName());
         if (!conversation.answers.wait(10000))
@@ -261,28 +259,15 @@ void TestClientObject::commitsCarryTheUserUntilLogout()
 
 void TestClientObject::refusedCommitIsPassedOn()
 {
-    QVERIFY(writeWholeFile(cache->temporaryFilePath(), "x"));
     Message message(Message::fileData);
     message.fileName = "en/A";
     message.fileHash = sha1HexOfBytes("not the current content");
-    message.localFileName = cache->temporaryFilePath();
+    message.fileBytes = "x";
     Conversation conversation(*client);
     client->addMessageAndConnect(message, serverName());
     QVERIFY(conversation.answers.wait(10000));
     QCOMPARE(conversation.answer().type, qint16(Message::writingForbidden));
     QCOMPARE(conversation.outcomes(), QStringList{"en/A writing forbidden."});
-}
-
-void TestClientObject::vanishedCommitFileIsReported()
-{
-    Message message(Message::fileData);
-    message.fileName = "en/Gone";
-    message.localFileName = home->path() + "/no such file";
-    Conversation conversation(*client);
-    client->addMessageAndConnect(message, serverName());
-    QVERIFY(conversation.answers.wait(10000));
-    QCOMPARE(conversation.answer().type, qint16(Message::writingFailed));
-    QCOMPARE(conversation.answer().fileName, QString("en/Gone"));
 }
 
 void TestClientObject::refusedConnection()
@@ -295,6 +280,26 @@ void TestClientObject::refusedConnection()
     QVERIFY(conversation.errors.wait(10000));
     QCOMPARE(conversation.errors.first().first().value<Message::errors>(), Message::connectionRefused);
     QCOMPARE(conversation.ended.count(), 0);
+
+    // A message whose connection was refused goes with it: the next connection carries
+    // its own message, not that one.
+    Message lost(Message::fileData);
+    lost.fileName = "en/Refused";
+    lost.fileBytes = "never sent";
+    Conversation refused(*client);
+    client->addMessageAndConnect(lost, QString("127.0.0.1:%1").arg(closedPort));
+    QVERIFY(refused.errors.wait(10000));
+    Message kept(Message::fileData);
+    kept.fileName = "en/Accepted";
+    kept.fileBytes = "sent";
+    Conversation accepted(*client);
+    client->addMessageAndConnect(kept, serverName());
+    QVERIFY(accepted.answers.wait(10000));
+    QCOMPARE(accepted.answer().type, qint16(Message::fileReceived));
+    QCOMPARE(accepted.answer().fileName, QString("en/Accepted"));
+    const QString serverData = server->home() + "/tavikServerData/";
+    QCOMPARE(readWholeFile(serverData + sha1Hex("en/Accepted") + "/main"), QByteArray("sent"));
+    QVERIFY(!QFile::exists(serverData + sha1Hex("en/Refused")));
 }
 
 void TestClientObject::templateServedPagesAreKnown_data()
@@ -345,11 +350,10 @@ void TestClientObject::templatePageIsKnownUntilItIsSaved()
     QVERIFY(client->isFromTemplate(talk));
 
     // Saved the way the save dialog does it, based on the cached copy.
-    QVERIFY(writeWholeFile(cache->temporaryFilePath(), "First words"));
     Message save(Message::fileData);
     save.fileName = talk;
     save.comment = "new talk";
-    save.localFileName = cache->temporaryFilePath();
+    save.fileBytes = "First words";
     save.fileHash = cache->storedFileHash(talk);
     Conversation saving(*client);
     client->addMessageAndConnect(save, serverName());

@@ -1,6 +1,8 @@
 #include "client/clientobject.h"
 #include "client/commitwidget.h"
 #include "client/loginwidget.h"
+#include "commitjobs.h"
+#include "net/connection.h"
 #include "serverprocess.h"
 #include "store/localstore.h"
 #include "store/pagenames.h"
@@ -13,10 +15,12 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
-// The dialogs wired to a real transfer object and a real server, as the main window
-// wires them: askCommit goes to the server, the server's answers come back.
+// The dialogs wired to a real server as the main window wires them: askCommit goes to the
+// server (a commit as a CommitJob of its own), the server's answers come back.
 class TestDialogsOnServer : public QObject
 {
     Q_OBJECT
@@ -26,12 +30,14 @@ private Q_SLOTS:
     void init();
     void uploadSendsFileThenMetaPage();
     void refusedSaveCanBeCorrected();
+    void contentOverTheFrameLimitIsRefusedBeforeSending_data();
+    void contentOverTheFrameLimitIsRefusedBeforeSending();
     void accountCreationThenLogin();
     void wrongPasswordReenablesLogin();
 
 private:
-    template <typename Dialog>
-    void wire(Dialog &dialog, int *sent = nullptr);
+    void wire(LoginWidget &dialog, int *sent = nullptr);
+    void wire(CommitWidget &dialog, int *sent = nullptr);
     QString serverFile(const QString &name) const;
     QString serverName() const { return QString("127.0.0.1:%1").arg(server->port()); }
 
@@ -53,16 +59,23 @@ void TestDialogsOnServer::init()
     client = std::make_unique<ClientObject>(*cache);
 }
 
-template <typename Dialog>
-void TestDialogsOnServer::wire(Dialog &dialog, int *sent)
+void TestDialogsOnServer::wire(LoginWidget &dialog, int *sent)
 {
-    connect(&dialog, &Dialog::askCommit, client.get(), [this, sent](Message message) {
-        message.fileName = spacesToUnderscores(message.fileName);
+    connect(&dialog, &LoginWidget::askCommit, client.get(), [this, sent](const Message &message) {
         if (sent)
             ++*sent;
         client->addMessageAndConnect(message, serverName());
     });
-    connect(client.get(), &ClientObject::networkMessage, &dialog, &Dialog::networkMessage);
+    connect(client.get(), &ClientObject::networkMessage, &dialog, &LoginWidget::networkMessage);
+}
+
+void TestDialogsOnServer::wire(CommitWidget &dialog, int *sent)
+{
+    sendAsCommitJobs(dialog, *cache, serverName(), QString(), QString(), [sent](Message &message) {
+        message.fileName = spacesToUnderscores(message.fileName);
+        if (sent)
+            ++*sent;
+    });
 }
 
 QString TestDialogsOnServer::serverFile(const QString &name) const
@@ -144,6 +157,95 @@ void TestDialogsOnServer::refusedSaveCanBeCorrected()
     QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
     QCOMPARE(readWholeFile(serverFile("en/Edited") + "main"), QByteArray("my edit"));
+}
+
+namespace {
+
+// The content that fills a frame to its limit beside an anonymous commit of that page
+// name with the longest comment a server takes and no base hash, counted as the wire
+// counts it: the frame status, then no user, type, status, and three strings of UTF-16
+// with a length each.
+qint64 largestAnonymousPage(const QString &pageName)
+{
+    const qint64 around = 2 + 1 + 2 + 2 + (4 + 2 * pageName.size()) + (4 + 2 * Message::maximumCommentLength) + 4;
+    return qint64(Connection::maximumBlockSize) - around;
+}
+
+} // namespace
+
+void TestDialogsOnServer::contentOverTheFrameLimitIsRefusedBeforeSending_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    // Each row its own page: the server is shared.
+    for (const auto &[kind, label, name] : {std::tuple{CommitWidget::uploadDialog, "upload", "Big%1.png"},
+                                            std::tuple{CommitWidget::saveDialog, "level save", "en/Big%1.tvk"},
+                                            std::tuple{CommitWidget::saveDialog, "page save", "en/Big%1"}}) {
+        const QString largest = QString::fromLatin1(name).arg(1);
+        const QString over = QString::fromLatin1(name).arg(2);
+        QTest::addRow("%s, the largest page", label) << int(kind) << largest << largestAnonymousPage(largest) << false;
+        QTest::addRow("%s, a byte more", label) << int(kind) << over << largestAnonymousPage(over) + 1 << true;
+    }
+    QTest::newRow("upload of a 3 693 086-byte picture") << int(CommitWidget::uploadDialog) << "Picture.png"
+                                                          << qint64(3693086) << true;
+}
+
+// An upload, a level save and a page save each send the page in one frame: a page too
+// large for it is refused before anything is sent, and the dialog can be used again. The
+// largest page fills the frame to its limit, and the server takes it.
+void TestDialogsOnServer::contentOverTheFrameLimitIsRefusedBeforeSending()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, pageName);
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    const bool upload = kind == CommitWidget::uploadDialog;
+    const QString file = upload ? home->path() + "/" + pageName : cache->temporaryFilePath();
+    QVERIFY(writeWholeFile(file, QByteArray(size, 'x')));
+
+    CommitWidget dialog(*cache);
+    int sent = 0;
+    QList<std::pair<qint64, qint64>> transfers;
+    sendAsCommitJobs(
+        dialog, *cache, serverName(), QString(), QString(),
+        [&sent](Message &message) {
+            message.fileName = spacesToUnderscores(message.fileName);
+            ++sent;
+        },
+        [&transfers](CommitJob *job) {
+            QObject::connect(job, &CommitJob::transferProgress, job, [&transfers](qint64 done, qint64 total) {
+                transfers.append({done, total});
+            });
+        });
+    dialog.setDialogType(CommitWidget::DialogPossibleKind(kind), false);
+    if (upload)
+        dialog.useChosenFile(file);
+    else
+        dialog.setTargetFile(pageName);
+    dialog.commentEdit->setText(QString(Message::maximumCommentLength, QLatin1Char('c')));
+    dialog.authorEdit->setText("Anna Artist");
+    dialog.licenseEdit->setText("CC-BY-SA");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.commitButton, Qt::LeftButton);
+
+    if (refused) {
+        QCOMPARE(dialog.errorLabel->text(), QString("The file is larger than the largest page (3.0 MB)."));
+        QVERIFY(dialog.commitButton->isEnabled());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(sent, 0);
+        QVERIFY(!QFileInfo::exists(serverFile(pageName)));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 30000);
+    QCOMPARE(QFileInfo(serverFile(pageName) + "main").size(), size);
+    const qint64 fullFrame = qint64(Connection::maximumBlockSize) + 2 * qint64(sizeof(quint32));
+    const bool frameFull = std::any_of(transfers.cbegin(), transfers.cend(), [&](const std::pair<qint64, qint64> &report) {
+        return report.first == fullFrame && report.second == fullFrame;
+    });
+    QVERIFY(frameFull);
 }
 
 void TestDialogsOnServer::accountCreationThenLogin()

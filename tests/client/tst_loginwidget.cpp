@@ -441,7 +441,8 @@ void TestLoginWidget::errorTextKeepsFieldWidths()
     QList<int> widths;
     for (QLineEdit *field : fields)
         widths << field->width();
-    const int sensibleWidth = dialog->userNameEdit->fontMetrics().averageCharWidth() * 15;
+    // Fifteen x's: a line edit asks for seventeen (and its margins), in any font.
+    const int sensibleWidth = dialog->userNameEdit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 15;
     QVERIFY(widths.first() >= sensibleWidth);
 
     fill(name, password, confirmation);

@@ -1,5 +1,5 @@
-#include "client/clientobject.h"
 #include "client/commitwidget.h"
+#include "commitjobs.h"
 #include "client/userlevelquery.h"
 #include "serverprocess.h"
 #include "store/localstore.h"
@@ -50,7 +50,6 @@ private:
     std::unique_ptr<TemporaryHome> home;
     TemporaryStore cache{StoreRole::Client};
     std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<ClientObject> client;
 };
 
 bool TestRefusalsOnServer::ask(const Message &request, qint16 expectedType, qint16 expectedStatus)
@@ -96,15 +95,10 @@ void TestRefusalsOnServer::initTestCase()
 void TestRefusalsOnServer::openCommitDialog(CommitWidget &dialog, Kind kind, const QString &user,
                                             const QString &page, const QString &newName)
 {
-    client = std::make_unique<ClientObject>(*cache);
-    if (!user.isEmpty())
-        client->setUser(user, password);
-    connect(&dialog, &CommitWidget::askCommit, client.get(), [this, page](Message message) {
+    sendAsCommitJobs(dialog, *cache, serverName(), user, password, [page](Message &message) {
         if (message.type != Message::fileData)
             message.fileName = page;
-        client->addMessageAndConnect(message, serverName());
     });
-    connect(client.get(), &ClientObject::networkMessage, &dialog, &CommitWidget::networkMessage);
 
     dialog.message.revision = 1;
     dialog.setDialogType(kind, !user.isEmpty());

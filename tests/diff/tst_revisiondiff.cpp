@@ -1,9 +1,12 @@
 #include "diff/commonsubstring.h"
+#include "diff/markedtexts.h"
 #include "diff/revisiondiff.h"
+#include "diff/runsplitter.h"
 #include "literaldiff.h"
 
 #include <QtTest>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -79,7 +82,7 @@ private Q_SLOTS:
     void diffTextsAgreeWithLiteralSteps();
     void tieChainsAgreeWithLiteralMarking();
     void lengthCapAndExtensionOnLongRuns();
-    void longRunsHaveLinearCost();
+    void longRunsCostNearlyLinear();
 };
 
 void TestRevisionDiff::markDifferences_data()
@@ -147,6 +150,12 @@ void TestRevisionDiff::diffTexts_data()
     QTest::newRow("tags are shown as text")
         << "a <b>x</b>" << "a <b>y</b>" << red("") + "a &lt;b&gt;" + red("x") + "&lt;/b&gt;" + red("")
         << red("") + "a &lt;b&gt;" + red("y") + "&lt;/b&gt;" + red("");
+    QTest::newRow("ampersand shown as written")
+        << "a &amp; b" << "a &amp; c" << red("") + "a &amp;amp; " + red("b") << red("") + "a &amp;amp; " + red("c");
+    QTest::newRow("runs split what is written, not its escapes")
+        << "x<y" << "x>y" << red("") + "x" + red("&lt;") + "y" + red("") << red("") + "x" + red("&gt;") + "y" + red("");
+    QTest::newRow("common end of escapes") << "&&" << "&a&" << red("") + "&amp;" + red("&amp;")
+                                           << red("") + "&amp;" + red("a&amp;");
     QTest::newRow("line breaks") << "one\ntwo\n\nthree" << "one\ntwo\n\nthree"
                                  << red("") + "one<br />two<br /><br />three" + red("")
                                  << red("") + "one<br />two<br /><br />three" + red("");
@@ -312,15 +321,34 @@ void TestRevisionDiff::lengthCapAndExtensionOnLongRuns()
     QCOMPARE(common.length, LiteralDiff::longestCommonSubstring(older, newer, diffLengthCap).length);
 }
 
+namespace {
+
+// Splits the whole of both texts, as markDifferences does their changed middle. The work
+// counted grows with their length n, times log n for the depth of the splits of unrelated
+// texts (about 16 n for 200 000 characters); a square of the length would be thousands
+// of times n.
+void checkLinearWork(const QString &older, const QString &newer)
+{
+    RunSplitter splitter(older, newer, diffLengthCap);
+    QString olderOut, newerOut;
+    MarkedTexts out(olderOut, newerOut);
+    splitter.split(0, int(older.size()), 0, int(newer.size()), out);
+    const qint64 length = older.size() + newer.size();
+    const qint64 bound = 4 * length * qint64(std::ceil(std::log2(double(length))));
+    QVERIFY2(splitter.stepsTaken() <= bound,
+             qPrintable(QStringLiteral("%1 steps for %2 characters").arg(splitter.stepsTaken()).arg(length)));
+}
+
+} // namespace
+
 // Unrelated 100 KB texts, nearly equal ones, and a long series of equally long common
 // substrings: none may need the square of the length (which would take hours here).
-void TestRevisionDiff::longRunsHaveLinearCost()
+void TestRevisionDiff::longRunsCostNearlyLinear()
 {
     TextPairs pairs(9u);
-    QElapsedTimer timer;
-    timer.start();
     QString older = pairs.text(100000, 5);
     QString newer = pairs.text(100000, 5);
+    checkLinearWork(older, newer);
     ::markDifferences(older, newer);
     QCOMPARE(older.count('>'), newer.count('>'));
 
@@ -328,6 +356,7 @@ void TestRevisionDiff::longRunsHaveLinearCost()
     QString edited = base;
     for (int i = 0; i < 200; ++i)
         edited[pairs.between(0, int(edited.size()) - 1)] = QChar(u'#');
+    checkLinearWork(base, edited);
     ::markDifferences(base, edited);
     QCOMPARE(base.count('<'), edited.count('<'));
 
@@ -338,10 +367,10 @@ void TestRevisionDiff::longRunsHaveLinearCost()
         tokensX += token + "x";
         tokensY += token + "y";
     }
+    checkLinearWork(tokensX, tokensY);
     ::markDifferences(tokensX, tokensY);
     // The empty run before the common beginning, then one run after each token.
     QCOMPARE(tokensX.count('>'), 25001);
-    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestRevisionDiff)

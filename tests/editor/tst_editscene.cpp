@@ -130,6 +130,8 @@ private Q_SLOTS:
     void dragMovesOnlyThePressedSprite();
     void dragKeepsTheSpriteInTheEditRect();
     void deleteKeepsThePlayer();
+    void tableShowsTheSelection_data();
+    void tableShowsTheSelection();
     void deleteRemovesAnEnemyAtOnce();
     void deleteAfterDeselectingRemovesNothing();
     void spriteTableEdit();
@@ -521,6 +523,46 @@ void TestEditScene::dragKeepsTheSpriteInTheEditRect()
     QCOMPARE(enemy->getParameter().x, 100.0);
 }
 
+void TestEditScene::tableShowsTheSelection_data()
+{
+    QTest::addColumn<bool>("addThenSelectTool");
+    QTest::newRow("after a test play") << false;
+    QTest::newRow("after adding, the select tool") << true;
+}
+
+// Whatever came in between, the table shows the sprite drawn selected, and Delete removes
+// what is selected, nothing else.
+void TestEditScene::tableShowsTheSelection()
+{
+    QFETCH(bool, addThenSelectTool);
+    Level level = editLevel();
+    level.addSprite(instance(level, enemyKind, -100, -200));
+    level.addSprite(instance(level, rockKind, 100, -100));
+    openAndEdit(level);
+    clickSprite(spritesOfKind(enemyKind).first());
+    if (addThenSelectTool) {
+        clickBar(enemyKind);
+        click(QPointF(0, 0));
+        QTest::keyClick(widget.get(), Qt::Key_S);
+    } else {
+        widget->toggleTestPlay();
+        widget->getTimer()->stop();
+        widget->toggleTestPlay();
+        flushDeletes();
+    }
+    QList<Sprite *> selected = sprites();
+    selected.removeIf([](const Sprite *sprite) { return !sprite->isSelected(); });
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(edit()->getParameterMode(), int(EditScene::spriteParameters));
+    QCOMPARE(edit()->getCurrentSprite(), selected.first());
+
+    const int count = int(sprites().size());
+    QTest::keyClick(widget.get(), Qt::Key_Delete);
+    flushDeletes();
+    QCOMPARE(sprites().size(), count - 1);
+    QVERIFY(!sprites().contains(selected.first()));
+}
+
 void TestEditScene::deleteKeepsThePlayer()
 {
     Level level = editLevel();
@@ -598,7 +640,11 @@ void TestEditScene::spriteTableEdit()
     QCOMPARE(cell(xSpeedRow), QString("10"));
     setCell(collisionRow, "7");
     QCOMPARE(enemy->getParameter().collisionPolicy, 0);
-    setCell(lifeRow, "abc");
+    const int lifePoints = enemy->getParameter().lifePoints;
+    setCell(lifeRow, "abc");   // no number: refused
+    QCOMPARE(enemy->getParameter().lifePoints, lifePoints);
+    QCOMPARE(cell(lifeRow), QString::number(lifePoints));
+    setCell(lifeRow, "0");
     QCOMPARE(enemy->getParameter().lifePoints, 1);
     QCOMPARE(cell(lifeRow), QString("1"));
     setCell(yRow, "290");   // the kind is 16 high
@@ -638,7 +684,9 @@ void TestEditScene::levelTableEdit()
     QCOMPARE(cell(speedRow), QString("10"));
     setCell(colorRow, "#102030");
     QCOMPARE(widget->backgroundBrush(), QBrush(QColor("#102030")));
-    setCell(colorRow, "no such colour");
+    setCell(colorRow, "no such colour");   // no name holds a space: refused
+    QCOMPARE(cell(colorRow), QString("#102030"));
+    setCell(colorRow, "nosuchcolour");
     QCOMPARE(cell(colorRow), QString("lightgray"));
     QCOMPARE(widget->getLevel()->data.backgroundColor, QByteArray("lightgray"));
     QCOMPARE(widget->backgroundBrush(), QBrush(QColor("lightgray")));
@@ -701,7 +749,9 @@ void TestEditScene::pixmapNameChangeUpdatesTheKind()
     clickBar(enemyKind);
     const QImage oldIcon = barAction(enemyKind)->icon().pixmap(QSize(64, 64)).toImage();
 
-    setCell(pixmapRow, "enemy two.png");   // filtered to enemytwo.png, 24 x 12
+    setCell(pixmapRow, "enemy two.png");   // no name holds a space: refused
+    QCOMPARE(cell(pixmapRow), QString("enemy.png"));
+    setCell(pixmapRow, "enemytwo.png");    // 24 x 12
     QCOMPARE(cell(pixmapRow), QString("enemytwo.png"));
     QCOMPARE(widget->getLevel()->getSpriteKindPixmapName(enemyKind), QString("enemytwo.png"));
     QCOMPARE(widget->getLevel()->getSpriteKindWidth(enemyKind), 24);

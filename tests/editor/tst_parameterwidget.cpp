@@ -147,8 +147,10 @@ private Q_SLOTS:
     void booleanContent();
     void booleanCells_data();
     void booleanCells();
-    void stringFilter_data();
-    void stringFilter();
+    void stringCells_data();
+    void stringCells();
+    void refusedValues_data();
+    void refusedValues();
     void optionStringSetsEndChar();
     void recordRoundTrip_data();
     void recordRoundTrip();
@@ -402,26 +404,12 @@ void TestParameterWidget::numberCells_data()
                                 << QByteArray("3;1;1234.57;3;4;5;1;2;4;7;9;");
     QTest::newRow("million") << busySprite << 2 << "1000000"
                              << QByteArray("3;1;1e+06;3;4;5;1;2;4;7;9;");
-    QTest::newRow("real letters") << busySprite << 4 << "abc"
-                                  << QByteArray("3;1;2;3;0;5;1;2;4;7;9;");
-    QTest::newRow("decimal comma") << busySprite << 4 << "1,5"
-                                   << QByteArray("3;1;2;3;0;5;1;2;4;7;9;");
-    QTest::newRow("integer letters") << busySprite << 10 << "abc"
-                                     << QByteArray("3;1;2;3;4;5;1;2;4;7;0;");
-    QTest::newRow("integer with suffix") << busySprite << 10 << "12abc"
-                                         << QByteArray("3;1;2;3;4;5;1;2;4;7;0;");
-    QTest::newRow("integer fraction") << busySprite << 9 << "2.5"
-                                      << QByteArray("3;1;2;3;4;5;1;2;4;0;9;");
-    QTest::newRow("integer overflow") << busySprite << 9 << "99999999999"
-                                      << QByteArray("3;1;2;3;4;5;1;2;4;0;9;");
-    QTest::newRow("just beyond int") << busySprite << 9 << "2147483648"
-                                     << QByteArray("3;1;2;3;4;5;1;2;4;0;9;");
-    QTest::newRow("hexadecimal") << busySprite << 9 << "0x10"
-                                 << QByteArray("3;1;2;3;4;5;1;2;4;0;9;");
     QTest::newRow("surrounding spaces") << busySprite << 9 << " 5 "
                                         << QByteArray("3;1;2;3;4;5;1;2;4;5;9;");
     QTest::newRow("negative integer") << busySprite << 10 << "-3"
                                       << QByteArray("3;1;2;3;4;5;1;2;4;7;-3;");
+    QTest::newRow("largest integer") << busySprite << 9 << "2147483647"
+                                     << QByteArray("3;1;2;3;4;5;1;2;4;2147483647;9;");
     QTest::newRow("unvalidated") << busySprite << 7 << "5"
                                  << QByteArray("3;1;2;3;4;5;1;5;4;7;9;");
 }
@@ -469,11 +457,9 @@ void TestParameterWidget::booleanCells_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("emitted");
     QTest::newRow("true") << "true" << QByteArray("T;T;");
-    QTest::newRow("capital") << "True" << QByteArray("T;F;");
-    QTest::newRow("upper case") << "TRUE" << QByteArray("T;F;");
-    QTest::newRow("trailing space") << "true " << QByteArray("T;F;");
-    QTest::newRow("letter T") << "T" << QByteArray("T;F;");
-    QTest::newRow("yes") << "yes" << QByteArray("T;F;");
+    QTest::newRow("capital") << "True" << QByteArray("T;T;");
+    QTest::newRow("upper case") << "TRUE" << QByteArray("T;T;");
+    QTest::newRow("trailing space") << "true " << QByteArray("T;T;");
 }
 
 void TestParameterWidget::booleanCells()
@@ -489,22 +475,19 @@ void TestParameterWidget::booleanCells()
     QCOMPARE(changes->at(0).at(0).toByteArray(), emitted);
 }
 
-void TestParameterWidget::stringFilter_data()
+void TestParameterWidget::stringCells_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("kept");
-    QTest::newRow("slash and space") << "en/ship one.png" << QByteArray("en/shipone.png");
-    QTest::newRow("delimiters") << "a;b)c]d}e-f" << QByteArray("abcde-f");
     QTest::newRow("page in a folder") << "/en/demo/big-ship_2.png" << QByteArray("/en/demo/big-ship_2.png");
     QTest::newRow("white space around") << "  en/ship.png " << QByteArray("en/ship.png");
     QTest::newRow("colour") << "#808080" << QByteArray("#808080");
     QTest::newRow("kept characters") << "My_Ship.v2.PNG" << QByteArray("My_Ship.v2.PNG");
-    QTest::newRow("non-ASCII letters") << QString::fromUtf8("\u00dcn\u00efcode") << QByteArray("ncode");
     QTest::newRow("only spaces") << "   " << QByteArray();
-    QTest::newRow("punctuation") << "a\\b:c*d?e\"f<g>h|i" << QByteArray("abcdefghi");
+    QTest::newRow("hyphen") << "big-ship" << QByteArray("big-ship");
 }
 
-void TestParameterWidget::stringFilter()
+void TestParameterWidget::stringCells()
 {
     QFETCH(QString, typed);
     QFETCH(QByteArray, kept);
@@ -515,6 +498,70 @@ void TestParameterWidget::stringFilter()
     QVERIFY(typeIntoCell(1, typed));
     QCOMPARE(changes->count(), 1);
     QCOMPARE(changes->at(0).at(0).toByteArray(), "0;" + kept + ";;0;0;0;0;0;0;0;0;0;0;0;0;1;");
+}
+
+enum class Table { sprite, flags, kind };
+Q_DECLARE_METATYPE(Table)
+
+void TestParameterWidget::refusedValues_data()
+{
+    QTest::addColumn<Table>("table");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("real letters") << Table::sprite << 4 << "abc" << "4";
+    QTest::newRow("decimal comma") << Table::sprite << 4 << "1,5" << "4";
+    QTest::newRow("real overflow") << Table::sprite << 4 << "1e309" << "4";
+    QTest::newRow("integer letters") << Table::sprite << 10 << "abc" << "9";
+    QTest::newRow("integer with suffix") << Table::sprite << 10 << "12abc" << "9";
+    QTest::newRow("integer fraction") << Table::sprite << 9 << "2.5" << "7";
+    QTest::newRow("integer overflow") << Table::sprite << 9 << "99999999999" << "7";
+    QTest::newRow("just beyond int") << Table::sprite << 9 << "2147483648" << "7";
+    QTest::newRow("hexadecimal") << Table::sprite << 9 << "0x10" << "7";
+    QTest::newRow("yes") << Table::flags << 1 << "yes" << "false";
+    QTest::newRow("letter T") << Table::flags << 1 << "T" << "false";
+    QTest::newRow("space in a name") << Table::kind << 1 << "en/ship one.png" << "";
+    QTest::newRow("delimiters") << Table::kind << 1 << "a;b)c]d}e-f" << "";
+    QTest::newRow("non-ASCII letters") << Table::kind << 1 << QString::fromUtf8("\u00dcn\u00efcode") << "";
+    QTest::newRow("punctuation") << Table::kind << 1 << "a\\b:c*d?e\"f<g>h|i" << "";
+}
+
+// A value the row cannot hold changes nothing: the cell shows the value it had, its tool
+// tip says why, and the next value it can hold is taken as usual.
+void TestParameterWidget::refusedValues()
+{
+    QFETCH(Table, table);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    if (table == Table::sprite) {
+        widget->setParameters("Sprite Parameters", spriteParameterDescriptors(true), "E;");
+        widget->setContent(busySprite);
+    } else if (table == Table::flags) {
+        widget->setParameters("Flags", twoBooleans(), "E;");
+        widget->setContent("T;F;");
+    } else {
+        widget->setParameters("Sprite Kind Default Parameters", spriteKindDescriptors(), "E;");
+        widget->setContent(SpriteKind().toText());
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    const QString description = widget->table->item(row, 2)->toolTip();
+    QSignalSpy refusals(widget.get(), &ParameterWidget::valueRefused);
+
+    QVERIFY(typeIntoCell(row, typed));
+    QCOMPARE(changes->count(), 0);
+    QCOMPARE(cell(row), shown);
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(refusals.at(0).at(0).toInt(), row);
+    const QString reason = refusals.at(0).at(1).toString();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(widget->table->item(row, 2)->toolTip(), reason);
+
+    const QString held = table == Table::flags ? QStringLiteral("true") : QStringLiteral("5");
+    QVERIFY(typeIntoCell(row, held));
+    QCOMPARE(changes->count(), 1);
+    QCOMPARE(cell(row), held);
+    QCOMPARE(widget->table->item(row, 2)->toolTip(), description);
 }
 
 void TestParameterWidget::optionStringSetsEndChar()
@@ -627,7 +674,7 @@ void TestParameterWidget::oneEditKeepsTheLevelFile_data()
         << "-6000]0.8]navy]" + demoSoundsLine.chopped(1) + "en/demo/extra.wav}]]" + demoKind;
     QTest::newRow("music typed in a folder")
         << QByteArrayList{"en/demo/music1.wav"} << QByteArray("/en/Level2.tvk") << false << 3
-        << "en/my-songs/loop 2.wav"
+        << "en/my-songs/loop2.wav"
         << "-6000]0.8]#0b1026]en/my-songs/loop2.wav}]/en/Level2.tvk]" + demoKind;
     QTest::newRow("hit sound after a missing explosion")
         << QByteArrayList{"en/demo/music1.wav"} << QByteArray() << false << 5 << "en/demo/hit.wav"

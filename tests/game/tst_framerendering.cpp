@@ -220,13 +220,13 @@ void TestFrameRendering::framesLookAsRecorded_data()
 
     QTest::newRow("first frame")
         << 1 << 0 << 244 << QStringLiteral("7faf3d7e9f36066b9daa6ce242078f740952477a")
-        << QStringLiteral("8c2a6c762477ef73a13589c85e1d90867a6aed69");
+        << QStringLiteral("d61506b2b60410eb644e7dd6dcbe818fdc022e61");
     QTest::newRow("frame 50")
         << 50 << 139 << 238 << QStringLiteral("48a249ee1ccfb0269ed61bfc253b9be640a01e61")
-        << QStringLiteral("2cbfcfa03e7124ea47013a26661c21fba5724e10");
+        << QStringLiteral("c503cc2f44d9a1d164c8be9dec210ee0c1c871d3");
     QTest::newRow("frame 200")
         << 200 << 264 << 194 << QStringLiteral("063512d022e912fed2b604907cba0207edc18243")
-        << QStringLiteral("7fec4536e6a2524df8732448bdb430701d261865");
+        << QStringLiteral("6d97bff9b82a153400af7a167247cc26fe900eff");
 }
 
 // The frames are driven by hand with the timer stopped; the picture is the view's

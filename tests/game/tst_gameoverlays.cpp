@@ -1,5 +1,6 @@
 #include "audio/quicktimer.h"
 #include "game/energybar.h"
+#include "game/gamefonts.h"
 #include "game/gamewidget.h"
 #include "game/resultscene.h"
 #include "game/scoreitem.h"
@@ -9,7 +10,6 @@
 
 #include "store/localstore.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
@@ -51,7 +51,7 @@ private Q_SLOTS:
     void energyBarThroughTheWidget();
     void resultSceneLayout();
     void resultTextsWhileRunningStay();
-    void resultFontFallsBackToMonospace();
+    void textsUseTheGameFonts();
     void resultPanelStaysInsideTheWindow_data();
     void resultPanelStaysInsideTheWindow();
     void nothingStandsBesideTheButtons_data();
@@ -100,10 +100,6 @@ void TestGameOverlays::scoreIsRightAligned()
     QCOMPARE(item.text(), text);
     QCOMPARE(item.pos().x() + item.boundingRect().width(), 300.0 - 10);
     QCOMPARE(item.pos().y(), -300.0 + 13);
-    QCOMPARE(item.font().family(), QString("Times"));
-    QCOMPARE(item.font().pointSize(), 16);
-    QCOMPARE(item.font().weight(), QFont::Bold);
-    QVERIFY(!item.font().italic());
     QCOMPARE(item.zValue(), 100.0);
     QCOMPARE(item.brush(), QBrush(Qt::yellow));
 }
@@ -192,16 +188,8 @@ void TestGameOverlays::resultSceneLayout()
     QCOMPARE(proxyOf(scene->scoreLabel())->pos(), QPointF(-220, -200));
     QCOMPARE(proxyOf(scene->playButton())->pos(), QPointF(-150, -80));
     QCOMPARE(proxyOf(scene->quitButton())->pos(), QPointF(-150, 0));
-    for (QWidget *part : {static_cast<QWidget *>(scene->titleLabel()),
-                          static_cast<QWidget *>(scene->scoreLabel()),
-                          static_cast<QWidget *>(scene->playButton()),
-                          static_cast<QWidget *>(scene->quitButton())}) {
-        QCOMPARE(part->font().family(), QString("Lucida Console"));
-        QCOMPARE(part->font().pointSize(), 32);
-        QCOMPARE(part->font().weight(), QFont::Bold);
-        QVERIFY(!part->font().italic());
+    for (QWidget *part : resultParts(scene))
         QCOMPARE(part->minimumSize(), part->maximumSize());
-    }
 
     // The labels are as wide as sixteen letters and keep that width for any text.
     QLabel sample(QStringLiteral("AAAAAAAAAAAAAAAA"));
@@ -228,26 +216,28 @@ void TestGameOverlays::resultTextsWhileRunningStay()
     QCOMPARE(widget->getResultScene()->quitButton()->text(), QString("Quit"));
 }
 
-// Where "Lucida Console" is missing, the parts take the system's monospace family at the
-// same size and weight, not a wider proportional font.
-void TestGameOverlays::resultFontFallsBackToMonospace()
+// Each text is written in a DejaVu face loaded from its file, whatever other fonts the
+// machine has: the same family, size and weight everywhere.
+void TestGameOverlays::textsUseTheGameFonts()
 {
-    const bool named = QFontDatabase::hasFamily(QStringLiteral("Lucida Console"));
-    const QFont monospace(QStringLiteral("monospace"), 32, QFont::Bold);
-    const QString expectedFamily = named ? QStringLiteral("Lucida Console")
-                                         : QFontInfo(monospace).family();
-    for (QWidget *part : resultParts(widget->getResultScene())) {
-        const QFontInfo shown(part->font());
-        QCOMPARE(shown.family(), expectedFamily);
-        QCOMPARE(shown.pointSize(), 32);
+    const auto check = [](const QFont &font, const QString &family, bool fixedPitch) {
+        const QFontInfo shown(font);
+        QCOMPARE(shown.family(), family);
         QCOMPARE(shown.weight(), int(QFont::Bold));
+        QCOMPARE(shown.fixedPitch(), fixedPitch);
         QVERIFY(!shown.italic());
+    };
+    check(widget->getScoreItem()->font(), QStringLiteral("DejaVu Serif"), false);
+    QCOMPARE(QFontInfo(widget->getScoreItem()->font()).pointSize(), 16);
+    check(widget->getPauseLabel()->font(), QStringLiteral("DejaVu Sans"), false);
+    QCOMPARE(QFontInfo(widget->getPauseLabel()->font()).pixelSize(), 48);
+    for (QWidget *part : resultParts(widget->getResultScene())) {
+        check(part->font(), QStringLiteral("DejaVu Sans Mono"), true);
+        QCOMPARE(QFontInfo(part->font()).pointSize(), 32);
     }
-    if (named)
-        return;
     // Sixteen letters of the monospace font: the width the screen was laid out for.
     QLabel sample(QStringLiteral("AAAAAAAAAAAAAAAA"));
-    sample.setFont(monospace);
+    sample.setFont(GameFonts::result());
     QCOMPARE(widget->getResultScene()->titleLabel()->width(), sample.sizeHint().width());
 }
 

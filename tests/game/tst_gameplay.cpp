@@ -62,6 +62,8 @@ private Q_SLOTS:
     void levelEndsAtItsEnd();
     void playerDeathEndsTheGame();
     void scoreCarriesOverToTheNextLevel();
+    void nextLevelIsKnownHoweverItsNameIsWritten_data();
+    void nextLevelIsKnownHoweverItsNameIsWritten();
     void twoPlaysKeepTheirOwnPlayers();
     void spritesBelowTheOverlaysArePaintedByOneLayer();
     void onlyMovingSpritesRepaintTheScene_data();
@@ -303,6 +305,28 @@ void TestGamePlay::scoreCarriesOverToTheNextLevel()
     QCOMPARE(play->score(), 0);
     startPlay(levelB);
     QCOMPARE(play->score(), 0);
+}
+
+void TestGamePlay::nextLevelIsKnownHoweverItsNameIsWritten_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::newRow("as the page") << levelB;
+    QTest::newRow("leading slash") << "/" + levelB;
+    QTest::newRow("doubled slash") << QStringLiteral("levels//b.tvk");
+    QTest::newRow("dot folder") << QStringLiteral("levels/./b.tvk");
+}
+
+// The level names the next one as a person wrote it; the page it opens is the same.
+void TestGamePlay::nextLevelIsKnownHoweverItsNameIsWritten()
+{
+    QFETCH(QString, written);
+    level.data.nextLevel = written.toLatin1();
+    startPlay(levelA);
+    play->changeScore(65);
+    play->carryScoreToNextLevel();
+    level.data.nextLevel.clear();
+    startPlay(levelB);
+    QCOMPARE(play->score(), 65);
 }
 
 // Nothing of a player is shared: each play's keys move its own player at its own speeds.

@@ -299,7 +299,8 @@ void TestInstall::debianPackage()
     QVERIFY(!field("Description").isEmpty());
     const QString depends = field("Depends");
     for (const char *dependency : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                                   "libqt6multimedia6", "libqt6sql6", "libqt6sql6-sqlite", "libqt6sql6-psql", "adduser"}) {
+                                   "libqt6multimedia6", "libqt6sql6", "libqt6sql6-sqlite", "libqt6sql6-psql", "adduser",
+                                   "fonts-dejavu-core"}) {
         const QRegularExpression named(QStringLiteral("(^|, )") + QRegularExpression::escape(QLatin1String(dependency))
                                        + QStringLiteral("( |,|$)"));
         QVERIFY2(depends.contains(named), qPrintable(dependency + QStringLiteral(" in ") + depends));

@@ -2,6 +2,7 @@
 #include "mainwindow/pageload.h"
 #include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "windowfixture.h"
 
 #include <QLineEdit>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void newNavigationDropsTheLoadUnderWay();
+    void typedNamesStayOnTheServerShown();
 
 private:
     void go(const QString &address);
@@ -118,6 +120,24 @@ void TestTavikWidgetNavigation::newNavigationDropsTheLoadUnderWay()
     QVERIFY(!window->pageCache().hasLocalCopy("en/Held"));
     QVERIFY(!heldPageShown);
     QVERIFY(heldLoad.isNull());
+    QCOMPARE(window->getCurrentUrl(), QUrl(heldAddress("en/Later")));
+}
+
+// A name typed alone is a page of the server shown; "host:port/name" goes to that server,
+// whose pages the next names then are.
+void TestTavikWidgetNavigation::typedNamesStayOnTheServerShown()
+{
+    for (const QString &typed : {QStringLiteral("en/Quick"), QStringLiteral("/en/Homepage")}) {
+        go(typed);
+        const QString name = withoutLeadingSlash(typed);
+        QVERIFY2(waitForPage(window, name), qPrintable(window->getCurrentPath()));
+        QCOMPARE(window->getCurrentUrl(), QUrl(session->address(name)));
+    }
+    go(QStringLiteral("127.0.0.1:%1/en/Held").arg(heldServer->port()));
+    QVERIFY2(waitForPage(window, "en/Held"), qPrintable(window->getCurrentPath()));
+    QCOMPARE(window->getCurrentUrl(), QUrl(heldAddress("en/Held")));
+    go(QStringLiteral("en/Later"));
+    QVERIFY2(waitForPage(window, "en/Later"), qPrintable(window->getCurrentPath()));
     QCOMPARE(window->getCurrentUrl(), QUrl(heldAddress("en/Later")));
 }
 

@@ -1,7 +1,9 @@
 #include "browser/browserwidget.h"
+#include "client/commitwidget.h"
 #include "mainwindow/tavikwidget.h"
 #include "store/localstore.h"
 #include "tcprelay.h"
+#include "testfiles.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -9,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -28,9 +32,16 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void cachedPagesAreReadWhileTheServerIsAway();
+    void saveWhileTheServerIsAwayIsNeverSentLater();
 
 private:
     void go(const QString &pageName);
+    void startEditing(const QString &pageName, const QString &typed);
+    bool saveWithComment(const QString &comment);
+    QByteArray serverPage(const QString &name, const QString &file = "main") const
+    {
+        return readWholeFile(serverFile(*server, name, file));
+    }
     void stopServer();
     void restartServer();
     QString shownText() const;
@@ -58,6 +69,8 @@ void TestTavikWidgetOffline::initTestCase()
     QVERIFY(seeder.commit("en/First", "Text of the first page.\n"));
     QVERIFY(seeder.commit("en/Second", "Text of the second page.\n"));
     QVERIFY(seeder.commit("en/Never", "Text of a page never read.\n"));
+    QVERIFY(seeder.commit("en/Saved_first", "Text of the page saved first.\n"));
+    QVERIFY(seeder.commit("en/Saved_next", "Text of the page saved next.\n"));
 
     relay = std::make_unique<TcpRelay>();
     relay->setTarget(server->port());
@@ -95,6 +108,29 @@ void TestTavikWidgetOffline::restartServer()
     QVERIFY2(server->start(), qPrintable(server->output()));
     relay->setTarget(server->port());
     QVERIFY(relay->listen());
+}
+
+void TestTavikWidgetOffline::startEditing(const QString &pageName, const QString &typed)
+{
+    go(pageName);
+    QVERIFY(waitForPage(window, pageName));
+    window->findChild<QPushButton *>("editButton")->click();
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QTest::keyClicks(window->findChild<BrowserWidget *>("browser")->editor, typed);
+}
+
+// Answers the save dialog that Ctrl+S opens; true when it was accepted. The window takes
+// the keys once it is active again after the dialogs before.
+bool TestTavikWidgetOffline::saveWithComment(const QString &comment)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    bool answered = false;
+    bool accepted = false;
+    answerNextCommit(comment, &answered, &accepted);
+    QTest::keyClick(window->findChild<BrowserWidget *>("browser")->editor, Qt::Key_S, Qt::ControlModifier);
+    return answered && accepted;
 }
 
 QString TestTavikWidgetOffline::shownText() const
@@ -165,6 +201,63 @@ void TestTavikWidgetOffline::cachedPagesAreReadWhileTheServerIsAway()
     QVERIFY(!window->isOffline());
     QVERIFY(!offlineBarShown());
     QVERIFY(commitsEnabled());
+}
+
+// A save the server never received is not kept for later: once the server is back, each
+// save goes to its own page with its own text and comment.
+void TestTavikWidgetOffline::saveWhileTheServerIsAwayIsNeverSentLater()
+{
+    startEditing("en/Saved_first", "Lost edit. ");
+    stopServer();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    bool answered = false;
+    QString error;
+    bool saveEnabled = false;
+    answerNextModal<CommitWidget>(
+        [&error, &saveEnabled](CommitWidget *dialog) {
+            dialog->commentEdit->setText("comment while away");
+            dialog->commitButton->click();
+            const bool told = QTest::qWaitFor([dialog] { return !dialog->errorLabel->text().isEmpty(); }, 20000);
+            error = dialog->errorLabel->text();
+            saveEnabled = dialog->commitButton->isEnabled();
+            buttonWithText(dialog, "Cancel")->click();
+            QVERIFY(told);
+        },
+        &answered);
+    QTest::keyClick(window->findChild<BrowserWidget *>("browser")->editor, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(answered);
+    QCOMPARE(error, QString("The server could not be reached."));
+    QVERIFY(saveEnabled);
+    QCOMPARE(window->getMode(), int(TavikWidget::pageEditing));
+    QCOMPARE(window->findChild<BrowserWidget *>("browser")->editor->toPlainText(),
+             QString("Lost edit. Text of the page saved first.\n"));
+
+    answerNextModal<QMessageBox>([](QMessageBox *box) { buttonWithText(box, "Quit edit mode")->click(); },
+                                 &answered);
+    window->findChild<QPushButton *>("editButton")->click();
+    QVERIFY(answered);
+    QCOMPARE(window->getMode(), int(TavikWidget::browsing));
+
+    restartServer();
+    startEditing("en/Saved_next", "Next edit. ");
+    QVERIFY(saveWithComment("comment of the next page"));
+    QVERIFY(waitForPage(window, "en/Saved_next"));
+    startEditing("en/Saved_first", "First edit. ");
+    QVERIFY(saveWithComment("comment of the first page"));
+    QVERIFY(waitForPage(window, "en/Saved_first"));
+
+    QCOMPARE(serverPage("en/Saved_next"), QByteArray("Next edit. Text of the page saved next.\n"));
+    QCOMPARE(serverPage("en/Saved_first"), QByteArray("First edit. Text of the page saved first.\n"));
+    const QByteArray nextLog = serverPage("en/Saved_next", "log");
+    const QByteArray firstLog = serverPage("en/Saved_first", "log");
+    QVERIFY2(nextLog.contains(" comment of the next page\n"), nextLog.constData());
+    QVERIFY2(firstLog.contains(" comment of the first page\n"), firstLog.constData());
+    for (const QByteArray &log : {nextLog, firstLog}) {
+        QVERIFY2(!log.contains("comment while away"), log.constData());
+        QCOMPARE(log.count(" seeded\n"), 1);
+        QCOMPARE(log.count(" comment of "), 1);
+    }
 }
 
 QTEST_MAIN(TestTavikWidgetOffline)

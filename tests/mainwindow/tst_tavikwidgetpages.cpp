@@ -40,8 +40,10 @@ private Q_SLOTS:
     void editedPageIsSavedAndShownAgain();
     void unsavedChangesAreConfirmedBeforeLeaving();
     void missingPagesAreCreated();
+    void namesWithSpacesAreTheStoredPage();
     void uploadLeadsToMetaPage();
     void renameThenDeleteToTrash();
+    void deletedPageIsMadeAgain();
     void revertAddressOpensRevertDialog();
     void metaPageAndLocalCopy();
     void personalPage();
@@ -57,6 +59,7 @@ private:
     void go(const QString &pageName);
     void startEditing(const QString &pageName);
     bool saveWithComment(const QString &comment);
+    void createMissingPage(const QString &name, const QString &text);
     void logInAsAdmin();
     QString shownText() const { return window->findChild<BrowserWidget *>("browser")->viewer->toPlainText(); }
     QByteArray serverPage(const QString &name) const { return readWholeFile(serverFile(*server, name)); }
@@ -317,6 +320,28 @@ void TestTavikWidgetPages::unsavedChangesAreConfirmedBeforeLeaving()
     QVERIFY(!window->isEditing());
 }
 
+// A name with spaces is the page a save of it stores: the window asks, shows and caches
+// that page, and opening the name again shows what was saved.
+void TestTavikWidgetPages::namesWithSpacesAreTheStoredPage()
+{
+    window->pageAsked(QUrl(session->address("en/My Spaced Page")));
+    QVERIFY2(waitForPage(window, "en/MySpacedPage"), qPrintable(window->getCurrentPath()));
+    QCOMPARE(window->findChild<QLineEdit *>("addressBar")->text(), session->address("en/MySpacedPage"));
+    window->findChild<QPushButton *>("editButton")->click();
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
+    QVERIFY(editor->isVisible());
+    QTest::keyClicks(editor, "Spaced text");
+    QVERIFY(saveWithComment("spaced"));
+    QVERIFY(waitForPage(window, "en/MySpacedPage"));
+    QCOMPARE(serverPage("en/MySpacedPage"), QByteArray("Spaced text"));
+
+    go("en/Homepage");
+    window->pageAsked(QUrl(session->address("en/My Spaced Page")));
+    QVERIFY2(waitForPage(window, "en/MySpacedPage"), qPrintable(window->getCurrentPath()));
+    QVERIFY(shownText().contains("Spaced text"));
+    QVERIFY(window->pageCache().hasLocalCopy("en/MySpacedPage"));
+}
+
 void TestTavikWidgetPages::missingPagesAreCreated()
 {
     // A missing ".html" page comes with the server's creation template.
@@ -423,6 +448,58 @@ void TestTavikWidgetPages::renameThenDeleteToTrash()
     QCOMPARE(serverPage("trash/en/Good_name"), QByteArray("Page with a bad name\n"));
     QVERIFY(shownText().contains("Page with a bad name"));
     QVERIFY(!window->findChild<QPushButton *>("editButton")->isEnabled());
+}
+
+// The client's copy of the deleted page is no base for the page made again.
+void TestTavikWidgetPages::deletedPageIsMadeAgain()
+{
+    logInAsAdmin();
+    createMissingPage("en/Twice", "First life");
+    if (QTest::currentTestFailed())
+        return;
+    bool answered = false;
+    bool accepted = false;
+    answerNextCommit("deleted", &answered, &accepted);
+    window->findChild<QAction *>("deleteAction")->trigger();
+    QVERIFY(answered);
+    QVERIFY(accepted);
+    QVERIFY(waitForPage(window, "trash/en/Twice"));
+    QVERIFY(serverPage("en/Twice").isEmpty());
+
+    createMissingPage("en/Twice", "Second life");
+}
+
+// The page shows that it does not exist, has no copy in the cache, and is saved from the editor.
+void TestTavikWidgetPages::createMissingPage(const QString &name, const QString &text)
+{
+    go(name);
+    QVERIFY2(shownText().contains("does not exist yet"), qPrintable(shownText()));
+    QVERIFY(!window->pageCache().hasLocalCopy(name));
+    window->findChild<QPushButton *>("editButton")->click();
+    QTextEdit *editor = window->findChild<BrowserWidget *>("browser")->editor;
+    QCOMPARE(editor->toPlainText(), QString());
+    QTest::keyClicks(editor, text);
+    // A refused save leaves the dialog open with its reason, which the test shows.
+    bool answered = false;
+    QString error;
+    answerNextModal<CommitWidget>(
+        [&error, text](CommitWidget *dialog) {
+            dialog->commentEdit->setText("made: " + text);
+            dialog->commitButton->click();
+            const bool ended = QTest::qWaitFor(
+                [dialog] { return !dialog->isVisible() || !dialog->errorLabel->text().isEmpty(); }, 20000);
+            error = dialog->errorLabel->text();
+            if (dialog->isVisible())
+                dialog->reject();
+            QVERIFY(ended);
+        },
+        &answered);
+    window->findChild<QPushButton *>("saveButton")->click();
+    QVERIFY(answered);
+    QCOMPARE(error, QString());
+    QVERIFY(waitForPage(window, name));
+    QCOMPARE(serverPage(name), text.toUtf8());
+    QVERIFY(readWholeFile(serverFile(*server, name, "log")).contains(" made: " + text.toUtf8() + '\n'));
 }
 
 void TestTavikWidgetPages::revertAddressOpensRevertDialog()

@@ -87,13 +87,14 @@ void TestTavikWidgetSearch::enterAsksTheSearchPageOfTheTerms_data()
 {
     QTest::addColumn<QString>("terms");
     QTest::addColumn<QString>("encoded");
-    QTest::newRow("words") << "flying saucers" << "flying%20saucers";
-    QTest::newRow("slash") << "red/blue" << "red%2Fblue";
-    QTest::newRow("question mark") << "why?" << "why%3F";
-    QTest::newRow("percent") << "100% sure" << "100%25%20sure";
-    QTest::newRow("escape-like percent") << "50%AB" << "50%25AB";
-    QTest::newRow("hash and separator") << "#tag >talk" << "%23tag%20%3Etalk";
-    QTest::newRow("accents") << "café" << "caf%C3%A9";
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("words") << "flying saucers" << "flying%20saucers" << "flying saucers";
+    QTest::newRow("slash") << "red/blue" << "red%2Fblue" << "red/blue";
+    QTest::newRow("question mark") << "why?" << "why%3F" << "why%3F";
+    QTest::newRow("percent") << "100% sure" << "100%25%20sure" << "100%25 sure";
+    QTest::newRow("escape-like percent") << "50%AB" << "50%25AB" << "50%25AB";
+    QTest::newRow("hash and separator") << "#tag >talk" << "%23tag%20%3Etalk" << "%23tag >talk";
+    QTest::newRow("accents") << "café" << "caf%C3%A9" << "café";
 }
 
 // The page is asked under its name, the address bar shows it, refreshing (which reads
@@ -102,13 +103,15 @@ void TestTavikWidgetSearch::enterAsksTheSearchPageOfTheTerms()
 {
     QFETCH(QString, terms);
     QFETCH(QString, encoded);
+    QFETCH(QString, shown);
     const QString pageName = PageNames::searchPrefix + encoded;
+    const QString shownAddress = session->address(PageNames::searchPrefix + shown);
     QLineEdit *search = field("searchField");
     search->setText(terms);
     QTest::keyClick(search, Qt::Key_Return);
     QVERIFY(window->currentLoad());
     QCOMPARE(window->currentLoad()->names(), QStringList{QLatin1Char('/') + pageName});
-    QCOMPARE(field("addressBar")->text(), session->address(pageName));
+    QCOMPARE(field("addressBar")->text(), shownAddress);
     QVERIFY(waitForPage(window, pageName));
     QCOMPARE(window->getCurrentUrl().path(), QLatin1Char('/') + pageName);
 
@@ -117,7 +120,7 @@ void TestTavikWidgetSearch::enterAsksTheSearchPageOfTheTerms()
     QVERIFY(window->currentLoad());
     QCOMPARE(window->currentLoad()->names(), QStringList{QLatin1Char('/') + pageName});
     QVERIFY(waitForPage(window, pageName));
-    QCOMPARE(field("addressBar")->text(), session->address(pageName));
+    QCOMPARE(field("addressBar")->text(), shownAddress);
 
     window->findChild<QPushButton *>("backButton")->click();
     QVERIFY(waitForPage(window, pageName));

@@ -1,4 +1,5 @@
 #include "client/commitwidget.h"
+#include "client/sizetext.h"
 #include "mainwindow/tavikwidget.h"
 #include "mainwindow/transferprogressbar.h"
 #include "net/connection.h"
@@ -191,8 +192,8 @@ void TestTavikWidgetTransfers::verifyRisingToEnd(const std::vector<ProgressRecor
         if (i + 1 < steps.size()) {
             QVERIFY2(step.value < frameSize, qPrintable(QString::number(i)));
             QVERIFY2(step.visible, qPrintable(QString::number(i)));
-            QCOMPARE(step.text, TransferProgressBar::sizeText(step.value) + " of "
-                                    + TransferProgressBar::sizeText(frameSize));
+            QCOMPARE(step.text, SizeText::of(step.value) + " of "
+                                    + SizeText::of(frameSize));
         }
     }
     QCOMPARE(qint64(steps.back().value), frameSize);
@@ -214,7 +215,7 @@ void TestTavikWidgetTransfers::sizesAreShownInKilobytesAndMegabytes()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(TransferProgressBar::sizeText(bytes), text);
+    QCOMPARE(SizeText::of(bytes), text);
 }
 
 void TestTavikWidgetTransfers::largeDownloadShowsItsProgress()

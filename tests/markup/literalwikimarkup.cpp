@@ -38,8 +38,11 @@ QString imageHtml(const QString &linkText, const LocalStore &images)
     const QString target = parts.first();
     const bool setApart = parts.size() >= 2 && parts.at(1) == QLatin1String("none");
     QString source;
-    if (target.startsWith(QLatin1Char('/')))
-        source = images.localPath(target, 0);
+    if (target.startsWith(QLatin1Char('/'))) {
+        QString written = target;
+        written.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+        source = images.localPath(written, 0).toHtmlEscaped();
+    }
     else if (target.startsWith(QLatin1Char(':')))
         source = target;
     QString html = QString("<img src=\"%1\">").arg(source);
@@ -71,8 +74,8 @@ QString extractLanguageLinks(QString &text, const QMap<QString, QString> &langua
             continue;
         }
         result += QString("<a href=\"/%1/%2\">%3</a><br/>")
-                      .arg(match.captured(1), match.captured(2),
-                           languageNames.value(match.captured(1), match.captured(1)));
+                      .arg(match.captured(1).toHtmlEscaped(), match.captured(2).toHtmlEscaped(),
+                           languageNames.value(match.captured(1), match.captured(1)).toHtmlEscaped());
         text.remove(position, match.capturedLength());
     }
     return result;
@@ -105,6 +108,7 @@ void replaceMetaFields(QString &text, const QStringList &keys, const QStringList
 void wikiToHtml(QString &text, const QStringList &metaFieldKeys, const QStringList &metaFieldLabels,
                 const LocalStore &images)
 {
+    text = text.toHtmlEscaped();
     for (int rule = 1; rule <= 6; ++rule)
         applyRule(rule, text);
     replaceImages(text, images);

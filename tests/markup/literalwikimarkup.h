@@ -8,7 +8,8 @@
 class LocalStore;
 
 // The markup conversion written rule by rule as regular-expression replacements, the
-// plainest form of the rules. The library's scanners must give the same text.
+// plainest form of the rules. The library's scanners must give the same text. The whole
+// conversion escapes the text's own HTML first.
 namespace LiteralMarkup {
 
 QString extractLanguageLinks(QString &text, const QMap<QString, QString> &languageNames);

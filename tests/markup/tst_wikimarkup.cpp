@@ -80,8 +80,8 @@ QList<RulePair> rulePairs(const LocalStore *images)
         {"line breaks", replaceLineBreaks, literal(6)},
         {"images", [images](QString &text) { replaceImages(text, *images); },
          [images](QString &text) { LiteralMarkup::replaceImages(text, *images); }},
-        {"plain links", replacePlainLinks, literal(8)},
-        {"labelled links", replaceLabelledLinks, literal(9)},
+        {"plain links", [](QString &text) { replacePlainLinks(text); }, literal(8)},
+        {"labelled links", [](QString &text) { replaceLabelledLinks(text); }, literal(9)},
         {"meta fields", [](QString &text) { replaceMetaFields(text, keys, labels); },
          [](QString &text) { LiteralMarkup::replaceMetaFields(text, keys, labels); }},
     };
@@ -100,6 +100,10 @@ private Q_SLOTS:
     void regularExpressionsTakeBracketFirstInClassLiterally();
     void conversion_data();
     void conversion();
+    void keptHtml_data();
+    void keptHtml();
+    void plainText_data();
+    void plainText();
     void images_data();
     void images();
     void metaFieldLabelsAreTranslatableTexts();
@@ -164,9 +168,10 @@ void TestWikiMarkup::conversion_data()
     QTest::newRow("line break with spaces") << "word  \n\t next" << "word<br />next";
     QTest::newRow("paragraph breaks") << "ab\n\ncd\n\nef" << "ab<br /><br />cd<br /><br />ef";
     QTest::newRow("matches never overlap") << "a\n\nb\n\nc" << "a<br /><br />b<br />c";
-    QTest::newRow("break after a tag stays") << "<b>x</b>\ny" << "<b>x</b>\ny";
-    QTest::newRow("break before a tag stays") << "x\n<b>y</b>" << "x\n<b>y</b>";
-    QTest::newRow("indented tag keeps a space") << "a\n  <b>" << "a<br /> <b>";
+    QTest::newRow("written tag is text") << "<b>x</b>\ny" << "&lt;b&gt;x&lt;/b&gt;<br />y";
+    QTest::newRow("lone signs") << "& ampersand < less than" << "&amp; ampersand &lt; less than";
+    QTest::newRow("character reference is text") << "&amp; &#91;" << "&amp;amp; &amp;#91;";
+    QTest::newRow("quote in a link") << "[[a\"b|c<d]]" << "<a href=\"a&quot;b\">c&lt;d</a>";
     QTest::newRow("no-break space is white space")
         << QString("a") + QChar(0x00A0) + "\n" + QChar(0x00A0) + "b" << "a<br />b";
     QTest::newRow("a character beyond 16 bits is one character")
@@ -195,7 +200,26 @@ void TestWikiMarkup::conversion_data()
     QTest::newRow("all fields")
         << "#AUTHOR: A\n#LICENSE: B\n#SOURCELINK: [[http://x.org]]\n"
         << "Author: A<br />License: B<br />Source link: <a href=\"http://x.org\">http://x.org</a>\n";
+}
+
+void TestWikiMarkup::keptHtml_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("html");
     QTest::newRow("html passes") << "<table><tr><td>x</td></tr></table>" << "<table><tr><td>x</td></tr></table>";
+    QTest::newRow("break after a tag stays") << "<b>x</b>\ny" << "<b>x</b>\ny";
+    QTest::newRow("break before a tag stays") << "x\n<b>y</b>" << "x\n<b>y</b>";
+    QTest::newRow("indented tag keeps a space") << "a\n  <b>" << "a<br /> <b>";
+    QTest::newRow("references pass") << "a &amp; &#91;" << "a &amp; &#91;";
+}
+
+// A page the server generates is HTML already: its tags and references stay.
+void TestWikiMarkup::keptHtml()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, html);
+    wikiToHtml(markup, keys, labels, cache(), WrittenHtml::Kept);
+    QCOMPARE(markup, html);
 }
 
 void TestWikiMarkup::conversion()
@@ -203,6 +227,27 @@ void TestWikiMarkup::conversion()
     QFETCH(QString, markup);
     QFETCH(QString, html);
     QCOMPARE(converted(markup, cache()), html);
+}
+
+void TestWikiMarkup::plainText_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list") << "Keys:\n* Arrow keys move\n* Space fires" << "Keys:\n Arrow keys move\n Space fires";
+    QTest::newRow("headings") << "Intro\n==Controls==\nText\n===Keys===" << "Intro\nControls\nText\nKeys\n";
+    QTest::newRow("image") << "[[Image:/en/ship.png|none]]\nThe ship [[Image::/images/edit.png]]" << "\nThe ship ";
+    QTest::newRow("links") << "See [[en/Controls|the controls]] and [[en/Help]]" << "See the controls and en/Help";
+    QTest::newRow("language link") << "Hello[[fr:Bonjour]]" << "Hello";
+    QTest::newRow("meta fields") << "#AUTHOR: Ann\n#LICENSE: CC0" << "Author: Ann\nLicense: CC0";
+    QTest::newRow("text as written") << "a < b & <i>c</i> &amp;" << "a < b & <i>c</i> &amp;";
+    QTest::newRow("no markup") << "" << "";
+}
+
+void TestWikiMarkup::plainText()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, text);
+    QCOMPARE(wikiToPlainText(markup), text);
 }
 
 void TestWikiMarkup::images_data()
@@ -217,7 +262,9 @@ void TestWikiMarkup::images_data()
         << "[[Image:/en/pic.png|none]]" << "/en/pic.png" << "<p><a href=\"/en/pic.png\"><img src=\"%1\"></a></p>";
     QTest::newRow("old revision")
         << "[[Image:/en/pic.png>old2]]\n" << "/en/pic.png>old2"
-        << "<a href=\"/en/pic.png>old2\"><img src=\"%1\"></a>\n";
+        << "<a href=\"/en/pic.png&gt;old2\"><img src=\"%1\"></a>\n";
+    QTest::newRow("ampersand in the name")
+        << "[[Image:/en/a&b.png]]" << "/en/a&b.png" << "<a href=\"/en/a&amp;b.png\"><img src=\"%1\"></a>";
     QTest::newRow("between words")
         << "see\n[[Image:/en/pic.png]]\nhere" << "/en/pic.png"
         << "see<br /><a href=\"/en/pic.png\"><img src=\"%1\"></a><br />here";
@@ -233,7 +280,7 @@ void TestWikiMarkup::images()
     QFETCH(QString, html);
     const QString localImage = cache().localPath(image, PathOnly);
     QVERIFY(localImage.startsWith(store->path()));
-    QCOMPARE(converted(markup, cache()), html.arg(localImage));
+    QCOMPARE(converted(markup, cache()), html.arg(localImage.toHtmlEscaped()));
 }
 
 void TestWikiMarkup::metaFieldLabelsAreTranslatableTexts()
@@ -297,6 +344,8 @@ void TestWikiMarkup::languageLinks_data()
         << "[[Image:/en/a.png]][[Image::/images/edit.png]]";
     QTest::newRow("web address stays") << "[[http://example.org]]" << "" << "[[http://example.org]]";
     QTest::newRow("plain links stay") << "[[en/A]] [[en/B|b]]" << "" << "[[en/A]] [[en/B|b]]";
+    QTest::newRow("link shown as written")
+        << "[[fr:a<b&c]]" << QString::fromUtf8("<a href=\"/fr/a&lt;b&amp;c\">Français</a><br/>") << "";
     QTest::newRow("rest after the first colon") << "[[es:a:b]]" << "<a href=\"/es/a:b\">es</a><br/>" << "";
     QTest::newRow("no page") << "" << "" << "";
 }

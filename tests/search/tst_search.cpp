@@ -123,6 +123,8 @@ private Q_SLOTS:
     void typedSyntaxIsOnlyWords();
     void emptyTermsGiveHelp_data();
     void emptyTermsGiveHelp();
+    void snippetsShowTheTextNotItsMarkup_data();
+    void snippetsShowTheTextNotItsMarkup();
 
 private:
     bool startServer();
@@ -247,6 +249,14 @@ void TestSearch::deletedPageGone()
     const QString asSeenByAdmin = searched("extinct", true);
     QVERIFY2(!lists(asSeenByAdmin, "en/Dodo"), qPrintable(asSeenByAdmin));
     QVERIFY2(lists(asSeenByAdmin, "trash/en/Dodo"), qPrintable(asSeenByAdmin));
+
+    // The same name deleted again: both copies are found, each under its own trash name.
+    QCOMPARE(ask(commit("en/Dodo", "The dodo is extinct again.\n")).type, qint16(Message::fileReceived));
+    QCOMPARE(ask(asAdmin(pageOperation(Message::deleteFile, "en/Dodo"))).status, qint16(Message::done));
+    QVERIFY(hasNothingFoundLine(searched("extinct")));
+    const QString bothCopies = searched("extinct", true);
+    QVERIFY2(lists(bothCopies, "trash/en/Dodo"), qPrintable(bothCopies));
+    QVERIFY2(lists(bothCopies, "trash/>2/en/Dodo"), qPrintable(bothCopies));
 }
 
 void TestSearch::revertedPageFoundByOldWords()
@@ -447,6 +457,35 @@ void TestSearch::emptyTermsGiveHelp()
     QVERIFY2(page.contains("double quotes"), qPrintable(page));
     QVERIFY2(page.contains("At most 50"), qPrintable(page));
     QVERIFY(!hasNothingFoundLine(page));
+}
+
+void TestSearch::snippetsShowTheTextNotItsMarkup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("terms");
+    QTest::addColumn<QString>("snippet");
+    QTest::newRow("image and list")
+        << "[[Image:/en/ship.png|none]]\n* Arrow keys steer the ship\n* Space fires\n" << "arrow"
+        << "<b>Arrow</b> keys steer the ship Space fires";
+    QTest::newRow("links") << "See [[en/Controls|the controls page]] or [[en/Help]] first.\n" << "controls"
+                           << "See the <b>controls</b> page or en/Help first.";
+    QTest::newRow("heading and language link") << "==Welcome==\nAboard the carrier.[[fr:Accueil]]\n" << "carrier"
+                                               << "Welcome Aboard the <b>carrier</b>.";
+    QTest::newRow("meta fields") << "#AUTHOR: Ann Smith\n#LICENSE: CC0\n" << "smith"
+                                 << "Author: Ann <b>Smith</b> License: CC0";
+}
+
+// The results line after the page's link holds what a reader sees of the page.
+void TestSearch::snippetsShowTheTextNotItsMarkup()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, terms);
+    QFETCH(QString, snippet);
+    QCOMPARE(ask(commit("en/Manual", text)).type, qint16(Message::fileReceived));
+    const QString page = searched(terms);
+    const QString line = page.section(QLatin1Char('\n'), 1, 1);
+    QVERIFY2(lists(line, "en/Manual"), qPrintable(page));
+    QVERIFY2(line.endsWith("): " + snippet), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

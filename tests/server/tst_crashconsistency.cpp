@@ -18,7 +18,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -38,8 +37,8 @@ const QString authorPassword = QStringLiteral("anna secret");
 
 const int committers = 4;        // the first one logged in as Anna, the others anonymous
 const int crowdCommitters = 24;  // a round's committers, without the administrator
-const qint64 timeBudgetMs = 35000;
-const int maximumRounds = 90;
+// Each round ends in one kill; the same count on every machine, however fast.
+const int rounds = 60;
 
 const QStringList articles{"en/P0.html", "en/P1.html", "en/P2.html", "en/P3.html", "en/P4.html"};
 
@@ -505,10 +504,8 @@ void TestCrashConsistency::consistentAfterKills()
     if (QTest::currentTestFailed())
         return;
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     std::vector<Request> inFlight;
-    for (round = 1; round <= maximumRounds && elapsed.elapsed() < timeBudgetMs; ++round) {
+    for (round = 1; round <= rounds; ++round) {
         connectClients();
         if (QTest::currentTestFailed())
             return;

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void valuePageIsRead();
     void pageOperations_data();
     void pageOperations();
+    void deleteAnswerNamesTheTrashCopy();
     void uncleanNamesAreOnePage_data();
     void uncleanNamesAreOnePage();
     void controlCharactersAreRefused_data();
@@ -694,6 +695,20 @@ void TestRequestHandler::pageOperations()
     QCOMPARE(answer.fileName, request.fileName);
     const QByteArray expected = request.type == Message::revertFile ? "first" : "second";
     QCOMPARE(stored(shownAfter), expected);
+}
+
+// Each delete of one name answers the trash name its copy took.
+void TestRequestHandler::deleteAnswerNamesTheTrashCopy()
+{
+    const Message remove = withUser(fileNameMessage(Message::deleteFile, "en/A"), "Anna", annaPassword);
+    for (const QString trashed : {"trash/en/A", "trash/>2/en/A", "trash/>3/en/A"}) {
+        store("en/A", trashed.toUtf8());
+        const Message answer = reply(remove).answer;
+        QCOMPARE(answer.status, qint16(Message::done));
+        QCOMPARE(answer.newFileName, trashed);
+    }
+    for (const QString trashed : {"trash/en/A", "trash/>2/en/A", "trash/>3/en/A"})
+        QCOMPARE(stored(trashed), trashed.toUtf8());
 }
 
 void TestRequestHandler::uncleanNamesAreOnePage_data()

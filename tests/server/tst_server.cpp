@@ -1,6 +1,7 @@
 #include "serverprocess.h"
 
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "temporaryhome.h"
 #include "temporarystore.h"
 #include "testengine.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void pageOperations();
     void companionDeleteLeavesArticle();
     void articleDeleteTakesCompanions();
+    void everyDeleteKeepsItsCopy_data();
+    void everyDeleteKeepsItsCopy();
     void allPagesListsOnlyServedPages();
     void unknownTypesGetNoAnswer();
     void masterServerAnswersAlike();
@@ -425,8 +428,9 @@ void TestServer::pageOperations()
     QCOMPARE(ask(asUser(remove, "Anna", annaPassword)).status, qint16(Message::failed));
     QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::done));
     QCOMPARE(ask(commitMessage("en/Renamed", "again")).type, qint16(Message::fileReceived));
-    QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::failed));
-    QCOMPARE(storedPage("en/Renamed"), QByteArray("again"));
+    QCOMPARE(ask(asUser(remove, "Admin", adminPassword)).status, qint16(Message::done));
+    QCOMPARE(storedPage("trash/en/Renamed"), QByteArray("r1"));
+    QCOMPARE(storedPage("trash/>2/en/Renamed"), QByteArray("again"));
 }
 
 void TestServer::companionDeleteLeavesArticle()
@@ -462,8 +466,9 @@ void TestServer::companionDeleteLeavesArticle()
     QCOMPARE(fetched("en/Paired>meta"), QString("meta 0"));
 
     QCOMPARE(ask(commitMessage("en/Paired>talk", "new talk")).type, qint16(Message::fileReceived));
-    QCOMPARE(ask(remove).status, qint16(Message::failed));
-    QCOMPARE(fetched("en/Paired>talk"), QString("new talk"));
+    QCOMPARE(ask(remove).status, qint16(Message::done));
+    QCOMPARE(hashesAsAdmin({"en/Paired>talk", "trash/en/Paired>talk", "trash/>2/en/Paired>talk"}),
+             (QStringList{"", hash("talk 1"), hash("new talk")}));
 }
 
 void TestServer::articleDeleteTakesCompanions()
@@ -481,6 +486,49 @@ void TestServer::articleDeleteTakesCompanions()
                             "trash/en/Whole>talk", "trash/en/Whole>meta"}),
              (QStringList{"", "", "", sha1HexOfBytes("text"), sha1HexOfBytes("talk"),
                           sha1HexOfBytes("meta")}));
+}
+
+void TestServer::everyDeleteKeepsItsCopy_data()
+{
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("companions");
+    QTest::newRow("article with its talk and meta pages") << "en/Again" << "" << QStringList{"", ">talk", ">meta"};
+    QTest::newRow("talk page alone") << "en/Chatty" << ">talk" << QStringList{">talk"};
+    QTest::newRow("image") << "en/Again.png" << "" << QStringList{""};
+}
+
+// A name deleted again and again leaves a copy in the trash each time, the talk and meta
+// pages with their article; each comes back by a rename out of the trash.
+void TestServer::everyDeleteKeepsItsCopy()
+{
+    QFETCH(QString, article);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, companions);
+    const auto content = [&](const QString &companion, int round) {
+        return QStringLiteral("%1%2, round %3").arg(article, companion).arg(round);
+    };
+    const int rounds = 3;
+    for (int round = 1; round <= rounds; ++round) {
+        for (const QString &companion : companions)
+            QCOMPARE(ask(commitMessage(article + companion, content(companion, round))).type,
+                     qint16(Message::fileReceived));
+        const Message answer = ask(asUser(pageOperation(Message::deleteFile, article + deleted), "Admin", adminPassword));
+        QCOMPARE(answer.type, qint16(Message::deleteFile));
+        QCOMPARE(answer.status, qint16(Message::done));
+    }
+    for (int round = 1; round <= rounds; ++round) {
+        const QString copy = trashName(article, round);
+        for (const QString &companion : companions)
+            QCOMPARE(hashesAsAdmin({copy + companion}),
+                     QStringList{sha1HexOfBytes(content(companion, round).toUtf8())});
+        const QString restored = QString(article).replace("en/", QStringLiteral("en/Restored%1/").arg(round));
+        Message restore = asUser(pageOperation(Message::renameFile, copy + deleted), "Admin", adminPassword);
+        restore.newFileName = restored + deleted;
+        QCOMPARE(ask(restore).status, qint16(Message::done));
+        for (const QString &companion : companions)
+            QCOMPARE(fetched(restored + companion), content(companion, round));
+    }
 }
 
 void TestServer::allPagesListsOnlyServedPages()

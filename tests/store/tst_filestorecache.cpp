@@ -98,11 +98,11 @@ bool perform(FileStore &pages, Write write)
     case Write::RenameTalkPageAlone:
         return pages.rename(n("en/A>talk"), n("en/B>talk"), "moved", user) == StoreDone;
     case Write::DeleteArticleWithTalkPage:
-        return pages.remove(n("en/A"), "gone", user) == StoreDone;
+        return pages.remove(n("en/A"), "gone", user, nullptr) == StoreDone;
     case Write::DeleteTalkPageAlone:
-        return pages.remove(n("en/A>talk"), "gone", user) == StoreDone;
+        return pages.remove(n("en/A>talk"), "gone", user, nullptr) == StoreDone;
     case Write::DeleteArticleAlone:
-        return pages.remove(n("en/B"), "gone", user) == StoreDone;
+        return pages.remove(n("en/B"), "gone", user, nullptr) == StoreDone;
     }
     return false;
 }
@@ -231,7 +231,7 @@ void TestFileStoreCache::pageNamesFollowRandomWrites()
             pages.rename(page, anyPage(), "moved", user);
             break;
         case 3:
-            pages.remove(random.bounded(2) ? page : PageName(page.page()), "gone", user);
+            pages.remove(random.bounded(2) ? page : PageName(page.page()), "gone", user, nullptr);
             break;
         case 4:
             pages.revert(page, 0, "back", user);

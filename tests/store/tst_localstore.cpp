@@ -69,7 +69,7 @@ private Q_SLOTS:
     void deleteCompanionLeavesArticle_data();
     void deleteCompanionLeavesArticle();
     void deleteArticleTakesCompanions();
-    void companionTrashNameTaken();
+    void companionTrashNameTakenGoesToNextCopy();
     void renameCompanionLeavesArticle();
     void renameBetweenArticleAndCompanion();
     void recentChangesLimit_data();
@@ -356,9 +356,21 @@ void TestLocalStore::deleteToTrash()
                 .last()
                 .startsWith("trash/en/A 1 "));
 
+    // Deleted again, the page takes the next copy's name; the earlier copy stays.
     commit(store(), "en/A", "again");
-    QCOMPARE(store().deletePage("en/A", "spam", "Anna"), int(StoreFailed));
+    PageName trashed;
+    QCOMPARE(store().deletePage("en/A", "spam", "Anna", &trashed), int(StoreDone));
+    QCOMPARE(trashed.name(), QString("trash/>2/en/A"));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), "en/A")));
+    QCOMPARE(readWholeFile(store().localPath("trash/en/A")), QByteArray("text"));
+    QCOMPARE(readWholeFile(store().localPath("trash/>2/en/A")), QByteArray("again"));
+    QCOMPARE(lines(store().localPath("trash/>2/en/A>log"))[2], QByteArray("trash/>2/en/A"));
+
+    // Each copy comes back by a rename out of the trash.
+    QCOMPARE(store().renamePage("trash/>2/en/A", "en/A", "back", "Anna"), int(StoreDone));
+    QCOMPARE(store().renamePage("trash/en/A", "en/Earlier", "back", "Anna"), int(StoreDone));
     QCOMPARE(readWholeFile(store().localPath("en/A")), QByteArray("again"));
+    QCOMPARE(readWholeFile(store().localPath("en/Earlier")), QByteArray("text"));
 }
 
 namespace {
@@ -466,20 +478,29 @@ void TestLocalStore::deleteArticleTakesCompanions()
     QVERIFY(log.last().endsWith(" Bob Deleted en/B. spam"));
 }
 
-void TestLocalStore::companionTrashNameTaken()
+void TestLocalStore::companionTrashNameTakenGoesToNextCopy()
 {
     commitPageWithCompanions(store(), "en/A");
     QCOMPARE(store().deletePage("en/A>talk", "spam", "Bob"), int(StoreDone));
     commit(store(), "en/A>talk", "new talk");
-    QCOMPARE(store().deletePage("en/A>talk", "spam", "Bob"), int(StoreFailed));
-    QCOMPARE(readWholeFile(store().localPath("en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(store().deletePage("en/A>talk", "spam", "Bob"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(store().localPath("en/A>talk")));
     QCOMPARE(readWholeFile(store().localPath("trash/en/A>talk")), QByteArray("talk 1"));
-    // The article cannot join the trash either: its talk page would replace the trashed one.
-    QCOMPARE(store().deletePage("en/A", "spam", "Bob"), int(StoreFailed));
+    QCOMPARE(readWholeFile(store().localPath("trash/>2/en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(lines(store().localPath("trash/>2/en/A>talk>log"))[2], QByteArray("talk"));
     verifyArticleKept(store(), "en/A", "talk");
-    QCOMPARE(readWholeFile(store().localPath("en/A>talk")), QByteArray("new talk"));
+
+    // The article, talk page and all, can join neither copy, whose talk pages it would
+    // replace: it goes to a third.
+    commit(store(), "en/A>talk", "third talk");
+    commit(store(), "en/A>talk", "third talk, later");
+    QCOMPARE(store().deletePage("en/A", "spam", "Bob"), int(StoreDone));
+    QVERIFY(!QFileInfo::exists(pageDirectory(store(), "en/A")));
     QCOMPARE(readWholeFile(store().localPath("trash/en/A>talk")), QByteArray("talk 1"));
-    QVERIFY(!QFileInfo::exists(store().localPath("trash/en/A")));
+    QCOMPARE(readWholeFile(store().localPath("trash/>2/en/A>talk")), QByteArray("new talk"));
+    QCOMPARE(readWholeFile(store().localPath("trash/>3/en/A")), QByteArray("text 1"));
+    QCOMPARE(readWholeFile(store().localPath("trash/>3/en/A>talk")), QByteArray("third talk, later"));
+    QCOMPARE(readWholeFile(store().localPath("trash/>3/en/A>meta")), QByteArray("meta 0"));
 
     QCOMPARE(store().deletePage("en/A>talk>log", "spam", "Bob"), int(StoreFailed));
     QCOMPARE(store().deletePage("en/Missing>talk", "spam", "Bob"), int(StoreFailed));

@@ -100,6 +100,12 @@ void TestPageNames::validSuffix_data()
     QTest::newRow("talk x old") << "A>talk>x>old1" << false;
     QTest::newRow("talk glued") << "A>talkx" << false;
     QTest::newRow("log log") << "A>log>log" << false;
+    QTest::newRow("trash copy") << "trash/>2/en/A" << true;
+    QTest::newRow("trash copy's talk log") << "trash/>2/en/A>talk>log" << true;
+    QTest::newRow("trash copy of a trash copy") << "trash/>3/trash/>2/en/A>meta" << true;
+    QTest::newRow("copy mark outside the trash") << "en/>2/A" << false;
+    QTest::newRow("copy mark without a number") << "trash/>/en/A" << false;
+    QTest::newRow("trash copy with a bad suffix") << "trash/>2/en/A>foo" << false;
 }
 
 void TestPageNames::validSuffix()

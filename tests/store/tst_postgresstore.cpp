@@ -67,7 +67,7 @@ Step renameStep(const QString &from, const QString &to, int result = StoreDone)
 Step removeStep(const QString &name, int result = StoreDone)
 {
     return [=](PageStore &store, bool) {
-        QCOMPARE(store.remove(page(name), "gone", "Dee"), result);
+        QCOMPARE(store.remove(page(name), "gone", "Dee", nullptr), result);
     };
 }
 
@@ -119,6 +119,11 @@ const QList<Scenario> &scenarios()
          {commitStep("Foo", "first\n"), commitStep("Foo>talk", "talk\n"), removeStep("Foo"),
           commitStep("Foo", "new life\n"), commitStep("Keep", "keep\n"), commitStep("Keep>talk", "t\n"),
           removeStep("Keep>talk"), removeStep("Keep"), removeStep("Missing", StoreFailed)}},
+        {"deletes of one name again and again",
+         {commitStep("Foo", "first\n"), commitStep("Foo>talk", "talk\n"), removeStep("Foo"),
+          commitStep("Foo", "second\n"), commitStep("Foo>talk", "second talk\n"), removeStep("Foo>talk"),
+          removeStep("Foo"), commitStep("Foo", "third\n"), removeStep("Foo"), commitStep("Foo>meta", "m\n"),
+          removeStep("Foo>meta")}},
         {"server files",
          {replaceStep("protected/users", "ann 1\n"), appendStep("protected/users", "bob 2\n"),
           appendStep("protected/users", "no line feed", false), appendStep("protected/none", "x\n", false),
@@ -144,7 +149,8 @@ QStringList namesToRead(const QStringList &served)
                                 QStringLiteral("Other"), QStringLiteral("Solo"), QStringLiteral("Elsewhere"),
                                 QStringLiteral("Keep"), QStringLiteral("Batch/One"), QStringLiteral("Batch/Two"),
                                 QStringLiteral("en/Deep/Page"), QStringLiteral("Missing"), QStringLiteral("Found")}) {
-        for (const QString &prefix : {QString(), PageNames::trashPrefix}) {
+        for (const QString &prefix : {QString(), trashName(QString(), 1), trashName(QString(), 2),
+                                      trashName(QString(), 3)}) {
             for (const QString &companion : {QString(), PageNames::talkSuffix, PageNames::metaSuffix}) {
                 const QString full = prefix + name + companion;
                 names << full << logName(full);

@@ -99,6 +99,8 @@ void TestRights::serverRights_data()
     addRightsRow("read: level 2 trash", R, "Anna", 2, "trash/en/A", false);
     addRightsRow("read: level 3 trash", R, "Anna", 3, "trash/en/A", true);
     addRightsRow("read: level 5 trash log", R, "Anna", 5, "trash/en/A>log", true);
+    addRightsRow("read: level 2 later trash copy", R, "Anna", 2, "trash/>2/en/A", false);
+    addRightsRow("read: level 3 later trash copy's talk", R, "Anna", 3, "trash/>2/en/A>talk", true);
     addRightsRow("read: level 5 user file", R, "Anna", 5, "protected/usersPasswords.txt", false);
     addRightsRow("read: level 5 protected with slash", R, "Anna", 5, "/protected/x", false);
     addRightsRow("read: level 5 protected through ..", R, "Anna", 5,
@@ -164,6 +166,9 @@ void TestRights::serverRights_data()
     addRightsRow("rename: level 5 virtual page", N, "Anna", 5, "virtual/status", false, "en/B");
     addRightsRow("rename: level 2 from trash", N, "Anna", 2, "trash/en/A", false, "en/A");
     addRightsRow("rename: level 3 from trash", N, "Anna", 3, "trash/en/A", true, "en/A");
+    addRightsRow("rename: level 2 from a later trash copy", N, "Anna", 2, "trash/>2/en/A", false, "en/A");
+    addRightsRow("rename: level 3 from a later trash copy", N, "Anna", 3, "trash/>2/en/A", true, "en/A");
+    addRightsRow("rename: level 3 to a copy mark outside the trash", N, "Anna", 3, "en/A", false, "en/>2/A");
     addRightsRow("rename: level 2 other user's page", N, "Anna", 2, "user/Bob", false, "en/B");
     addRightsRow("rename: level 2 own page", N, "Anna", 2, "user/Anna", true, "user/Anna/old");
 

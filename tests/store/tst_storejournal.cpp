@@ -316,7 +316,7 @@ void TestStoreJournal::pageOperationsLeaveTheJournalEmpty()
     QCOMPARE(pages.rename(PageName("en/A"), PageName("en/B"), "moved", "Anna"), int(StoreDone));
     QCOMPARE(QFileInfo(journalPath).size(), 0);
     QVERIFY(pages.commit(PageName("en/A"), "again", "new A", "Anna"));
-    QCOMPARE(pages.remove(PageName("en/B"), "gone", "Anna"), int(StoreDone));
+    QCOMPARE(pages.remove(PageName("en/B"), "gone", "Anna", nullptr), int(StoreDone));
     QCOMPARE(QFileInfo(journalPath).size(), 0);
 
     LocalStore restarted(dataIn("data"), StoreRole::Server);

@@ -1,4 +1,4 @@
-#include "server/framebudget.h"
+#include "net/framebudget.h"
 
 #include "net/connection.h"
 
@@ -41,4 +41,16 @@ qint64 FrameBudget::messageSize(const Message &message)
 qint64 FrameBudget::largestMessage()
 {
     return qint64(Connection::maximumBlockSize) - qint64(sizeof(qint16));
+}
+
+// Measured with the longest comment, so that the largest page does not grow or shrink
+// with the comment typed.
+qint64 FrameBudget::largestPage(Message commit)
+{
+    commit.type = Message::fileData;
+    commit.fileContent.clear();
+    commit.fileBytes.clear();
+    if (commit.comment.size() < Message::maximumCommentLength)
+        commit.comment = QString(Message::maximumCommentLength, QLatin1Char(' '));
+    return largestMessage() - messageSize(commit);
 }

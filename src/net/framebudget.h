@@ -14,6 +14,9 @@ public:
     // The largest message one frame carries.
     static qint64 largestMessage();
     static bool fits(const Message &message) { return messageSize(message) <= largestMessage(); }
+    // The largest page the commit can carry: the content that fits in one frame beside its
+    // names, user header and base hash, with whatever comment a server takes.
+    static qint64 largestPage(Message commit);
 };
 
 #endif
