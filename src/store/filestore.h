@@ -31,6 +31,7 @@ public:
                const QString &user) override;
     int remove(const PageName &name, const QString &comment, const QString &user) override;
     QStringList pageNames() const override;
+    void forgetCached() override;
 
 private:
     QString hashOfFile(const PageName &name) const;

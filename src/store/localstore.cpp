@@ -337,8 +337,22 @@ LocalStore::LocalStore(const QString &dataDirectory, StoreRole role)
     : storeRole(role), directory(dataDirectory), journal(dataDirectory)
 {
     QDir().mkpath(directory);
+    if (isServer())
+        openServerFiles();
+}
+
+void LocalStore::reopen()
+{
     if (!isServer())
         return;
+    const QMutexLocker lock(&writeLock);
+    journal.close();
+    QDir().mkpath(directory);
+    openServerFiles();
+}
+
+void LocalStore::openServerFiles()
+{
     journal.open();
     localPath(PageNames::recentChangesLog, CreatePath);
     replayJournal();

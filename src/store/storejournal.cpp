@@ -150,6 +150,14 @@ bool StoreJournal::open()
     return !created || syncDataDirectory();
 }
 
+void StoreJournal::close()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    journalSize = 0;
+}
+
 bool StoreJournal::append(const QList<JournalRecord> &records, QList<qint64> *offsets)
 {
     if (descriptor < 0)
