@@ -32,8 +32,16 @@ void PageWriter::submit(Job job)
     {
         const std::lock_guard<std::mutex> lock(queueMutex);
         queue.append(std::move(job));
+        ++submittedCount;
     }
     queued.notify_one();
+}
+
+void PageWriter::waitForSubmitted()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    const quint64 wanted = submittedCount;
+    written.wait(lock, [this, wanted] { return writtenCount >= wanted; });
 }
 
 void PageWriter::run()
@@ -43,6 +51,7 @@ void PageWriter::run()
         if (jobs.isEmpty())
             return;
         writeBatch(jobs);
+        markWritten(jobs.size());
     }
 }
 
@@ -54,6 +63,15 @@ QList<PageWriter::Job> PageWriter::nextBatch()
     QList<Job> jobs;
     jobs.swap(queue);
     return jobs;
+}
+
+void PageWriter::markWritten(qsizetype count)
+{
+    {
+        const std::lock_guard<std::mutex> lock(queueMutex);
+        writtenCount += quint64(count);
+    }
+    written.notify_all();
 }
 
 // Commits are held and written together; a rename, delete or revert works on the files
