@@ -18,7 +18,6 @@
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -315,15 +314,4 @@ void ServerObject::serveConnection(qintptr socketDescriptor)
     QMetaObject::invokeMethod(
         worker, [worker, socketDescriptor] { worker->addConnection(socketDescriptor); },
         Qt::QueuedConnection);
-}
-
-void ServerObject::processMessage(Message message, Connection *connection)
-{
-    const QString sender = connection->socket ? Connection::addressText(connection->socket->peerAddress())
-                                              : message.userName;
-    const RequestHandler::Reply reply = handler.reply(message, sender);
-    if (reply.outcome == RequestHandler::refused)
-        connection->dropConnection();
-    else if (reply.outcome == RequestHandler::answered)
-        connection->sendData(reply.answer);
 }

@@ -1,7 +1,6 @@
 #ifndef TAVIK_SERVEROBJECT_H
 #define TAVIK_SERVEROBJECT_H
 
-#include "net/message.h"
 #include "server/requesthandler.h"
 #include "server/serverlimits.h"
 #include "store/localstore.h"
@@ -13,7 +12,6 @@
 #include <atomic>
 #include <memory>
 
-class Connection;
 class ConnectionListener;
 class ConnectionWorker;
 class PageWriter;
@@ -65,9 +63,6 @@ public Q_SLOTS:
     // owns the descriptor from then on, and closes it at once beyond its connection cap
     // or when it serves nothing.
     void serveConnection(qintptr socketDescriptor);
-    // Answers a request at once on this thread, whatever it does: for a connection that
-    // is wired by hand rather than accepted by the listener.
-    void processMessage(Message message, Connection *connection);
 
 private:
     static QString shownAddress();
