@@ -829,6 +829,10 @@ void LocalStore::replayContributions(const QList<RevisionStep> &steps)
 // that every one before it was listed too (though the oldest may have been dropped since).
 void LocalStore::replayRecentChanges(const QList<RevisionStep> &steps)
 {
+    // The log holds up to recentChangesLimit entries, which a start with nothing to
+    // replay need not read.
+    if (steps.isEmpty())
+        return;
     QByteArray recent;
     readWholeFile(localPath(PageNames::recentChangesLog, PathOnly), &recent);
     qsizetype firstMissing = steps.size();
