@@ -152,7 +152,7 @@ bool LoopbackPair::isServerEndOpen() const
     return server >= 0 && socketInode(server) == serverSocketInode;
 }
 
-bool LoopbackPair::isClosedByServer()
+bool LoopbackPair::isClosedByServer() const
 {
     return clientSawClose || !isServerEndOpen();
 }

@@ -35,15 +35,14 @@ public:
     // Reads everything that has arrived at the client's end; true when anything had.
     bool receiveAll();
     // The server closed its end, as the client sees it or by its descriptor.
-    bool isClosedByServer();
-    // Closes the client's end with a reset, which the server then sees.
-    void resetClientEnd();
+    bool isClosedByServer() const;
     bool isServerEndOpen() const;
     // Every byte either end wrote has arrived at the other and been read there.
     bool isSettled() const;
+    // Closes the client's end with a reset, which the server then sees.
+    void resetClientEnd();
 
 private:
-
     int client = -1;
     int server = -1;
     ino_t serverSocketInode = 0;

@@ -22,12 +22,12 @@ void ServerConversation::run(const QByteArray &bytes)
     qsizetype sent = 0;
     while (!pair.isClosedByServer() && exchange(pair, bytes, &sent)) {
     }
-    close(pair);
+    hangUp(pair);
 }
 
 // The connection, and all it holds, is gone before the conversation ends: the next one
 // finds the server as this one did.
-void ServerConversation::close(LoopbackPair &pair)
+void ServerConversation::hangUp(LoopbackPair &pair)
 {
     pair.resetClientEnd();
     while (pair.isServerEndOpen())

@@ -27,7 +27,7 @@ public:
 private:
     // One round of the conversation: false once nothing moved and nothing will.
     bool exchange(LoopbackPair &pair, const QByteArray &bytes, qsizetype *sent);
-    void close(LoopbackPair &pair);
+    void hangUp(LoopbackPair &pair);
 
     ServerObject &server;
     int listening = -1;
