@@ -44,14 +44,20 @@ void PageWriter::waitForSubmitted()
     written.wait(lock, [this, wanted] { return writtenCount >= wanted; });
 }
 
+// A batch is marked written once nothing of its jobs is left: whoever waits for them
+// finds all they held freed.
 void PageWriter::run()
 {
     for (;;) {
-        const QList<Job> jobs = nextBatch();
-        if (jobs.isEmpty())
-            return;
-        writeBatch(jobs);
-        markWritten(jobs.size());
+        qsizetype written = 0;
+        {
+            const QList<Job> jobs = nextBatch();
+            if (jobs.isEmpty())
+                return;
+            writeBatch(jobs);
+            written = jobs.size();
+        }
+        markWritten(written);
     }
 }
 
