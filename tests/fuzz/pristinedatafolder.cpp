@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -21,20 +24,15 @@ namespace {
 
 constexpr int openDescriptorsForWalk = 16;
 
-QByteArray nativePath(const QString &path)
+QList<QByteArray> entriesOf(const QByteArray &folderPath)
 {
-    return QFile::encodeName(path);
-}
-
-QStringList entriesOf(const QString &folderPath)
-{
-    QStringList names;
-    DIR *listing = ::opendir(nativePath(folderPath).constData());
+    QList<QByteArray> names;
+    DIR *listing = ::opendir(folderPath.constData());
     if (!listing)
         return names;
     while (const dirent *entry = ::readdir(listing)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
             names << name;
     }
     ::closedir(listing);
@@ -46,14 +44,14 @@ int removeEntry(const char *path, const struct stat *, int, FTW *)
     return ::remove(path);
 }
 
-bool removeTree(const QString &path)
+bool removeTree(const QByteArray &path)
 {
-    return ::nftw(nativePath(path).constData(), removeEntry, openDescriptorsForWalk, FTW_DEPTH | FTW_PHYS) == 0;
+    return ::nftw(path.constData(), removeEntry, openDescriptorsForWalk, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool hasContent(const QString &filePath, const QByteArray &content)
+bool hasContent(const QByteArray &filePath, const QByteArray &content)
 {
-    const int descriptor = ::open(nativePath(filePath).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(filePath.constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     QByteArray found(content.size() + 1, Qt::Uninitialized);
@@ -62,24 +60,26 @@ bool hasContent(const QString &filePath, const QByteArray &content)
     return read == content.size() && found.left(content.size()) == content;
 }
 
-bool writeContent(const QString &filePath, const QByteArray &content)
+bool writeContent(const QByteArray &filePath, const QByteArray &content)
 {
-    const int descriptor = ::open(nativePath(filePath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = ::open(filePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return false;
     const ssize_t written = ::write(descriptor, content.constData(), size_t(content.size()));
     return ::close(descriptor) == 0 && written == content.size();
 }
 
-QString joined(const QString &folderPath, const QString &name)
+QByteArray joined(const QByteArray &folderPath, const QByteArray &name)
 {
-    return folderPath.isEmpty() ? name : folderPath + QLatin1Char('/') + name;
+    return folderPath.isEmpty() ? name : folderPath + '/' + name;
 }
 
 } // namespace
 
 PristineDataFolder::PristineDataFolder(const QString &path, const QVariantMap &settings)
-    : folder(path), searchIndexName(QFileInfo(ServerObject::searchIndexPathIn(path)).fileName())
+    : folder(path),
+      nativeFolder(QFile::encodeName(path)),
+      searchIndexName(QFile::encodeName(QFileInfo(ServerObject::searchIndexPathIn(path)).fileName()))
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -99,11 +99,11 @@ PristineDataFolder::PristineDataFolder(const QString &path, const QVariantMap &s
 void PristineDataFolder::readFiles()
 {
     const QDir root(folder);
-    folders.insert(QString());
+    folders.insert(QByteArray());
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
-        const QString relative = root.relativeFilePath(entries.next());
+        const QByteArray relative = QFile::encodeName(root.relativeFilePath(entries.next()));
         if (isSearchIndex(relative))
             continue;
         if (entries.fileInfo().isDir()) {
@@ -120,33 +120,42 @@ void PristineDataFolder::readFiles()
 }
 
 // SQLite keeps the index's journal and shared memory in files named after it.
-bool PristineDataFolder::isSearchIndex(const QString &relativePath) const
+bool PristineDataFolder::isSearchIndex(const QByteArray &relativePath) const
 {
     return relativePath.startsWith(searchIndexName);
+}
+
+QByteArray PristineDataFolder::pathOf(const QByteArray &relativePath) const
+{
+    return joined(nativeFolder, relativePath);
 }
 
 PristineDataFolder::Outcome PristineDataFolder::restore() const
 {
     bool changed = false;
-    if (!restoreFolder(QString(), &changed) || !restoreMissing(&changed))
+    QSet<QByteArray> found;
+    if (!restoreFolder(QByteArray(), &changed, &found) || !restoreMissing(found, &changed))
         return failed;
     return changed ? putBack : alreadyPristine;
 }
 
-bool PristineDataFolder::restoreFolder(const QString &relativePath, bool *changed) const
+bool PristineDataFolder::restoreFolder(const QByteArray &relativePath, bool *changed,
+                                       QSet<QByteArray> *found) const
 {
-    for (const QString &name : entriesOf(joined(folder, relativePath))) {
-        const QString entry = joined(relativePath, name);
+    found->insert(relativePath);
+    for (const QByteArray &name : entriesOf(pathOf(relativePath))) {
+        const QByteArray entry = joined(relativePath, name);
         if (isSearchIndex(entry))
             continue;
         bool restored = true;
-        if (folders.contains(entry))
-            restored = restoreFolder(entry, changed);
-        else if (files.contains(entry))
+        if (folders.contains(entry)) {
+            restored = restoreFolder(entry, changed, found);
+        } else if (files.contains(entry)) {
+            found->insert(entry);
             restored = restoreFile(entry, changed);
-        else {
+        } else {
             *changed = true;
-            restored = removeTree(joined(folder, entry));
+            restored = removeTree(pathOf(entry));
         }
         if (!restored)
             return false;
@@ -154,9 +163,9 @@ bool PristineDataFolder::restoreFolder(const QString &relativePath, bool *change
     return true;
 }
 
-bool PristineDataFolder::restoreFile(const QString &relativePath, bool *changed) const
+bool PristineDataFolder::restoreFile(const QByteArray &relativePath, bool *changed) const
 {
-    const QString filePath = joined(folder, relativePath);
+    const QByteArray filePath = pathOf(relativePath);
     const QByteArray &content = files[relativePath];
     if (hasContent(filePath, content))
         return true;
@@ -164,22 +173,24 @@ bool PristineDataFolder::restoreFile(const QString &relativePath, bool *changed)
     return writeContent(filePath, content);
 }
 
-bool PristineDataFolder::restoreMissing(bool *changed) const
+// Folders come before the files in them, as a set of paths sorted by name lists them.
+bool PristineDataFolder::restoreMissing(const QSet<QByteArray> &found, bool *changed) const
 {
-    for (const QString &relative : folders) {
-        const QString folderPath = joined(folder, relative);
-        if (::access(nativePath(folderPath).constData(), F_OK) == 0)
-            continue;
-        *changed = true;
-        if (!QDir().mkpath(folderPath))
+    if (found.size() == folders.size() + files.size())
+        return true;
+    *changed = true;
+    QList<QByteArray> missingFolders;
+    for (const QByteArray &relative : folders) {
+        if (!found.contains(relative))
+            missingFolders << relative;
+    }
+    std::sort(missingFolders.begin(), missingFolders.end());
+    for (const QByteArray &relative : std::as_const(missingFolders)) {
+        if (::mkdir(pathOf(relative).constData(), 0755) != 0 && errno != EEXIST)
             return false;
     }
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
-        const QString filePath = joined(folder, file.key());
-        if (::access(nativePath(filePath).constData(), F_OK) == 0)
-            continue;
-        *changed = true;
-        if (!writeContent(filePath, file.value()))
+        if (!found.contains(file.key()) && !writeContent(pathOf(file.key()), file.value()))
             return false;
     }
     return true;

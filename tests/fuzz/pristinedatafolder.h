@@ -28,16 +28,20 @@ public:
 
 private:
     void readFiles();
-    bool isSearchIndex(const QString &relativePath) const;
-    // Each step tells in *changed whether it had anything to undo.
-    bool restoreFolder(const QString &relativePath, bool *changed) const;
-    bool restoreFile(const QString &relativePath, bool *changed) const;
-    bool restoreMissing(bool *changed) const;
+    bool isSearchIndex(const QByteArray &relativePath) const;
+    // Each step tells in *changed whether it had anything to undo, and adds to *found the
+    // pristine entries it found in place. Paths are inside the folder, in the system's
+    // encoding.
+    bool restoreFolder(const QByteArray &relativePath, bool *changed, QSet<QByteArray> *found) const;
+    bool restoreFile(const QByteArray &relativePath, bool *changed) const;
+    bool restoreMissing(const QSet<QByteArray> &found, bool *changed) const;
+    QByteArray pathOf(const QByteArray &relativePath) const;
 
     QString folder;
-    QString searchIndexName;
-    QMap<QString, QByteArray> files;   // by path inside the folder
-    QSet<QString> folders;             // paths inside the folder, "" for the folder itself
+    QByteArray nativeFolder;
+    QByteArray searchIndexName;
+    QMap<QByteArray, QByteArray> files;   // by path inside the folder
+    QSet<QByteArray> folders;             // paths inside the folder, "" for the folder itself
 };
 
 #endif
