@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QIODevice>
+#include <QtEndian>
 
 namespace {
 
@@ -168,9 +169,33 @@ QByteArray restOfFrame(QDataStream &in)
     return in.device() ? in.device()->readAll() : QByteArray();
 }
 
+// Qt reads a string in steps of a megabyte, setting aside room for each before it reads
+// it, so a forged length made a frame of a few bytes cost megabytes; a true length is
+// bounded by what is left of the frame, and a longer one is refused before anything is
+// set aside for it.
+void readString(QDataStream &in, QString &text)
+{
+    constexpr quint32 nullString = 0xffffffff;
+    char lengthBytes[sizeof(quint32)];
+    QIODevice *device = in.device();
+    if (device && in.status() == QDataStream::Ok
+        && device->peek(lengthBytes, sizeof lengthBytes) == qint64(sizeof lengthBytes)) {
+        const quint32 length = in.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(lengthBytes)
+                                                                        : qFromLittleEndian<quint32>(lengthBytes);
+        if (length != nullString && qint64(length) > device->bytesAvailable() - qint64(sizeof lengthBytes)) {
+            text.clear();
+            in.setStatus(QDataStream::ReadPastEnd);
+            return;
+        }
+    }
+    in >> text;
+}
+
 void readFileData(QDataStream &in, Message &message)
 {
-    in >> message.fileName >> message.comment >> message.fileHash;
+    readString(in, message.fileName);
+    readString(in, message.comment);
+    readString(in, message.fileHash);
     if (in.status() == QDataStream::Ok)
         message.fileBytes = restOfFrame(in);
 }
@@ -193,7 +218,7 @@ void readStringList(QDataStream &in, QStringList &list)
     list.reserve(qsizetype(count));
     for (quint32 i = 0; i < count; ++i) {
         QString text;
-        in >> text;
+        readString(in, text);
         if (in.status() != QDataStream::Ok) {
             list.clear();
             return;
@@ -211,18 +236,18 @@ void readHashList(QDataStream &in, Message &message)
 
 void readPageOperation(QDataStream &in, Message &message)
 {
-    in >> message.fileName;
+    readString(in, message.fileName);
     if (message.type == Message::renameFile)
-        in >> message.newFileName;
+        readString(in, message.newFileName);
     else if (message.type == Message::revertFile)
         in >> message.revision;
-    in >> message.comment;
+    readString(in, message.comment);
 }
 
 void readBody(QDataStream &in, Message &message)
 {
     if (message.status != Message::asked && isPageOperation(message.type)) {
-        in >> message.fileName;
+        readString(in, message.fileName);
         return;
     }
     if (message.type == Message::fileData)
@@ -232,13 +257,13 @@ void readBody(QDataStream &in, Message &message)
     else if (isPageOperation(message.type))
         readPageOperation(in, message);
     else if (carriesFileNameOnly(message.type))
-        in >> message.fileName;
+        readString(in, message.fileName);
     else if (message.type == Message::askFileHash)
         readStringList(in, message.fileNames);
     else if (message.type == Message::createUser && message.status == Message::asked)
-        in >> message.passwordHash;
+        readString(in, message.passwordHash);
     else
-        in >> message.comment;
+        readString(in, message.comment);
 }
 
 } // namespace
@@ -271,8 +296,10 @@ QDataStream &operator<<(QDataStream &out, const Message &message)
 QDataStream &operator>>(QDataStream &in, Message &message)
 {
     in >> message.hasUser;
-    if (message.hasUser)
-        in >> message.userName >> message.passwordHash;
+    if (message.hasUser) {
+        readString(in, message.userName);
+        readString(in, message.passwordHash);
+    }
     in >> message.type >> message.status;
     if (in.status() == QDataStream::Ok)
         readBody(in, message);

@@ -40,18 +40,23 @@ QByteArray lastLine(QFile &file)
 
 } // namespace
 
-// The writing statements, prepared once for a whole transaction.
+// The writing statements of one connection, prepared once for all its transactions.
 struct SearchIndex::Statements
 {
     explicit Statements(QSqlDatabase &database)
-        : find(database), removePage(database), removeName(database), addName(database), addPage(database)
+        : find(database), removePage(database), removeName(database), addName(database), addPage(database),
+          removeAllEntries(database), removeAllPages(database), recordGeneration(database)
     {
         prepared = find.prepare(QStringLiteral("SELECT id FROM entries WHERE name = ?"))
                    && removePage.prepare(QStringLiteral("DELETE FROM pages WHERE rowid = ?"))
                    && removeName.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"))
                    && addName.prepare(QStringLiteral("INSERT INTO entries(name) VALUES(?)"))
                    && addPage.prepare(QStringLiteral("INSERT INTO pages(rowid, name, namespace, language, "
-                                                     "body) VALUES(?, ?, ?, ?, ?)"));
+                                                     "body) VALUES(?, ?, ?, ?, ?)"))
+                   && removeAllEntries.prepare(QStringLiteral("DELETE FROM entries"))
+                   && removeAllPages.prepare(QStringLiteral("DELETE FROM pages"))
+                   && recordGeneration.prepare(QStringLiteral("INSERT OR REPLACE INTO state(key, value) "
+                                                              "VALUES(?, ?)"));
     }
 
     QSqlQuery find;
@@ -59,6 +64,9 @@ struct SearchIndex::Statements
     QSqlQuery removeName;
     QSqlQuery addName;
     QSqlQuery addPage;
+    QSqlQuery removeAllEntries;
+    QSqlQuery removeAllPages;
+    QSqlQuery recordGeneration;
     bool prepared = false;
 };
 
@@ -72,13 +80,16 @@ SearchIndex::~SearchIndex()
     closeConnections();
 }
 
+// A connection goes only once no statement of it is left.
 void SearchIndex::closeConnections()
 {
     const QMutexLocker lock(&connectionsMutex);
+    preparedStatements.clear();
     for (const QString &name : std::as_const(connectionNames))
         QSqlDatabase::removeDatabase(name);
     connectionNames.clear();
     ++opening;
+    rememberGeneration(QByteArray());
 }
 
 // This thread's own connection, opened on first use.
@@ -105,6 +116,26 @@ QSqlDatabase SearchIndex::connection()
         run(database, QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     return database;
+}
+
+// Preparing costs more than running them for a few pages, and the indexer runs a
+// transaction for every batch of commits.
+std::shared_ptr<SearchIndex::Statements> SearchIndex::statementsFor(QSqlDatabase &database)
+{
+    const QString name = database.connectionName();
+    {
+        const QMutexLocker lock(&connectionsMutex);
+        const auto found = preparedStatements.constFind(name);
+        if (found != preparedStatements.cend())
+            return *found;
+    }
+    auto statements = std::make_shared<Statements>(database);
+    if (statements->prepared) {
+        const QMutexLocker lock(&connectionsMutex);
+        if (connectionNames.contains(name))
+            preparedStatements.insert(name, statements);
+    }
+    return statements;
 }
 
 bool SearchIndex::open()
@@ -157,20 +188,31 @@ bool SearchIndex::isCurrent()
 
 QByteArray SearchIndex::recordedGeneration()
 {
+    {
+        const QMutexLocker lock(&generationMutex);
+        if (!knownGeneration.isEmpty())
+            return knownGeneration;
+    }
     QSqlDatabase database = connection();
     QSqlQuery query(database);
     query.prepare(QStringLiteral("SELECT value FROM state WHERE key = ?"));
     query.addBindValue(generationKey);
-    return query.exec() && query.next() ? query.value(0).toByteArray() : QByteArray();
+    const QByteArray recorded = query.exec() && query.next() ? query.value(0).toByteArray() : QByteArray();
+    rememberGeneration(recorded);
+    return recorded;
 }
 
-bool SearchIndex::recordGeneration(QSqlDatabase &database, const QByteArray &generation)
+void SearchIndex::rememberGeneration(const QByteArray &generation)
 {
-    QSqlQuery query(database);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO state(key, value) VALUES(?, ?)"));
-    query.addBindValue(generationKey);
-    query.addBindValue(generation);
-    return query.exec();
+    const QMutexLocker lock(&generationMutex);
+    knownGeneration = generation;
+}
+
+bool SearchIndex::recordGeneration(Statements &statements, const QByteArray &generation)
+{
+    statements.recordGeneration.bindValue(0, generationKey);
+    statements.recordGeneration.bindValue(1, generation);
+    return statements.recordGeneration.exec();
 }
 
 bool SearchIndex::rebuild(const PageStore &pages, const std::function<void(qsizetype)> &starting)
@@ -181,19 +223,19 @@ bool SearchIndex::rebuild(const PageStore &pages, const std::function<void(qsize
     QSqlDatabase database = connection();
     if (!database.transaction())
         return false;
-    bool indexed = run(database, QStringLiteral("DELETE FROM entries"))
-                   && run(database, QStringLiteral("DELETE FROM pages"));
-    {
-        Statements statements(database);
-        indexed = indexed && statements.prepared;
-        for (const QString &name : names) {
-            for (const QString &entry : SearchDocument::entriesOf(PageName(name)))
-                indexed = indexed && indexPage(statements, pages, entry);
-        }
+    const std::shared_ptr<Statements> statements = statementsFor(database);
+    bool indexed = statements->prepared && statements->removeAllEntries.exec()
+                   && statements->removeAllPages.exec();
+    for (const QString &name : names) {
+        for (const QString &entry : SearchDocument::entriesOf(PageName(name)))
+            indexed = indexed && indexPage(*statements, pages, entry);
     }
-    indexed = indexed && recordGeneration(database, generationOf(recentChanges));
-    if (indexed && database.commit())
+    const QByteArray generation = generationOf(recentChanges);
+    indexed = indexed && recordGeneration(*statements, generation);
+    if (indexed && database.commit()) {
+        rememberGeneration(generation);
         return true;
+    }
     database.rollback();
     return false;
 }
@@ -203,22 +245,21 @@ bool SearchIndex::update(const PageStore &pages, const QStringList &changedNames
     QSqlDatabase database = connection();
     if (!database.transaction())
         return false;
-    bool indexed = true;
-    {
-        Statements statements(database);
-        indexed = statements.prepared;
-        QSet<QString> done;
-        for (const QString &changed : changedNames) {
-            const QString name = PageName(changed).name();
-            if (done.contains(name))
-                continue;
-            done.insert(name);
-            indexed = indexed && removeEntry(statements, name) && indexPage(statements, pages, name);
-        }
+    const std::shared_ptr<Statements> statements = statementsFor(database);
+    bool indexed = statements->prepared;
+    QSet<QString> done;
+    for (const QString &changed : changedNames) {
+        const QString name = PageName(changed).name();
+        if (done.contains(name))
+            continue;
+        done.insert(name);
+        indexed = indexed && removeEntry(*statements, name) && indexPage(*statements, pages, name);
     }
-    indexed = indexed && recordGeneration(database, generation);
-    if (indexed && database.commit())
+    indexed = indexed && recordGeneration(*statements, generation);
+    if (indexed && database.commit()) {
+        rememberGeneration(generation);
         return true;
+    }
     database.rollback();
     return false;
 }

@@ -2,6 +2,7 @@
 #define TAVIK_SEARCHINDEX_H
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class PageStore;
 class QSqlDatabase;
@@ -72,7 +74,9 @@ private:
     bool createTables(QSqlDatabase &database);
     static bool indexPage(Statements &statements, const PageStore &pages, const QString &name);
     static bool removeEntry(Statements &statements, const QString &name);
-    static bool recordGeneration(QSqlDatabase &database, const QByteArray &generation);
+    std::shared_ptr<Statements> statementsFor(QSqlDatabase &database);
+    static bool recordGeneration(Statements &statements, const QByteArray &generation);
+    void rememberGeneration(const QByteArray &generation);
     void removeFiles();
     void closeConnections();
 
@@ -80,7 +84,12 @@ private:
     const QString recentChanges;
     QMutex connectionsMutex;
     QSet<QString> connectionNames;
+    QHash<QString, std::shared_ptr<Statements>> preparedStatements;   // by connection name
     int opening = 0;   // makes the names of a reopened file's connections new
+    // The generation last recorded or read, empty while not known: this server alone
+    // writes the file, so a look at the store's needs no query of the index.
+    QMutex generationMutex;
+    QByteArray knownGeneration;
 };
 
 #endif

@@ -67,17 +67,23 @@ bool SearchIndexer::waitForHanded(int timeoutMs)
     return indexed;
 }
 
+// The work is marked indexed once nothing of it is left: whoever waits for it finds all
+// it held freed.
 void SearchIndexer::run()
 {
     yieldToServing();
     for (;;) {
-        const Work work = nextWork();
-        if (work.sequence == 0)
-            return;
-        // A failed transaction is not tried again: the generation it would have recorded
-        // stays behind, and the next start rebuilds.
-        index.update(pages, work.names, work.generation);
-        markIndexed(work.sequence);
+        quint64 indexed = 0;
+        {
+            const Work work = nextWork();
+            if (work.sequence == 0)
+                return;
+            // A failed transaction is not tried again: the generation it would have
+            // recorded stays behind, and the next start rebuilds.
+            index.update(pages, work.names, work.generation);
+            indexed = work.sequence;
+        }
+        markIndexed(indexed);
     }
 }
 

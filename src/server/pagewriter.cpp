@@ -32,17 +32,32 @@ void PageWriter::submit(Job job)
     {
         const std::lock_guard<std::mutex> lock(queueMutex);
         queue.append(std::move(job));
+        ++submittedCount;
     }
     queued.notify_one();
 }
 
+void PageWriter::waitForSubmitted()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    const quint64 wanted = submittedCount;
+    written.wait(lock, [this, wanted] { return writtenCount >= wanted; });
+}
+
+// A batch is marked written once nothing of its jobs is left: whoever waits for them
+// finds all they held freed.
 void PageWriter::run()
 {
     for (;;) {
-        const QList<Job> jobs = nextBatch();
-        if (jobs.isEmpty())
-            return;
-        writeBatch(jobs);
+        qsizetype written = 0;
+        {
+            const QList<Job> jobs = nextBatch();
+            if (jobs.isEmpty())
+                return;
+            writeBatch(jobs);
+            written = jobs.size();
+        }
+        markWritten(written);
     }
 }
 
@@ -54,6 +69,15 @@ QList<PageWriter::Job> PageWriter::nextBatch()
     QList<Job> jobs;
     jobs.swap(queue);
     return jobs;
+}
+
+void PageWriter::markWritten(qsizetype count)
+{
+    {
+        const std::lock_guard<std::mutex> lock(queueMutex);
+        writtenCount += quint64(count);
+    }
+    written.notify_all();
 }
 
 // Commits are held and written together; a rename, delete or revert works on the files

@@ -45,6 +45,9 @@ public:
     PageWriter &operator=(const PageWriter &) = delete;
 
     void submit(Job job);
+    // Blocks until every job submitted before the call is written and handed to its
+    // callback: what a server that stops, or one driven a request at a time, waits for.
+    void waitForSubmitted();
 
 private:
     struct Answer
@@ -56,6 +59,7 @@ private:
 
     void run();
     QList<Job> nextBatch();
+    void markWritten(qsizetype count);
     void writeBatch(const QList<Job> &jobs);
     void finishGroup(BatchPages &batch, QList<Answer> *answers);
     void writeHeldCommits(BatchPages &batch, QList<Answer> *answers);
@@ -71,7 +75,10 @@ private:
     QString recentChangesPath;
     std::mutex queueMutex;
     std::condition_variable queued;
+    std::condition_variable written;
     QList<Job> queue;
+    quint64 submittedCount = 0;
+    quint64 writtenCount = 0;
     bool stopping = false;
     std::thread thread;
 };

@@ -18,7 +18,6 @@
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -89,7 +88,8 @@ ServerObject::ServerObject(bool masterServer, const QString &dataDirectory, QObj
       pages(*store),
       users(pages, UserTable::settingsPathIn(dataDirectory)),
       handler(pages, users, started),
-      limits(ServerLimits::read(UserTable::settingsPathIn(dataDirectory)))
+      limits(ServerLimits::read(UserTable::settingsPathIn(dataDirectory))),
+      maximumConnections(limits.connectionCap(raiseOpenFilesLimit()))
 {
     Connection::receivedBytes = 0;
     Connection::sentBytes = 0;
@@ -140,7 +140,7 @@ std::unique_ptr<PageStore> ServerObject::storeFor(const QString &settingsPath, L
 // before the first request; from then on the indexer keeps it.
 void ServerObject::openSearchIndex(const QString &dataDirectory)
 {
-    search = std::make_unique<SearchIndex>(QDir(dataDirectory).filePath(QStringLiteral("search.sqlite")),
+    search = std::make_unique<SearchIndex>(searchIndexPathIn(dataDirectory),
                                            files.localPath(PageNames::recentChangesLog, PathOnly));
     if (!search->open()) {
         printLine(QStringLiteral("search index: cannot be opened; searches find nothing"));
@@ -150,6 +150,11 @@ void ServerObject::openSearchIndex(const QString &dataDirectory)
         rebuildSearchIndex();
     indexer = std::make_unique<SearchIndexer>(*search, pages);
     handler.setSearchIndex(search.get(), indexer.get());
+}
+
+QString ServerObject::searchIndexPathIn(const QString &dataDirectory)
+{
+    return QDir(dataDirectory).filePath(QStringLiteral("search.sqlite"));
 }
 
 void ServerObject::rebuildSearchIndex()
@@ -201,6 +206,28 @@ void ServerObject::stopWorkers()
     workers.clear();
 }
 
+void ServerObject::waitForWrites()
+{
+    if (writer)
+        writer->waitForSubmitted();
+}
+
+// Nothing may change the files while they are read again, and the indexer indexes the
+// pages as they were until then.
+void ServerObject::reopenStore()
+{
+    if (!isReady())
+        return;
+    waitForWrites();
+    if (indexer)
+        indexer->waitForHanded();
+    files.reopen();
+    pages.forgetCached();
+    users.load();
+    if (search && !search->isCurrent())
+        rebuildSearchIndex();
+}
+
 quint16 ServerObject::serverPort() const
 {
     return listener && listener->isListening() ? listener->serverPort() : 0;
@@ -212,9 +239,8 @@ void ServerObject::launchServer()
         Q_EMIT statusChanged(storeError);
         return;
     }
-    maximumConnections = limits.connectionCap(raiseOpenFilesLimit());
     listener = new ConnectionListener(this);
-    connect(listener, &ConnectionListener::accepted, this, &ServerObject::dispatch);
+    connect(listener, &ConnectionListener::accepted, this, &ServerObject::serveConnection);
     connect(listener, &QTcpServer::acceptError, this, &ServerObject::acceptFailed);
     if (!listener->listen(QHostAddress::Any, Connection::defaultPort)
         && !listener->listen(QHostAddress::Any, 0)) {
@@ -270,9 +296,9 @@ ConnectionWorker *ServerObject::leastLoadedWorker() const
     return chosen;
 }
 
-void ServerObject::dispatch(qintptr socketDescriptor)
+void ServerObject::serveConnection(qintptr socketDescriptor)
 {
-    if (connectionCount >= maximumConnections) {
+    if (!isReady() || connectionCount >= maximumConnections) {
 #ifdef Q_OS_UNIX
         ::close(int(socketDescriptor));
 #endif
@@ -288,15 +314,4 @@ void ServerObject::dispatch(qintptr socketDescriptor)
     QMetaObject::invokeMethod(
         worker, [worker, socketDescriptor] { worker->addConnection(socketDescriptor); },
         Qt::QueuedConnection);
-}
-
-void ServerObject::processMessage(Message message, Connection *connection)
-{
-    const QString sender = connection->socket ? Connection::addressText(connection->socket->peerAddress())
-                                              : message.userName;
-    const RequestHandler::Reply reply = handler.reply(message, sender);
-    if (reply.outcome == RequestHandler::refused)
-        connection->dropConnection();
-    else if (reply.outcome == RequestHandler::answered)
-        connection->sendData(reply.answer);
 }

@@ -1,7 +1,6 @@
 #ifndef TAVIK_SERVEROBJECT_H
 #define TAVIK_SERVEROBJECT_H
 
-#include "net/message.h"
 #include "server/requesthandler.h"
 #include "server/serverlimits.h"
 #include "store/localstore.h"
@@ -13,7 +12,6 @@
 #include <atomic>
 #include <memory>
 
-class Connection;
 class ConnectionListener;
 class ConnectionWorker;
 class PageWriter;
@@ -43,6 +41,16 @@ public:
     int servingThreadCount() const { return int(workers.size()); }
     // The port listened on, 0 before a successful launchServer.
     quint16 serverPort() const;
+    // Blocks until every change asked for so far is written and its answer is queued to
+    // the serving thread of its connection, whose event loop sends it.
+    void waitForWrites();
+    // Reads the data folder anew, as a start on it would: from then on the pages and the
+    // users are what the folder holds, and the search index is caught up with them. For
+    // files put back while the server served no connection; the search index's own
+    // files, which the server keeps open, stay in place.
+    void reopenStore();
+    // The file of the search index in a data folder, beside which SQLite keeps its own.
+    static QString searchIndexPathIn(const QString &dataDirectory);
 
 Q_SIGNALS:
     void statusChanged(const QString &status);
@@ -51,9 +59,10 @@ public Q_SLOTS:
     void launchServer();
     void activateCommandLineDisplay();
     void commandLineDisplay(const QString &status);
-    // Answers a request at once on this thread, whatever it does: for a connection that
-    // is wired by hand rather than accepted by the listener.
-    void processMessage(Message message, Connection *connection);
+    // Serves a connected socket as the listener serves each one it accepts: the server
+    // owns the descriptor from then on, and closes it at once beyond its connection cap
+    // or when it serves nothing.
+    void serveConnection(qintptr socketDescriptor);
 
 private:
     static QString shownAddress();
@@ -64,7 +73,6 @@ private:
     void startWorkers();
     void stopWorkers();
     ConnectionWorker *leastLoadedWorker() const;
-    void dispatch(qintptr socketDescriptor);
     void acceptFailed();
 
     ConnectionListener *listener = nullptr;

@@ -204,6 +204,12 @@ QStringList FileStore::pageNames() const
     return index.names();
 }
 
+void FileStore::forgetCached()
+{
+    cache.dropAll();
+    index.forget();
+}
+
 // A revision also lands in the user's contributions and in the recent changes.
 void FileStore::revisionWritten(const PageName &name, const QString &user)
 {

@@ -32,6 +32,7 @@ public:
     int remove(const PageName &name, const QString &comment, const QString &user,
                PageName *trashed) override;
     QStringList pageNames() const override;
+    void forgetCached() override;
 
 private:
     QString hashOfFile(const PageName &name) const;

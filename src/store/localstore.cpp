@@ -337,8 +337,22 @@ LocalStore::LocalStore(const QString &dataDirectory, StoreRole role)
     : storeRole(role), directory(dataDirectory), journal(dataDirectory)
 {
     QDir().mkpath(directory);
+    if (isServer())
+        openServerFiles();
+}
+
+void LocalStore::reopen()
+{
     if (!isServer())
         return;
+    const QMutexLocker lock(&writeLock);
+    journal.close();
+    QDir().mkpath(directory);
+    openServerFiles();
+}
+
+void LocalStore::openServerFiles()
+{
     journal.open();
     localPath(PageNames::recentChangesLog, CreatePath);
     replayJournal();
@@ -815,6 +829,10 @@ void LocalStore::replayContributions(const QList<RevisionStep> &steps)
 // that every one before it was listed too (though the oldest may have been dropped since).
 void LocalStore::replayRecentChanges(const QList<RevisionStep> &steps)
 {
+    // The log holds up to recentChangesLimit entries, which a start with nothing to
+    // replay need not read.
+    if (steps.isEmpty())
+        return;
     QByteArray recent;
     readWholeFile(localPath(PageNames::recentChangesLog, PathOnly), &recent);
     qsizetype firstMissing = steps.size();

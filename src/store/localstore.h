@@ -40,6 +40,9 @@ public:
     static QString homeDataDirectory(StoreRole role);
 
     bool isServer() const { return storeRole == StoreRole::Server; }
+    // A server's store opens its files anew, as at its start: for a data directory whose
+    // files were put back while it was open.
+    void reopen();
     QString dataDirectory() const { return directory; }
 
     // Each operation on a page also takes the raw name, which it parses into a PageName
@@ -105,6 +108,7 @@ private:
     struct RevisionStep;
     struct MoveStep;
 
+    void openServerFiles();
     int movePage(const PageName &from, const PageName &to, const QString &comment,
                  const QString &user);
     PageName freeTrashName(const PageName &name) const;

@@ -71,6 +71,16 @@ void PageCache::dropDirectory(const QString &page)
     directories.erase(directory);
 }
 
+// Every ticket taken so far is stale from now on, as after a drop of every directory.
+void PageCache::dropAll()
+{
+    std::unique_lock<std::shared_mutex> locker(lock);
+    staleBefore = ++writes;
+    droppedAt.clear();
+    directories.clear();
+    used = 0;
+}
+
 qsizetype PageCache::usedBytes() const
 {
     std::shared_lock<std::shared_mutex> locker(lock);

@@ -33,6 +33,8 @@ public:
     void keepContent(const PageName &name, const QByteArray &content, quint64 ticket);
     // Forgets every page of the directory of the article `page`.
     void dropDirectory(const QString &page);
+    // Forgets every page.
+    void dropAll();
 
     qsizetype usedBytes() const;
 

@@ -64,6 +64,15 @@ void PageIndex::refresh(const QString &directoryName)
     listCurrent = false;
 }
 
+void PageIndex::forget()
+{
+    std::lock_guard<std::mutex> locker(mutex);
+    pages.clear();
+    list.clear();
+    scanned = false;
+    listCurrent = false;
+}
+
 // The page served from the directory under the name its log gives, or an empty text. A
 // log can outlive its page there: stores written before companions were moved on their
 // own hold trashed directories whose log still names the page as it was before the delete.

@@ -20,6 +20,8 @@ public:
     QStringList names() const;
     // Looks again at the page directory of that name (a SHA-1 in hex), after a write.
     void refresh(const QString &directoryName);
+    // Forgets every name: the next question scans the directory again.
+    void forget();
 
 private:
     QString servedName(const QString &directoryName) const;

@@ -64,6 +64,9 @@ public:
     // The names of every page whose content is served under that name, sorted by the
     // store's own order.
     virtual QStringList pageNames() const = 0;
+    // Forgets what it keeps in memory of the pages, which were put back behind its back;
+    // a store that keeps nothing has nothing to forget.
+    virtual void forgetCached() {}
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "store/storejournal.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QtEndian>
@@ -150,6 +151,14 @@ bool StoreJournal::open()
     return !created || syncDataDirectory();
 }
 
+void StoreJournal::close()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    journalSize = 0;
+}
+
 bool StoreJournal::append(const QList<JournalRecord> &records, QList<qint64> *offsets)
 {
     if (descriptor < 0)
@@ -241,11 +250,15 @@ bool StoreJournal::replaceFile(const QString &filePath, const QByteArray &conten
     return false;
 }
 
+// A name filter would be a wildcard pattern compiled anew at every call, and a sorted
+// list would look at every entry: the names are read as they come and the prefix is
+// checked by hand.
 void StoreJournal::removeStagingFiles() const
 {
-    const QDir data(directory);
-    const QStringList leftovers =
-        data.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &leftover : leftovers)
-        QFile::remove(data.filePath(leftover));
+    QDirIterator entries(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileName().startsWith(stagingPrefix))
+            QFile::remove(entries.filePath());
+    }
 }

@@ -33,6 +33,8 @@ public:
 
     // Opens (and, the first time, durably creates) the journal; a server's store only.
     bool open();
+    // Closes the file; open() opens it anew, for a journal that was put back.
+    void close();
     // Appends the records with one durable sync. On failure none of them is left.
     // *offsets, if given, receives where each record starts.
     bool append(const QList<JournalRecord> &records, QList<qint64> *offsets = nullptr);

@@ -1,15 +1,17 @@
 // libFuzzer target: the input is what one client sends on one connection to a fresh
-// server (framing, message decoding and the request handler on a throwaway store).
-// Seeds come from tavik_fuzz_seeds; scripts/fuzz builds and runs it.
+// server, served as the server serves every connection it accepts: framing, message
+// decoding, the connection worker, the page writer with its batches, and the search
+// index the writer hands each change to, on a throwaway store. Seeds come from
+// tavik_fuzz_seeds; scripts/fuzz builds and runs it.
 
+#include "loopbackpair.h"
+#include "pristinedatafolder.h"
 #include "serverconversation.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -19,7 +21,9 @@
 
 namespace {
 
-QTcpServer *listener = nullptr;
+int listeningDescriptor = -1;
+PristineDataFolder *dataFolder = nullptr;
+ServerObject *server = nullptr;
 
 // Every commit syncs its files to disk; in memory that costs nothing, and the fuzzer
 // runs many times faster.
@@ -29,11 +33,20 @@ QString fastestTemporaryFolder()
     return memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
 }
 
-// Every store lives in here; it goes when the fuzzer ends.
+// The store lives in here; it goes when the fuzzer ends.
 QTemporaryDir &workFolder()
 {
     static QTemporaryDir folder(fastestTemporaryFolder() + QStringLiteral("/tavik-fuzz-XXXXXX"));
     return folder;
+}
+
+// One serving thread, this one, so that a conversation ends when this thread has nothing
+// left to do. Passwords are stored with a single key-derivation round: the full count
+// takes about a second per account under the sanitizers, and the fuzzer would do little
+// else.
+QVariantMap fuzzedServerSettings()
+{
+    return {{QStringLiteral("servingThreads"), 1}, {QStringLiteral("passwordIterations"), 1}};
 }
 
 // The server's warnings about what it refuses would drown the fuzzer's own output.
@@ -58,15 +71,32 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         qFatal("tavik_fuzz_connection: no temporary folder");
     qputenv("HOME", workFolder().path().toLocal8Bit());
     qInstallMessageHandler(quietMessages);
-    listener = new QTcpServer;
-    if (!listener->listen(QHostAddress::LocalHost, 0))
-        qFatal("tavik_fuzz_connection: cannot listen: %s", qPrintable(listener->errorString()));
+    // Made after the application and the work folder, so gone before them at the exit.
+    static PristineDataFolder pristineFolder(workFolder().filePath(QStringLiteral("data")),
+                                             fuzzedServerSettings());
+    if (!pristineFolder.isValid())
+        qFatal("tavik_fuzz_connection: no data folder for the server");
+    static ServerObject fuzzedServer(false, pristineFolder.path());
+    dataFolder = &pristineFolder;
+    server = &fuzzedServer;
+    listeningDescriptor = LoopbackPair::listeningSocket();
+    if (listeningDescriptor < 0)
+        qFatal("tavik_fuzz_connection: cannot listen on loopback");
     return 0;
 }
 
+// Each input starts from the same store, so that what it finds can be found again: a
+// store the input changed is put back and read anew before the next input, and so the
+// allocations the input made are freed within it, as libFuzzer's leak check wants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ServerConversation conversation(*listener, workFolder().path());
-    conversation.run(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    ServerConversation(*server, listeningDescriptor)
+        .run(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    server->waitForWrites();
+    const PristineDataFolder::Outcome restored = dataFolder->restore();
+    if (restored == PristineDataFolder::failed)
+        qFatal("tavik_fuzz_connection: cannot put the data folder back");
+    if (restored == PristineDataFolder::putBack)
+        server->reopenStore();
     return 0;
 }

@@ -5,34 +5,32 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
-#include <memory>
+class LoopbackPair;
 
-class QTcpServer;
-class QTcpSocket;
-
-// One client conversation with a server of its own: the server's rules and store, in a
-// fresh temporary folder, behind a Connection on a real loopback socket, wired as the
-// server wires the connections it accepts. The client sends its bytes, reads every
-// answer, and resets the connection once the server has taken in all it will.
+// One client conversation with a server. The client's end of a loopback connection
+// sends the bytes; the server serves the other end as it serves each connection it
+// accepts: its connection worker answers, its page writer writes what changes pages and hands the changes to the search index. The
+// conversation lasts until the server has done all it will with the bytes: every one
+// taken in, every change written and answered, every answer read by the client.
 class ServerConversation
 {
 public:
-    // Clients connect through listener, which listens on a loopback address; the store
-    // is made in a new folder inside parentFolder.
-    ServerConversation(QTcpServer &listener, const QString &parentFolder);
+    // The server must serve on this thread alone (the setting servingThreads=1); the
+    // client connects through listeningDescriptor, a loopback listening socket.
+    ServerConversation(ServerObject &server, int listeningDescriptor);
     ServerConversation(const ServerConversation &) = delete;
     ServerConversation &operator=(const ServerConversation &) = delete;
 
     void run(const QByteArray &bytes);
 
 private:
-    QTcpSocket *acceptedSocket();
+    // One round of the conversation: false once nothing moved and nothing will.
+    bool exchange(LoopbackPair &pair, const QByteArray &bytes, qsizetype *sent);
+    void hangUp(LoopbackPair &pair);
 
-    QTcpServer &listener;
-    QTemporaryDir directory;
-    std::unique_ptr<ServerObject> server;
+    ServerObject &server;
+    int listening = -1;
 };
 
 #endif

@@ -129,6 +129,8 @@ private Q_SLOTS:
     void truncatedCommitIsAReadError();
     void impossibleListCountIsAReadError_data();
     void impossibleListCountIsAReadError();
+    void impossibleStringLengthIsAReadError_data();
+    void impossibleStringLengthIsAReadError();
 };
 
 void TestMessage::setUserSendsPasswordHash()
@@ -513,6 +515,37 @@ void TestMessage::impossibleListCountIsAReadError()
     QVERIFY(received.fileNames.capacity() <= bytes.size());
     QVERIFY(received.fileHashes.isEmpty());
     QVERIFY(received.fileHashes.capacity() <= bytes.size());
+}
+
+void TestMessage::impossibleStringLengthIsAReadError_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const auto header = [](qint16 type) { return (WireBytes() << false << type << qint16(0)).data(); };
+    const QString name = QStringLiteral("en/A.html");
+    QTest::newRow("user name, 2 MB")
+        << (WireBytes() << true << quint32(2 * 1024 * 1024) << name).data();
+    QTest::newRow("askFile name, 4 GB")
+        << header(Message::askFile) + (WireBytes() << quint32(0xfffffffe)).data();
+    QTest::newRow("commit comment")
+        << header(Message::fileData) + (WireBytes() << name << quint32(0x00400000) << name).data();
+    QTest::newRow("name in a hash list")
+        << header(Message::askFileHash) + (WireBytes() << quint32(1) << quint32(0x00400000) << name).data();
+    QTest::newRow("rename's new name")
+        << header(Message::renameFile) + (WireBytes() << name << quint32(0x00400000)).data();
+    QTest::newRow("one character more than there is")
+        << header(Message::askFile)
+               + (WireBytes() << quint32(name.size() * 2 + 2)).raw(QByteArray(name.size() * 2, 'a')).data();
+}
+
+// A string longer than what is left of the frame fails the read, whichever field it is.
+void TestMessage::impossibleStringLengthIsAReadError()
+{
+    QFETCH(QByteArray, bytes);
+    QDataStream::Status status;
+    const Message received = parsed(bytes, anonymousSender, &status);
+    QVERIFY(status != QDataStream::Ok);
+    QVERIFY(received.fileNames.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMessage)

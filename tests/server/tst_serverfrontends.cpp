@@ -1,18 +1,73 @@
+#include "clientrequest.h"
 #include "net/connection.h"
+#include "requestmessages.h"
+#include "server/connectionlistener.h"
 #include "server/serverobject.h"
 #include "server/serverwidget.h"
 #include "server/virtualpages.h"
 #include "store/filestore.h"
 #include "store/localstore.h"
+#include "store/pagenames.h"
 #include "temporaryhome.h"
 #include "temporaryserverstore.h"
 
+#include <QDirIterator>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// The search index's file and those SQLite keeps beside it, which a server holds open.
+bool isSearchIndex(const QString &filePath)
+{
+    return QFileInfo(filePath).fileName().startsWith(QFileInfo(ServerObject::searchIndexPathIn("")).fileName());
+}
+
+void copyPagesFolder(const QString &from, const QString &to)
+{
+    QDirIterator entries(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString source = entries.next();
+        if (isSearchIndex(source))
+            continue;
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        QVERIFY(QFile::copy(source, target));
+    }
+}
+
+void removePagesFolder(const QString &folder)
+{
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString file = entries.next();
+        if (!isSearchIndex(file))
+            QVERIFY(QFile::remove(file));
+    }
+}
+
+QString hashOf(quint16 port, const QString &name)
+{
+    return askAsClient(port, askHashesRequest({name})).fileHashes.value(0);
+}
+
+Message searchRequest(const QString &terms)
+{
+    return askFileRequest(PageNames::searchPrefix + QString::fromLatin1(QUrl::toPercentEncoding(terms)));
+}
+
+QByteArray contentOf(const Message &answer)
+{
+    return answer.fileContent.isEmpty() ? answer.fileBytes : answer.fileContent.toUtf8();
+}
+
+} // namespace
 
 class TestServerFrontEnds : public QObject
 {
@@ -26,6 +81,8 @@ private Q_SLOTS:
     void freshServerPages();
     void windowShowsStatusAndQuits();
     void launchReportsAddressAndPort();
+    void handedConnectionIsServed();
+    void reopenedStoreIsWhatTheFolderHolds();
 
 private:
     std::unique_ptr<TemporaryHome> home;
@@ -105,6 +162,56 @@ void TestServerFrontEnds::launchReportsAddressAndPort()
     QVERIFY(address.startsWith("IP: "));
     QVERIFY(address != "IP: 127.0.0.1");
     QVERIFY(QHostAddress(address.mid(4).remove("(localHost)")).protocol() == QAbstractSocket::IPv4Protocol);
+}
+
+// A connection handed in by its descriptor goes through the worker and the page writer as
+// one the server's own listener accepts.
+void TestServerFrontEnds::handedConnectionIsServed()
+{
+    ServerObject server(false, store->files.dataDirectory());
+    ConnectionListener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    connect(&listener, &ConnectionListener::accepted, &server, &ServerObject::serveConnection);
+
+    const Message committed = askAsClient(listener.serverPort(), commitRequest("en/Handed.html", "handed in\n"));
+    QCOMPARE(committed.type, qint16(Message::fileReceived));
+    server.waitForWrites();
+    const Message read = askAsClient(listener.serverPort(), askFileRequest("en/Handed.html"));
+    QCOMPARE(read.type, qint16(Message::fileData));
+    QCOMPARE(contentOf(read), QByteArray("handed in\n"));
+}
+
+// A data folder put back while the server runs is what it serves once reopened, and the
+// search index, left in place, follows it.
+void TestServerFrontEnds::reopenedStoreIsWhatTheFolderHolds()
+{
+    const QString folder = store->files.dataDirectory();
+    ServerObject server(false, folder);
+    ConnectionListener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    connect(&listener, &ConnectionListener::accepted, &server, &ServerObject::serveConnection);
+    const quint16 port = listener.serverPort();
+    QCOMPARE(askAsClient(port, commitRequest("en/Kept.html", "kept zebra\n")).type, qint16(Message::fileReceived));
+    server.waitForWrites();
+    const QTemporaryDir backup;
+    QVERIFY(backup.isValid());
+    copyPagesFolder(folder, backup.path());
+    const QString keptHash = hashOf(port, "en/Kept.html");
+    const QString missingHash = hashOf(port, "en/Later.html");
+
+    QCOMPARE(askAsClient(port, commitRequest("en/Later.html", "later walrus\n")).type,
+             qint16(Message::fileReceived));
+    QVERIFY(contentOf(askAsClient(port, searchRequest("walrus"))).contains("en/Later.html"));
+    server.waitForWrites();
+    QVERIFY(hashOf(port, "en/Later.html") != missingHash);
+    removePagesFolder(folder);
+    copyPagesFolder(backup.path(), folder);
+    server.reopenStore();
+
+    QCOMPARE(hashOf(port, "en/Later.html"), missingHash);
+    QCOMPARE(hashOf(port, "en/Kept.html"), keptHash);
+    QVERIFY(!contentOf(askAsClient(port, searchRequest("walrus"))).contains("en/Later.html"));
+    QVERIFY(contentOf(askAsClient(port, searchRequest("zebra"))).contains("en/Kept.html"));
 }
 
 QTEST_MAIN(TestServerFrontEnds)
