@@ -7,6 +7,7 @@
 #include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -50,6 +51,33 @@ void setOption(int descriptor, int level, int option, int value)
     ::setsockopt(descriptor, level, option, &value, sizeof value);
 }
 
+// libFuzzer's timer signal may interrupt the connect; the connection goes on being made
+// after it, so this waits until it is.
+bool connectTo(int descriptor, const sockaddr_in &address)
+{
+    if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    pollfd made{descriptor, POLLOUT, 0};
+    while (::poll(&made, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+int acceptFrom(int listeningDescriptor)
+{
+    int accepted = -1;
+    do
+        accepted = ::accept4(listeningDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    while (accepted < 0 && errno == EINTR);
+    return accepted;
+}
+
 } // namespace
 
 int LoopbackPair::listeningSocket()
@@ -76,11 +104,15 @@ LoopbackPair::LoopbackPair(int listeningDescriptor)
     if (::getsockname(listeningDescriptor, reinterpret_cast<sockaddr *>(&address), &size) != 0)
         return;
     client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client < 0 || ::connect(client, reinterpret_cast<const sockaddr *>(&address), size) != 0)
+    if (client < 0 || !connectTo(client, address)) {
+        failure = errno;
         return;
-    server = ::accept4(listeningDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
-    if (server < 0)
+    }
+    server = acceptFrom(listeningDescriptor);
+    if (server < 0) {
+        failure = errno;
         return;
+    }
     serverSocketInode = socketInode(server);
     clientHandshake = bytesUnderWay(client, server);
     serverHandshake = bytesUnderWay(server, client);

@@ -27,6 +27,8 @@ public:
     LoopbackPair &operator=(const LoopbackPair &) = delete;
 
     bool isConnected() const { return client >= 0 && server >= 0; }
+    // The errno of the call that kept the pair from being made.
+    int failureReason() const { return failure; }
     // The server's end, to be owned by whoever takes it; this pair still watches it.
     int takeServerEnd();
 
@@ -51,6 +53,7 @@ private:
     qint64 clientHandshake = 0;
     qint64 serverHandshake = 0;
     bool clientSawClose = false;
+    int failure = 0;
 };
 
 #endif

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cstring>
+
 ServerConversation::ServerConversation(ServerObject &servedBy, int listeningDescriptor)
     : server(servedBy), listening(listeningDescriptor)
 {
@@ -17,7 +19,7 @@ void ServerConversation::run(const QByteArray &bytes)
 {
     LoopbackPair pair(listening);
     if (!pair.isConnected())
-        qFatal("ServerConversation: no loopback connection");
+        qFatal("ServerConversation: no loopback connection: %s", std::strerror(pair.failureReason()));
     server.serveConnection(pair.takeServerEnd());
     qsizetype sent = 0;
     while (!pair.isClosedByServer() && exchange(pair, bytes, &sent)) {
