@@ -34,8 +34,6 @@ public:
     // Closes the conversation at once and drops the message.
     void cancel();
 
-    Message commit() const { return message; }
-    QString serverName() const { return server; }
     bool isFinished() const { return done; }
     bool isCancelled() const { return cancelled; }
     // The result, once finished: whether an answer came, and which.

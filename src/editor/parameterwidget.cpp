@@ -275,14 +275,15 @@ bool ParameterWidget::typedValue(int row, QByteArray *value, QString *reason) co
     text << TokenOption("UF");
     bool held = true;
     switch (descriptors.at(row).type) {
-    case ParameterType::boolean:
-        held = cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-               || cell.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+    case ParameterType::boolean: {
+        const bool isTrue = cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        held = isTrue || cell.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
         if (held)
-            text << (cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+            text << isTrue;
         else
             *reason = tr("Type true or false.");
         break;
+    }
     case ParameterType::integer: {
         const int number = cell.toInt(&held);
         if (held)

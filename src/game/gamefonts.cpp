@@ -10,13 +10,9 @@ namespace {
 const QString serifBold = QStringLiteral("DejaVuSerif-Bold.ttf");
 const QString sansBold = QStringLiteral("DejaVuSans-Bold.ttf");
 const QString monospaceBold = QStringLiteral("DejaVuSansMono-Bold.ttf");
+const QString fontFolder = QStringLiteral(TAVIK_GAME_FONT_DIR);
 
 } // namespace
-
-QString GameFonts::folder()
-{
-    return QStringLiteral(TAVIK_GAME_FONT_DIR);
-}
 
 QFont GameFonts::score()
 {
@@ -59,7 +55,7 @@ QString GameFonts::loadedFamily(const QString &fileName, const QString &fallback
     const auto known = families.constFind(fileName);
     if (known != families.cend())
         return *known;
-    const QString path = QDir(folder()).filePath(fileName);
+    const QString path = QDir(fontFolder).filePath(fileName);
     const int id = QFontDatabase::addApplicationFont(path);
     const QStringList loaded = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (loaded.isEmpty())

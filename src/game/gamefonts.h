@@ -16,9 +16,6 @@ public:
     static QFont pause();
     static QFont result();
 
-    // Where the font files are looked for.
-    static QString folder();
-
 private:
     static QFont fromFile(const QString &fileName, const QString &fallbackFamily, int pointSize);
     static QString loadedFamily(const QString &fileName, const QString &fallbackFamily);

@@ -106,7 +106,7 @@ QString PageCommits::remove(const Page &page)
     dialog.setDialogType(CommitWidget::deleteDialog, page.loggedIn);
     if (!runDialog(dialog, page))
         return QString();
-    return PageNames::trashPrefix + page.path;
+    return trashName(page.path, 1);
 }
 
 QString PageCommits::revert(const Page &page, int revision)
